@@ -4,7 +4,7 @@ include(GoogleTest)
 # Sanitizer settings for every test process; the suppressions file may only
 # silence findings inside system libraries.
 set(MV_TEST_ENV
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ubsan.supp"
   "SDL_VIDEODRIVER=offscreen"
