@@ -1,0 +1,22 @@
+// Dynamic libraries of the Win32 stand-in, on dlopen. Paths are mapped like
+// every other path (separators, ".dll" suffix, letter case).
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+// An entry point found by name; callers cast it to the type they expect
+// (a function without parameters or result converts to any function type
+// without a warning).
+typedef void (*FARPROC)();
+
+// Loads the library with local symbols and every reference bound at once.
+// A library already in the process gives the same handle again (its static
+// initialisers do not run a second time). Null on failure.
+HMODULE LoadLibraryA(const char* path);
+// The loader's message for the last failed LoadLibraryA of this thread
+// (empty after a success).
+const char* w32LastLibraryError();
+// The exported (unmangled) symbol of that name, or null.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+// Drops one reference; TRUE when the loader accepted it.
+BOOL FreeLibrary(HMODULE module);

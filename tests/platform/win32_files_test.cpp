@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/win32/win32_file.h"
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mvw32-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readAll(FILE* file) {
+  std::string text;
+  char chunk[64];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  return text;
+}
+
+std::string windowsStyle(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+// ---- Path mapping -------------------------------------------------------------
+
+TEST(Win32Path, SeparatorsAndLibrarySuffixAreMapped) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"no-such-dir\\Config\\main.cfg", "no-such-dir/Config/main.cfg"},
+      {"no-such-dir\\plug-ins\\DxRender.dll", "no-such-dir/plug-ins/DxRender.so"},
+      {"no-such-dir/Libs/brannock.DLL", "no-such-dir/Libs/brannock.so"},
+      {"no-such-dir\\dll.txt", "no-such-dir/dll.txt"},
+      {"no-such-dir\\a.dll.bak", "no-such-dir/a.dll.bak"},
+      {"no-such-dir\\\\double\\", "no-such-dir/double/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(w32MapPath(c.in), c.out) << c.in;
+  EXPECT_EQ(w32MapPath(nullptr), "");
+}
+
+TEST(Win32Path, MissingCaseIsResolvedPerComponent) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  writeBytes(dir / "Config/Main.CFG", "[Engine]\n");
+  mkdir((dir / "Screenshots").c_str(), 0755);
+
+  EXPECT_EQ(w32MapPath((dir.path() + "\\config\\main.cfg").c_str()), dir / "Config/Main.CFG");
+  // A folder that exists is found; the missing file below it is kept as written.
+  EXPECT_EQ(w32MapPath((dir.path() + "\\CONFIG\\new.cfg").c_str()), dir / "Config/new.cfg");
+  // A trailing separator stays.
+  EXPECT_EQ(w32MapPath((dir.path() + "\\screenshots\\").c_str()), dir / "Screenshots/");
+  // Nothing below a missing folder is looked up.
+  EXPECT_EQ(w32MapPath((dir.path() + "\\Nowhere\\config").c_str()), dir / "Nowhere/config");
+
+  FILE* file = w32fopen((windowsStyle(dir.path()) + "\\config\\main.cfg").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(readAll(file), "[Engine]\n");
+  std::fclose(file);
+}
+
+TEST(Win32Path, ExactCaseWinsOverOtherSpellings) {
+  TempDir dir;
+  writeBytes(dir / "data/a.txt", "lower");
+  writeBytes(dir / "Data/a.txt", "upper");
+  writeBytes(dir / "DATA/b.txt", "only-in-caps");
+  EXPECT_EQ(w32MapPath((dir.path() + "\\Data\\a.txt").c_str()), dir / "Data/a.txt");
+  EXPECT_EQ(w32MapPath((dir.path() + "\\data\\a.txt").c_str()), dir / "data/a.txt");
+  // "dAtA" matches three folders; the choice is the byte-wise smallest.
+  EXPECT_EQ(w32MapPath((dir.path() + "\\dAtA\\b.txt").c_str()), dir / "DATA/b.txt");
+}
+
+TEST(Win32Path, NewFileIsCreatedInTheFolderOfAnotherCase) {
+  TempDir dir;
+  mkdir((dir / "Saves").c_str(), 0755);
+  FILE* file = w32fopen((dir.path() + "\\saves\\game1.gin").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("data", file);
+  std::fclose(file);
+  EXPECT_EQ(readBytes(dir / "Saves/game1.gin"), "data");
+}
+
+// ---- Text and binary streams ------------------------------------------------------
+
+TEST(Win32TextFile, TextModeDropsOnlyCarriageReturnsBeforeLineFeeds) {
+  TempDir dir;
+  const std::string bytes = "a\r\nb\rc\r\n\r\n\r\r\nend\r";
+  writeBytes(dir / "t.txt", bytes);
+
+  FILE* text = w32fopen((dir / "t.txt").c_str(), "r");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(readAll(text), "a\nb\rc\n\n\r\nend\r");
+  std::fclose(text);
+
+  FILE* lines = w32fopen((dir / "t.txt").c_str(), "r+");
+  ASSERT_NE(lines, nullptr);
+  char line[16];
+  ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
+  EXPECT_STREQ(line, "a\n");
+  ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
+  EXPECT_STREQ(line, "b\rc\n");
+  EXPECT_EQ(std::fgetc(lines), '\n');
+  EXPECT_EQ(std::fgetc(lines), '\r');
+  EXPECT_EQ(std::fgetc(lines), '\n');
+  std::fclose(lines);
+
+  FILE* binary = w32fopen((dir / "t.txt").c_str(), "rb");
+  ASSERT_NE(binary, nullptr);
+  EXPECT_EQ(readAll(binary), bytes);
+  std::fclose(binary);
+}
+
+TEST(Win32TextFile, LongFileReadsWithoutCarriageReturnsAcrossBuffers) {
+  TempDir dir;
+  std::string bytes;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line = "Key" + std::to_string(i) + "=" + std::string(static_cast<size_t>(i % 7), 'x');
+    bytes += line + "\r\n";
+    expected += line + "\n";
+  }
+  writeBytes(dir / "big.cfg", bytes);
+  FILE* file = w32fopen((dir / "big.cfg").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  std::string lines;
+  char line[64];
+  while (std::fgets(line, sizeof line, file)) lines += line;
+  std::fclose(file);
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(Win32TextFile, PositionsRoundTripInTextMode) {
+  TempDir dir;
+  std::string bytes = "[Engine]\r\nSafe=0\r\n";
+  for (int i = 0; i < 2000; ++i) bytes += "Filler" + std::to_string(i) + "=1\r\n";
+  bytes += "[Render]\r\nDevice=DxRender\r\n";
+  writeBytes(dir / "main.cfg", bytes);
+
+  FILE* file = w32fopen((dir / "main.cfg").c_str(), "r+");
+  ASSERT_NE(file, nullptr);
+  char line[64];
+  for (int i = 0; i < 1500; ++i) ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  const long saved = std::ftell(file);
+  ASSERT_GE(saved, 0);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  const std::string next = line;
+
+  // A lookup rewinds, reads to the end and goes back to where it was.
+  std::rewind(file);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "[Engine]\n");
+  while (std::fgets(line, sizeof line, file)) {
+  }
+  ASSERT_EQ(std::fseek(file, saved, SEEK_SET), 0);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  EXPECT_EQ(next, line);
+
+  // The end lies at the length of the text, without the dropped characters.
+  ASSERT_EQ(std::fseek(file, 0, SEEK_END), 0);
+  const size_t lineCount = 2000 + 4;
+  EXPECT_EQ(static_cast<size_t>(std::ftell(file)), bytes.size() - lineCount);
+
+  // Relative moves count text characters too: back over "Device=DxRender\n".
+  ASSERT_EQ(std::fseek(file, -16, SEEK_END), 0);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "Device=DxRender\n");
+  std::fclose(file);
+}
+
+TEST(Win32TextFile, WritesAreByteExactAndReadBackInTextMode) {
+  TempDir dir;
+  const std::string path = dir / "log.txt";
+  FILE* file = w32fopen(path.c_str(), "w+");
+  ASSERT_NE(file, nullptr);
+  ASSERT_GT(std::fputs("first\r\nsecond\n", file), -1);
+  ASSERT_EQ(std::fflush(file), 0);
+  // Flushed data is in the file itself.
+  EXPECT_EQ(readBytes(path), "first\r\nsecond\n");
+  std::rewind(file);
+  EXPECT_EQ(readAll(file), "first\nsecond\n");
+  std::fclose(file);
+
+  FILE* writeOnly = w32fopen(path.c_str(), "w");
+  ASSERT_NE(writeOnly, nullptr);
+  std::fputs("a\r\n", writeOnly);
+  std::fclose(writeOnly);
+  EXPECT_EQ(readBytes(path), "a\r\n");
+}
+
+TEST(Win32TextFile, ReadThenWriteInPlaceLandsAtTheTextPosition) {
+  TempDir dir;
+  const std::string path = dir / "edit.cfg";
+  writeBytes(path, "one\r\ntwo\r\nthree\r\n");
+  FILE* file = w32fopen(path.c_str(), "r+");
+  ASSERT_NE(file, nullptr);
+  char line[16];
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  ASSERT_EQ(std::fseek(file, 0, SEEK_CUR), 0);
+  ASSERT_GT(std::fputs("TWO", file), -1);
+  ASSERT_EQ(std::fseek(file, 0, SEEK_CUR), 0);
+  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+  EXPECT_STREQ(line, "\n");
+  std::rewind(file);
+  EXPECT_EQ(readAll(file), "one\nTWO\nthree\n");
+  std::fclose(file);
+  EXPECT_EQ(readBytes(path), "one\r\nTWO\r\nthree\r\n");
+}
+
+TEST(Win32TextFile, AppendModeAddsAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir / "stats.txt";
+  writeBytes(path, "a\r\n");
+  FILE* file = w32fopen(path.c_str(), "a+");
+  ASSERT_NE(file, nullptr);
+  ASSERT_GT(std::fputs("b\n", file), -1);
+  std::rewind(file);
+  EXPECT_EQ(readAll(file), "a\nb\n");
+  std::fclose(file);
+  EXPECT_EQ(readBytes(path), "a\r\nb\n");
+}
+
+TEST(Win32TextFile, MissingFileOrBadArgumentsGiveNull) {
+  TempDir dir;
+  EXPECT_EQ(w32fopen((dir / "missing.cfg").c_str(), "r"), nullptr);
+  EXPECT_EQ(w32fopen((dir / "missing.cfg").c_str(), "r+"), nullptr);
+  EXPECT_EQ(w32fopen(nullptr, "r"), nullptr);
+  EXPECT_EQ(w32fopen((dir / "x").c_str(), nullptr), nullptr);
+  struct stat info {};
+  EXPECT_NE(stat((dir / "missing.cfg").c_str(), &info), 0);
+}
+
+// ---- Folders ------------------------------------------------------------------
+
+TEST(Win32Folders, CurrentDirectoryFollowsMappedPaths) {
+  TempDir dir;
+  mkdir((dir / "Media").c_str(), 0755);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+
+  ASSERT_TRUE(SetCurrentDirectoryA((windowsStyle(dir.path()) + "\\media").c_str()));
+  char buffer[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
+  const std::string expected = std::filesystem::canonical(dir / "Media").string();
+  EXPECT_EQ(std::string(buffer), expected);
+  EXPECT_EQ(length, expected.size());
+
+  // Too small for the text and its terminator: 0, and nothing is written.
+  char small[8];
+  std::memset(small, '#', sizeof small);
+  EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(expected.size()), small), 0u);
+  EXPECT_EQ(small[0], '#');
+
+  EXPECT_FALSE(SetCurrentDirectoryA((dir.path() + "\\nowhere").c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryA(nullptr));
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+TEST(Win32Folders, CreateDirectoryMakesOneLevelOnce) {
+  TempDir dir;
+  struct stat info {};
+  EXPECT_TRUE(CreateDirectoryA((dir.path() + "\\Screenshots\\").c_str(), nullptr));
+  ASSERT_EQ(stat((dir / "Screenshots").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  // Exists already, also when spelt in another case.
+  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\Screenshots").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\SCREENSHOTS\\").c_str(), nullptr));
+  // One level only.
+  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\a\\b").c_str(), nullptr));
+  EXPECT_NE(stat((dir / "a").c_str(), &info), 0);
+  EXPECT_FALSE(CreateDirectoryA("", nullptr));
+}
