@@ -1,0 +1,43 @@
+#include "core/MvLogFile.h"
+
+#include <cstdarg>
+
+#include "core/mvRuntime.h"
+#include "platform/win32/win32_file.h"
+
+MvLogFile GLog;
+
+MvLogFile::MvLogFile() {}
+
+MvLogFile::~MvLogFile() { Close(); }
+
+bool MvLogFile::Open(const char* path, uint32_t flags) {
+  if (handle) Close();
+  if (handle || isOpen || !path) return false;
+  handle = w32fopen(path, GetPermissions(flags).c_str());
+  if (!handle) return false;
+  isOpen = true;
+  SetFullPath(path);
+  return true;
+}
+
+bool MvLogFile::Init() {
+  if (!Open("log.txt", 0x1000010)) return false;
+  // WriteLine adds a second newline: the banner is followed by an empty line.
+  WriteLine("Morvane Technology Application\n");
+  return true;
+}
+
+bool MvLogFile::DebugPrintf(const char* format, ...) {
+  if (!GIsDebug || !IsValid()) return false;
+  va_list args;
+  va_start(args, format);
+  const bool written = VPrintf(format, args);
+  va_end(args);
+  return written;
+}
+
+bool MvLogFile::DebugWriteLine(const char* text) {
+  if (!GIsDebug) return false;
+  return WriteLine(text);
+}

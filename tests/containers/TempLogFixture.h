@@ -1,0 +1,84 @@
+// Test fixture: runs each test in a fresh temporary working folder with the
+// global log open there, and reads back what was logged.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/MvLogFile.h"
+#include "core/mvRuntime.h"
+
+class TempLogFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mvtestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    GIsDebug = false;
+    ASSERT_TRUE(GLog.Init());
+  }
+
+  void TearDown() override {
+    GLog.Close();
+    GIsDebug = false;
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  // Everything in log.txt, banner included.
+  std::string LogText() const {
+    std::ifstream in(folder + "/log.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The lines logged after the banner and its empty line.
+  std::vector<std::string> LogLines() const {
+    std::string text = LogText();
+    const std::string banner = "Morvane Technology Application\n\n";
+    if (text.compare(0, banner.size(), banner) == 0) text.erase(0, banner.size());
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  }
+
+  // A file of the given bytes in the temporary folder; returns its path.
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    const std::string path = folder + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string folder;
+  std::filesystem::path previous;
+};
+
+// Little-endian bytes of a 32-bit value, for building archives by hand.
+inline std::string Le32(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+  return bytes;
+}
