@@ -1,0 +1,107 @@
+// Keyboard and pointer of the Win32 stand-in: asynchronous key state by
+// virtual-key code, the pointer position and the system pointer's display.
+//
+// Key state follows the SDL key and button events the program receives, so
+// it covers the keyboard while a window of the program has the focus; it is
+// cleared when the focus is lost (held keys would otherwise stick).
+// On X11 the pointer is the real one (global position and warps). On other
+// drivers (offscreen, dummy, Wayland) the pointer is virtual: SetCursorPos
+// and pointer events move it and GetCursorPos reads it back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32_types.h"
+#include "platform/win32/win32_window.h"
+
+typedef int16_t SHORT;
+
+// Virtual-key codes.
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+// '0'..'9' are 0x30..0x39 and 'A'..'Z' are 0x41..0x5A.
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_OEM_1 0xBA       // ;:
+#define VK_OEM_PLUS 0xBB    // =+
+#define VK_OEM_COMMA 0xBC   // ,<
+#define VK_OEM_MINUS 0xBD   // -_
+#define VK_OEM_PERIOD 0xBE  // .>
+#define VK_OEM_2 0xBF       // /?
+#define VK_OEM_3 0xC0       // `~
+#define VK_OEM_4 0xDB       // [{
+#define VK_OEM_5 0xDC       // backslash |
+#define VK_OEM_6 0xDD       // ]}
+#define VK_OEM_7 0xDE       // '"
+
+// High bit (0x8000) set while the key or button is down. Generic codes
+// (VK_SHIFT, VK_CONTROL, VK_MENU) are down while either side is. Pending
+// SDL events are taken in first, so the answer is current.
+SHORT GetAsyncKeyState(int virtualKey);
+
+// Pointer position in screen pixels; false for a null argument.
+BOOL GetCursorPos(POINT* point);
+// Moves the pointer; the position is kept within the desktop, as on Windows.
+BOOL SetCursorPos(int x, int y);
+// Shows or hides the system pointer. Windows keeps a display counter; the
+// stand-in keeps a plain shown/hidden state, because the program asks every
+// frame and a counter would run away. Returns 0 when shown, -1 when hidden.
+int ShowCursor(BOOL show);
+
+// ---- Scripted input ----------------------------------------------------------
+// Each call pushes the SDL event that a real device would produce for the
+// window, so it goes through the same translation as real input when the
+// queue is next read. Keys are named as SDL names them ("A", "5", "Escape",
+// "Return", "Space", "Left Alt", "Right Ctrl", "Left Shift", "PrintScreen",
+// "F4", "Keypad 7", ","). Buttons are VK_LBUTTON, VK_RBUTTON or VK_MBUTTON.
+// Positions are client coordinates. On X11 a pointer move also moves the
+// real pointer there, so that GetCursorPos agrees with it. False for a bad
+// window, an unknown key or button, or when video cannot start.
+bool w32InjectKey(HWND window, const char* keyName, bool down);
+bool w32InjectMouseMove(HWND window, int x, int y);
+bool w32InjectMouseButton(HWND window, int button, bool down, int x, int y);
+bool w32InjectMouseWheel(HWND window, int notches);
+bool w32InjectFocus(HWND window, bool gained);
+bool w32InjectCloseRequest(HWND window);

@@ -1,0 +1,86 @@
+// Shared inner workings of the window half of the Win32 stand-in: the
+// window records, video start-up, activation, the queue and input
+// translation. Only the stand-in's own sources include this header.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_messages.h"
+#include "platform/win32/win32_window.h"
+
+struct W32Window {
+  HWND handle = nullptr;
+  WNDPROC procedure = nullptr;
+  std::string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  // The style the client area was last computed with; a style set with
+  // SetWindowLongA reaches the frame at SetWindowPos(SWP_FRAMECHANGED).
+  DWORD frameStyle = 0;
+  RECT outer = {0, 0, 0, 0};
+  LONG clientWidth = 0;
+  LONG clientHeight = 0;
+  bool destroying = false;  // WM_DESTROY is on its way
+  bool destroyed = false;   // gone: nothing more is sent to it
+  SDL_Window* sdl = nullptr;
+};
+using W32WindowPtr = std::shared_ptr<W32Window>;
+
+// ---- Windows (win32_window.cpp) ------------------------------------------------
+// Null for a handle that is not a live window (also for the desktop).
+W32WindowPtr w32FindWindow(HWND handle);
+W32WindowPtr w32FindWindowBySdlId(Uint32 sdlWindowId);
+std::vector<W32WindowPtr> w32AllWindows();
+bool w32IsVisible(const W32Window& window);
+// Screen position of the client area's top-left corner.
+POINT w32ClientOrigin(const W32Window& window);
+// Follow a size or position that changed outside the program (window
+// manager): the outer rectangle follows, a new client size posts WM_SIZE.
+void w32FollowSdlSize(const W32WindowPtr& window);
+void w32FollowSdlPosition(const W32WindowPtr& window);
+
+// Activation: the program is active while one of its windows has the focus.
+// Becoming active sends (or posts) WM_ACTIVATEAPP 1 to every window, then
+// WM_SETFOCUS to the window; becoming inactive sends WM_ACTIVATEAPP 0 to
+// every window, then WM_KILLFOCUS to the window that had the focus, and
+// clears the key state.
+void w32SetProgramActive(const W32WindowPtr& window, bool active, bool sendNow);
+// The window with the focus, else null.
+W32WindowPtr w32FocusWindow();
+
+// ---- Video (win32_video.cpp) -----------------------------------------------------
+// Starts SDL video once: the driver SDL_VIDEODRIVER names or, with a
+// display, SDL's choice; without a display, or when those fail, offscreen
+// and then dummy. False when nothing starts (logged once).
+bool w32StartVideo();
+bool w32VideoRunning();
+// True unless the real pointer can be read and warped (X11).
+bool w32PointerIsVirtual();
+bool w32DesktopSize(int* width, int* height);
+
+// ---- Queue (win32_messages.cpp) --------------------------------------------------
+LRESULT w32Send(const W32WindowPtr& window, UINT message, WPARAM wParam, LPARAM lParam);
+void w32Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void w32RemovePostedFor(HWND window);
+// Takes SDL's pending events and translates them into queued messages.
+void w32TakeSdlEvents();
+
+// ---- Input (win32_input.cpp) -------------------------------------------------------
+void w32TranslateKey(const SDL_KeyboardEvent& event);
+void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event);
+void w32TranslateMouseButton(const SDL_MouseButtonEvent& event);
+void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event);
+void w32ClearKeyState();
+// The pointer without taking new events first.
+POINT w32PointerPosition();
+// Key messages taken from the queue update the state TranslateMessage uses.
+void w32NoteTakenMessage(const MSG& message);
+// The character of a key-down message's virtual key, 0 for none.
+int w32CharacterFor(UINT virtualKey);
+void w32SetCapsLock(bool on);
+// Re-applies the shown/hidden pointer state once video runs.
+void w32ApplyCursorState();
