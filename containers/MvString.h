@@ -69,14 +69,15 @@ public:
   MvStringT& operator+=(const MvStringT& other) {
     if (other.length <= 0) return *this;
     if (length <= 0) return *this = other;
-    // Built in a new buffer before the old one is freed, so s += s works.
     const int total = length + other.length;
-    T* joined = AllocateText(total);
-    mvMemCopy(joined, data, static_cast<size_t>(length) * sizeof(T));
-    mvMemCopy(joined + length, other.data, static_cast<size_t>(other.length) * sizeof(T));
-    joined[total] = 0;
-    Clear();
-    data = joined;
+    const bool appendsItself = other.data == data;
+    // Resized to exactly total + 1 characters; the allocator can often extend
+    // the buffer in place instead of copying this string's text. For s += s
+    // the source is the resized buffer itself.
+    data = ResizeText(data, total);
+    mvMemCopy(data + length, appendsItself ? data : other.data,
+              static_cast<size_t>(other.length) * sizeof(T));
+    data[total] = 0;
     length = total;
     return *this;
   }
@@ -221,6 +222,17 @@ private:
       mvLogFatalExit();
     }
     return p;
+  }
+
+  // The buffer p resized to n characters and the terminator, contents kept;
+  // the process ends when memory is exhausted.
+  static T* ResizeText(T* p, int n) {
+    T* grown = static_cast<T*>(mvRealloc(p, (static_cast<size_t>(n) + 1) * sizeof(T)));
+    if (!grown) {
+      mvLogPrintf("WARNING: Failed to allocate a string of %i characters (inc. one terminator slot)", n);
+      mvLogFatalExit();
+    }
+    return grown;
   }
 
   void Assign(const T* text, int n) {

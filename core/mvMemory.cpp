@@ -5,6 +5,8 @@
 
 void* mvMalloc(size_t size) { return std::malloc(size); }
 
+void* mvRealloc(void* p, size_t size) { return std::realloc(p, size ? size : 1); }
+
 void mvFree(void* p) {
   if (p) std::free(p);
 }

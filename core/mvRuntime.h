@@ -13,6 +13,9 @@
 // ---- Memory --------------------------------------------------------------
 void* mvMalloc(size_t size);
 void mvFree(void* p);
+// Resizes a block from mvMalloc, keeping its contents; null on failure (the
+// old block then stays valid).
+void* mvRealloc(void* p, size_t size);
 void* mvMemCopy(void* dst, const void* src, size_t n);
 void* mvMemset(void* dst, int value, size_t n);
 // 0 when equal, else -1 or 1 by the first differing byte compared unsigned.
