@@ -4,12 +4,22 @@
 
 #include "core/mvRuntime.h"
 #include "platform/win32/win32_file.h"
+#include "platform/win32/win32_log.h"
 
 MvLogFile GLog;
 
+namespace {
+// The platform layer's own lines (dialog stand-ins and the like) go to the
+// global log once it is open.
+void WriteToGlobalLog(const char* line) { GLog.WriteLine(line); }
+}  // namespace
+
 MvLogFile::MvLogFile() {}
 
-MvLogFile::~MvLogFile() { Close(); }
+MvLogFile::~MvLogFile() {
+  if (this == &GLog) w32SetLogSink(nullptr);
+  Close();
+}
 
 bool MvLogFile::Open(const char* path, uint32_t flags) {
   if (handle) Close();
@@ -25,6 +35,7 @@ bool MvLogFile::Init() {
   if (!Open("log.txt", 0x1000010)) return false;
   // WriteLine adds a second newline: the banner is followed by an empty line.
   WriteLine("Morvane Technology Application\n");
+  if (this == &GLog) w32SetLogSink(WriteToGlobalLog);
   return true;
 }
 

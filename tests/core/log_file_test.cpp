@@ -9,6 +9,7 @@
 #include "core/MvLogFile.h"
 #include "core/mvLog.h"
 #include "core/mvRuntime.h"
+#include "platform/win32/win32_log.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ TEST_F(LogTest, LinesAreTheTextAndANewlineOnly) {
   EXPECT_TRUE(mvLogPrintf("SUCCESS: %d", 1));
   EXPECT_TRUE(mvLogWriteLine(""));
   EXPECT_EQ(LogText(), "Morvane Technology Application\n\nENGINE: Loading\nWARNING: bounds 5/3\nSUCCESS: 1\n\n");
+}
+
+TEST_F(LogTest, PlatformLayerLinesReachTheOpenLog) {
+  w32Log("WARNING: dialog %i cancelled", 7);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"WARNING: dialog 7 cancelled"});
 }
 
 TEST_F(LogTest, PrintfCutsAt1023Characters) {
