@@ -23,3 +23,12 @@ set(MV_STAGE_BIN ${MV_STAGE_DIR}/bin)
 set(MV_STAGE_PLUGINS ${MV_STAGE_DIR}/drivers/plug-ins)
 set(MV_STAGE_MEDIA ${MV_STAGE_DIR}/Media)
 file(MAKE_DIRECTORY ${MV_STAGE_BIN} ${MV_STAGE_PLUGINS} ${MV_STAGE_MEDIA}/Libs)
+# Fuzzing (clang only): every library is instrumented for libFuzzer and
+# sanitised; the fuzz targets themselves link with -fsanitize=fuzzer.
+if(MV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "MV_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

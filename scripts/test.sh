@@ -8,4 +8,7 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_WERROR="$werror"
 cmake --build build-test -j"$(nproc)"
+# Each reader is fuzzed for a bounded time first; the test summary then
+# closes the output.
+./scripts/fuzz.sh
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
