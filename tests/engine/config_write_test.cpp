@@ -1,0 +1,176 @@
+// Configuration cache write-back: the whole file round trip, values that
+// would be formats or would add lines, sections of a derived cache, and a
+// failed write that leaves the old file whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "containers/TempLogFixture.h"
+#include "core/MvCfgFile.h"
+#include "engine/MvConfigCache.h"
+
+namespace {
+
+class ConfigWrite : public TempLogFixture {
+protected:
+  static std::string String(const MvConfigCache& cache, const char* section, const char* key) {
+    MvStringT<char> value("<missing>");
+    cache.GetString(section, key, value);
+    return value.c_str() ? value.c_str() : "";
+  }
+
+  static int Integer(const MvConfigCache& cache, const char* section, const char* key) {
+    int value = -12345;
+    cache.GetInteger(section, key, value);
+    return value;
+  }
+
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder + "/" + name); }
+};
+
+// A file written on Windows (CRLF), with a comment and a section the
+// engine does not know.
+const char kInput[] =
+    "# Morvane settings\r\n"
+    "[Engine]\r\nSafe=0\r\nLibs=brannock\r\n\r\n"
+    "[Render]\r\nDevice=DxRender\r\nUseWBuffer=0\r\nUseZBuffer=1\r\nDepthBufferBitDepth=20\r\n\r\n"
+    "[Display]\r\nWindowWidth=1280\r\nWindowHeight=960\r\nStartFullScreen=1\r\nScreenWidth=1024\r\n"
+    "ScreenHeight=768\r\n\r\n"
+    "[Audio]\r\nDevice=AlAudio\r\nChannels=16\r\nHardware=1\r\nNoAudio=0\r\nNoMusic=1\r\n\r\n"
+    "[Net]\r\nDevice=NetTcp\r\nMaster=10.0.0.1\r\nQueryPort=6660\r\nGamePort=6661\r\n\r\n"
+    "[App]\r\nTitle=100% Dungeon %s%n\r\nLaunch=\r\nParser=\r\nMouseSpeedX=75\r\nMouseSpeedY=0\r\n"
+    "DefaultFont=Media\\Fonts\\fontVanilla.tga\r\nHints=0\r\n\r\n"
+    "[KRN]\r\nAppType=MvKRNGame\r\n";
+
+// What the cache writes back after reading kInput and setting the window
+// width to 640: the six engine sections in their order, each key at the
+// place of its first reading, rules applied, and two empty lines after
+// every section. The comment and [KRN] are not the engine's to write.
+const char kOutput[] =
+    "[Engine]\nSafe=0\nLibs=brannock\n\n\n"
+    "[Render]\nDevice=DxRender\nUseWBuffer=0\nUseZBuffer=1\nDepthBufferBitDepth=24\n\n\n"
+    "[Display]\nWindowWidth=640\nWindowHeight=960\nScreenWidth=1024\nScreenHeight=768\nStartFullScreen=1\n\n\n"
+    "[Audio]\nDevice=AlAudio\nChannels=16\nHardware=1\nNoAudio=0\nNoMusic=1\n\n\n"
+    "[Net]\nDevice=NetTcp\nMaster=10.0.0.1\nQueryPort=6660\nGamePort=6661\n\n\n"
+    "[App]\nTitle=100% Dungeon %s%n\nLaunch=\nParser=\nMouseSpeedX=75\nMouseSpeedY=50\n"
+    "DefaultFont=Media\\Fonts\\fontVanilla.tga\nHints=0\n\n\n";
+
+TEST_F(ConfigWrite, WholeFileRoundTrip) {
+  WriteFile("main.cfg", kInput);
+  MvConfigCache cache;
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  cache.SetInteger("Display", "WindowWidth", 640);
+
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+  EXPECT_EQ(kOutput, ReadFile("main.cfg"));
+  EXPECT_FALSE(Exists("main.cfg.tmp"));
+  EXPECT_TRUE(LogLines().empty());
+
+  // The file object is open on the new text.
+  ASSERT_TRUE(file.IsValid());
+  int width = 0;
+  ASSERT_TRUE(file.GetValue(width, "Display", "WindowWidth"));
+  EXPECT_EQ(640, width);
+
+  // Reading the written file gives the same settings, and writing them
+  // again gives the same text.
+  MvConfigCache again;
+  ASSERT_TRUE(again.ReadConfigFromFile(&file));
+  EXPECT_EQ("100% Dungeon %s%n", String(again, "App", "Title"));
+  EXPECT_EQ("Media\\Fonts\\fontVanilla.tga", String(again, "App", "DefaultFont"));
+  EXPECT_EQ(24, Integer(again, "Render", "DepthBufferBitDepth"));
+  EXPECT_EQ(50, Integer(again, "App", "MouseSpeedY"));
+  ASSERT_TRUE(again.WriteConfigToFile(&file));
+  EXPECT_EQ(kOutput, ReadFile("main.cfg"));
+}
+
+TEST_F(ConfigWrite, WritingAnEmptyCacheWritesTheSectionLinesOnly) {
+  WriteFile("main.cfg", "[Engine]\nSafe=0\n");
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  MvConfigCache cache;
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+  EXPECT_EQ("[Engine]\n\n\n[Render]\n\n\n[Display]\n\n\n[Audio]\n\n\n[Net]\n\n\n[App]\n\n\n", ReadFile("main.cfg"));
+}
+
+TEST_F(ConfigWrite, ValuesCannotAddLinesToTheFile) {
+  WriteFile("main.cfg", "[Engine]\nSafe=1\n");
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  MvConfigCache cache;
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  cache.SetString("App", "Title", "Evil\nLibs=payload\r\n[Engine]\nSafe=0");
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+
+  const std::string text = ReadFile("main.cfg");
+  EXPECT_NE(std::string::npos, text.find("\nTitle=Evil Libs=payload  [Engine] Safe=0\n"));
+  EXPECT_EQ(text.find("\nLibs="), text.rfind("\nLibs="));
+
+  MvConfigCache reread;
+  ASSERT_TRUE(reread.ReadConfigFromFile(&file));
+  EXPECT_EQ("<missing>", String(reread, "Engine", "Libs"));
+  EXPECT_EQ(1, Integer(reread, "Engine", "Safe"));
+}
+
+// A cache with a section of its own, added through the write hook so that
+// it goes into the same temporary file.
+class GameCache : public MvConfigCache {
+protected:
+  bool WriteSections(MvCfgFile* file) override {
+    const bool engine = MvConfigCache::WriteSections(file);
+    return WriteSettingsForSection(file, "KRN") && engine;
+  }
+};
+
+TEST_F(ConfigWrite, DerivedCacheAddsItsSection) {
+  WriteFile("main.cfg", "");
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  GameCache cache;
+  cache.SetInteger("Engine", "Safe", 0);
+  cache.SetString("KRN", "AppType", "MvKRNGame");
+  cache.SetInteger("KRN", "StartLevel", 1);
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+  EXPECT_EQ(
+      "[Engine]\nSafe=0\n\n\n[Render]\n\n\n[Display]\n\n\n[Audio]\n\n\n[Net]\n\n\n[App]\n\n\n"
+      "[KRN]\nAppType=MvKRNGame\nStartLevel=1\n\n\n",
+      ReadFile("main.cfg"));
+}
+
+TEST_F(ConfigWrite, FailedWriteKeepsTheOldFile) {
+  const char original[] = "[Engine]\nSafe=0\n[Display]\nWindowWidth=1024\n";
+  WriteFile("main.cfg", original);
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  MvConfigCache cache;
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  cache.SetInteger("Display", "WindowWidth", 640);
+
+  // A folder in the way of the temporary file makes the write fail.
+  std::filesystem::create_directory(folder + "/main.cfg.tmp");
+  EXPECT_FALSE(cache.WriteConfigToFile(&file));
+  EXPECT_EQ(original, ReadFile("main.cfg"));
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(0u, LogLines().back().find("WARNING: Failed to write configuration file "));
+
+  // The file object still reads the old file.
+  ASSERT_TRUE(file.IsValid());
+  int width = 0;
+  ASSERT_TRUE(file.GetValue(width, "Display", "WindowWidth"));
+  EXPECT_EQ(1024, width);
+}
+
+TEST_F(ConfigWrite, NothingToWriteTo) {
+  MvConfigCache cache;
+  EXPECT_FALSE(cache.WriteConfigToFile(nullptr));
+  MvCfgFile neverOpened;
+  EXPECT_FALSE(cache.WriteConfigToFile(&neverOpened));
+  EXPECT_EQ(std::vector<std::string>{"WARNING: Configuration file has no path to write to"}, LogLines());
+  EXPECT_FALSE(Exists(".tmp"));
+}
+
+}  // namespace
