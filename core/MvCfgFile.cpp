@@ -93,30 +93,18 @@ MvStringT<char> MakeString(const char* text, size_t length) {
   return MvStringT<char>(copy.c_str());
 }
 
-// The leading decimal number (after blanks, optional sign) clamped to the
-// int range; 0 when there is none.
-int ToInt(const char* text) {
-  if (!text) return 0;
-  const long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+// Conversions as the runtime's decimal and "%f" readings give them: the
+// leading number, 0 when there is none.
+int IntOrZero(const char* text) {
+  int value = 0;
+  mvParseInt(text, value);
+  return value;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The leading number as "%f" reads it (after blanks, optional sign), in the
-// same way in every locale; 0 when there is none or it is out of range.
-float ToFloat(const char* text) {
-  if (!text) return 0.0f;
-  while (IsBlank(*text)) ++text;
-  if (*text == '+') {
-    ++text;
-    if (*text == '-') return 0.0f;
-  }
+float FloatOrZero(const char* text) {
   float value = 0.0f;
-  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-  return result.ec == std::errc() ? value : 0.0f;
+  mvParseFloat(text, value);
+  return value;
 }
 
 // The items of a list value split at commas outside parentheses; false when
@@ -258,7 +246,7 @@ bool MvCfgFile::GetValue(MvStringT<char>& value, const char* section, const char
 bool MvCfgFile::GetValue(int& value, const char* section, const char* key) {
   MvStringT<char> text;
   if (!GetValue(text, section, key)) return false;
-  value = ToInt(text.c_str());
+  value = IntOrZero(text.c_str());
   return true;
 }
 
@@ -266,7 +254,7 @@ bool MvCfgFile::GetValue(float& value, const char* section, const char* key) {
   if (!HasValue(section, key)) return false;
   MvStringT<char> text;
   if (!FindFloatLine(section, key, text)) return false;
-  value = ToFloat(text.c_str());
+  value = FloatOrZero(text.c_str());
   return true;
 }
 
@@ -291,7 +279,7 @@ bool MvCfgFile::GetValues(int* values, unsigned int max, const char* section, co
   if (!values || max == 0 || !GetValue(text, section, key)) return false;
   std::vector<MvStringT<char>> items;
   if (!SplitList(text, max, items)) return false;
-  for (size_t i = 0; i < items.size(); ++i) values[i] = ToInt(items[i].c_str());
+  for (size_t i = 0; i < items.size(); ++i) values[i] = IntOrZero(items[i].c_str());
   return true;
 }
 

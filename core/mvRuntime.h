@@ -42,6 +42,14 @@ char* mvStrcat(char* dst, const char* src);
 char* mvStrcatN(char* dst, size_t dstSize, const char* src);
 // Removes every occurrence of c from text, in place.
 void mvStrStrip(char* text, char c);
+// The leading decimal integer of text (blanks, an optional sign, digits),
+// clamped to the int range; false, and out untouched, when there are no
+// digits.
+bool mvParseInt(const char* text, int& out);
+// The leading number of text as "%f" reads it in the "C" locale, whatever
+// the process locale (blanks, an optional sign); false, and out untouched,
+// when there is none or it is not a finite float.
+bool mvParseFloat(const char* text, float& out);
 // Formats the arguments into buffer, at most size characters including the
 // terminator; always terminated when size > 0.
 void mvVARARGS(char* buffer, int size, const char* format, ...)

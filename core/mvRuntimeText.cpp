@@ -1,3 +1,7 @@
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -85,4 +89,33 @@ void mvQSort(void* base, size_t count, size_t elementSize,
              int (*compare)(const void*, const void*)) {
   if (!base || count < 2 || elementSize == 0 || !compare) return;
   std::qsort(base, count, elementSize, compare);
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+}  // namespace
+
+bool mvParseInt(const char* text, int& out) {
+  if (!text) return false;
+  const char* at = text;
+  while (IsBlank(*at)) ++at;
+  if (*at == '+' || *at == '-') ++at;
+  if (*at < '0' || *at > '9') return false;
+  const long long value = std::strtoll(text, nullptr, 10);
+  out = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+  return true;
+}
+
+bool mvParseFloat(const char* text, float& out) {
+  if (!text) return false;
+  while (IsBlank(*text)) ++text;
+  if (*text == '+') {
+    ++text;
+    if (*text == '-') return false;
+  }
+  float value = 0.0f;
+  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
+  if (result.ec != std::errc() || !std::isfinite(value)) return false;
+  out = value;
+  return true;
 }

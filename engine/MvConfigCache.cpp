@@ -72,35 +72,6 @@ const uint32_t kCreateFlags = 0x1000010;  // "w+"
 
 const char* Text(const MvStringT<char>& s) { return s.c_str() ? s.c_str() : ""; }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The leading decimal number (blanks, optional sign, digits) clamped to the
-// int range; false when there are no digits.
-bool ParseInt(const char* text, int& out) {
-  const char* at = text;
-  while (IsBlank(*at)) ++at;
-  if (*at == '+' || *at == '-') ++at;
-  if (*at < '0' || *at > '9') return false;
-  const long long value = std::strtoll(text, nullptr, 10);
-  out = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-  return true;
-}
-
-// The leading number as "%f" reads it in the "C" locale; false when there
-// is none or it is not a finite float.
-bool ParseFloat(const char* text, float& out) {
-  while (IsBlank(*text)) ++text;
-  if (*text == '+') {
-    ++text;
-    if (*text == '-') return false;
-  }
-  float value = 0.0f;
-  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
-
 // A copy with CR and LF made spaces: one value is always one line.
 std::string OneLine(const MvStringT<char>& text) {
   std::string line = Text(text);
@@ -144,7 +115,7 @@ int ReadInteger(MvCfgFile* file, const EngineKey& entry) {
   MvStringT<char> text;
   if (!file->GetValue(text, entry.section, entry.key)) return entry.defaultValue;
   int value = 0;
-  if (ParseInt(Text(text), value)) return value;
+  if (mvParseInt(Text(text), value)) return value;
   mvLogPrintf("WARNING: Setting %s of section %s is not a number: %s, using %i", entry.key, entry.section,
               Text(text), entry.defaultValue);
   return entry.defaultValue;
@@ -280,7 +251,7 @@ bool MvConfigCache::GetInteger(const MvStringT<char>& section, const MvStringT<c
   const MvConfigSetting* setting = Find(section, key);
   if (!setting) return false;
   int parsed = 0;
-  if (setting->value.GetLength() > 0 && !ParseInt(Text(setting->value), parsed)) {
+  if (setting->value.GetLength() > 0 && !mvParseInt(Text(setting->value), parsed)) {
     mvLogPrintf("WARNING: Setting %s of section %s is not a number: %s", Text(key), Text(section),
                 Text(setting->value));
     return false;
@@ -293,7 +264,7 @@ bool MvConfigCache::GetFloat(const MvStringT<char>& section, const MvStringT<cha
   const MvConfigSetting* setting = Find(section, key);
   if (!setting) return false;
   float parsed = 0.0f;
-  if (setting->value.GetLength() > 0 && !ParseFloat(Text(setting->value), parsed)) {
+  if (setting->value.GetLength() > 0 && !mvParseFloat(Text(setting->value), parsed)) {
     mvLogPrintf("WARNING: Setting %s of section %s is not a number: %s", Text(key), Text(section),
                 Text(setting->value));
     return false;
@@ -317,7 +288,7 @@ bool MvConfigCache::GetColour(const MvStringT<char>& section, const MvStringT<ch
     int number = 0;
     if (item.empty()) {
       *channels[part] = 0;
-    } else if (ParseInt(item.c_str(), number)) {
+    } else if (mvParseInt(item.c_str(), number)) {
       *channels[part] = number;
     } else {
       mvLogPrintf("WARNING: Setting %s of section %s is not a colour: %s", Text(key), Text(section), Text(text));

@@ -10,6 +10,7 @@
 
 #include "core/MvCfgFile.h"
 #include "core/MvLogFile.h"
+#include "core/mvRuntime.h"
 
 namespace {
 
@@ -20,37 +21,7 @@ enum class ReadResult {
   kBad,      // the section has the key but its value is unusable (logged)
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 const char* Text(const MvStringT<char>& s) { return s.c_str() ? s.c_str() : ""; }
-
-// Parses the leading decimal integer as the configuration file does
-// (blanks, optional sign, digits; clamped to the int range). False when
-// there are no digits.
-bool ParseInt(const char* text, int& out) {
-  const char* at = text;
-  while (IsBlank(*at)) ++at;
-  if (*at == '+' || *at == '-') ++at;
-  if (*at < '0' || *at > '9') return false;
-  const long long value = std::strtoll(text, nullptr, 10);
-  out = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-  return true;
-}
-
-// The leading number read as the configuration file reads floats; false
-// when there is none or it is not a finite float.
-bool ParseFloat(const char* text, float& out) {
-  while (IsBlank(*text)) ++text;
-  if (*text == '+') {
-    ++text;
-    if (*text == '-') return false;
-  }
-  float value = 0.0f;
-  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
 
 bool IsUsableName(const char* name) {
   return std::strlen(name) <= static_cast<size_t>(MvScriptDaemon::kMaxNameLength);
@@ -163,7 +134,7 @@ bool MvScriptDaemon::LoadProperty(float& value, const char* section, MvCfgFile* 
     MvStringT<char> text;
     file->GetValue(text, working, key);
     float parsed = 0.0f;
-    const bool junk = read == 0.0f && text.GetLength() > 0 && !ParseFloat(Text(text), parsed);
+    const bool junk = read == 0.0f && text.GetLength() > 0 && !mvParseFloat(Text(text), parsed);
     if (junk || !std::isfinite(read)) {
       LogNotANumber(working, key, text);
       return ReadResult::kBad;
@@ -178,7 +149,7 @@ bool MvScriptDaemon::LoadProperty(int& value, const char* section, MvCfgFile* fi
     MvStringT<char> text;
     if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
     int parsed = 0;
-    if (!ParseInt(Text(text), parsed)) {
+    if (!mvParseInt(Text(text), parsed)) {
       LogNotANumber(working, key, text);
       return ReadResult::kBad;
     }
@@ -211,7 +182,7 @@ bool MvScriptDaemon::LoadPropertyList(int* values, int count, const char* sectio
     std::vector<int> numbers(items.size(), 0);
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].GetLength() == 0) continue;
-      if (!ParseInt(Text(items[i]), numbers[i])) {
+      if (!mvParseInt(Text(items[i]), numbers[i])) {
         LogNotANumber(working, key, items[i]);
         return ReadResult::kBad;
       }

@@ -109,3 +109,37 @@ TEST(RuntimeText, QSortOrdersWithTheComparison) {
   const int sorted[] = {-3, 0, 2, 5, 5, 9};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(values[i], sorted[i]);
 }
+
+TEST(RuntimeText, NumbersReadTheLeadingNumberOrNothing) {
+  struct Case {
+    const char* text;
+    bool isInt;
+    int intValue;
+    bool isFloat;
+    float floatValue;
+  };
+  const Case cases[] = {
+      {"42", true, 42, true, 42.0f},
+      {"  -7xyz", true, -7, true, -7.0f},
+      {"+3.5", true, 3, true, 3.5f},
+      {"99999999999", true, INT_MAX, true, 99999999999.0f},
+      {"-99999999999", true, INT_MIN, true, -99999999999.0f},
+      {"abc", false, 0, false, 0.0f},
+      {"", false, 0, false, 0.0f},
+      {"-", false, 0, false, 0.0f},
+      {"+-1", false, 0, false, 0.0f},
+      {"1e50", true, 1, false, 0.0f},  // beyond float range
+  };
+  for (const Case& c : cases) {
+    int i = 1234;
+    float f = 12.5f;
+    EXPECT_EQ(mvParseInt(c.text, i), c.isInt) << c.text;
+    EXPECT_EQ(i, c.isInt ? c.intValue : 1234) << c.text;
+    EXPECT_EQ(mvParseFloat(c.text, f), c.isFloat) << c.text;
+    EXPECT_FLOAT_EQ(f, c.isFloat ? c.floatValue : 12.5f) << c.text;
+  }
+  int i = 0;
+  float f = 0.0f;
+  EXPECT_FALSE(mvParseInt(nullptr, i));
+  EXPECT_FALSE(mvParseFloat(nullptr, f));
+}
