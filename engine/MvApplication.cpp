@@ -1,0 +1,233 @@
+#include "engine/MvApplication.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/MvBin.h"
+#include "core/MvLogFile.h"
+#include "engine/MvController.h"
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvApplication, MvStateMachine)
+// A game's type record names the state machine as its parent.
+MV_IMPLEMENT_SPAWNABLE(MvGame, MvStateMachine)
+
+namespace {
+
+// Type records matched by name: the map and minimap classes live in other
+// libraries, and a record of the same name stands for the same class.
+dtiClass gMapType("MvMap", nullptr);
+dtiClass gMiniMapType("MvMiniMap", nullptr);
+
+const int32_t kDifficultyVersion = 266;
+const int kDisplayMsgBufferSize = 260;
+
+}  // namespace
+
+// ---- MvApplication ---------------------------------------------------------------
+
+MvApplication::MvApplication() : map(nullptr), useOSCursor(true) {}
+
+MvApplication::~MvApplication() { MvApplication::Destroy(); }
+
+bool MvApplication::Init() {
+  camera.Init();
+  MvStateMachine::Init();
+  useOSCursor = true;
+  return true;
+}
+
+void MvApplication::Destroy() {
+  DestroyMap();
+  MvStateMachine::Destroy();
+}
+
+void MvApplication::Serialize(MvBin& bin) { MvStateMachine::Serialize(bin); }
+
+void MvApplication::DoMenuCommand(int id) {
+  if (id == MvEngine::kExitMenuCommand) {
+    // The engine deletes this application: nothing may follow the call.
+    Engine().Exit();
+    return;
+  }
+  GLog.DebugWriteLine("ERROR: Unrecognised message in MvGame::DoMenuCommand(..)");
+}
+
+MvActor* MvApplication::GetPlayer() { return nullptr; }
+
+void MvApplication::GetAudioListenerCoords(MvCoords& coords) {
+  const MvVector axis(1.0f, 0.0f, 0.0f);
+  coords.xAxis = axis;
+  coords.yAxis = axis;
+  coords.zAxis = axis;
+  coords.origin = MvVector(0.0f, 0.0f, 0.0f);
+}
+
+MvObject* MvApplication::SpawnObjectOfType(const MvStringT<char>& className, const char* typeName) {
+  MvObject* object = Engine().Spawn(className.GetLength() > 0 ? className.c_str() : "");
+  if (!object) return nullptr;
+  dtiClass expected(typeName, nullptr);
+  if (object->SafeCast(&expected)) return object;
+  // The class name may come from a save game: another class is not used
+  // as one.
+  GLog.printf("WARNING: Spawned class %s is not a %s", className.c_str(), typeName);
+  delete object;
+  return nullptr;
+}
+
+void MvApplication::CreateMap() {
+  DestroyMap();
+  map = SpawnObjectOfType(mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap"), "MvMap");
+  if (map) map->Init();
+}
+
+void MvApplication::DestroyMap() {
+  if (!map) return;
+  MvObject* doomed = map;
+  map = nullptr;
+  doomed->Destroy();
+  delete doomed;
+}
+
+MvMap* MvApplication::Map() const {
+  return map ? static_cast<MvMap*>(map->SafeCast(&gMapType)) : nullptr;
+}
+
+MvApplication* MvApplication::Cast(MvObject* object) {
+  if (!object) return nullptr;
+  if (void* application = object->SafeCast(&MvApplication::Type)) return static_cast<MvApplication*>(application);
+  if (void* game = object->SafeCast(&MvGame::Type)) return static_cast<MvGame*>(game);
+  return nullptr;
+}
+
+MvController* MvApplication::ActiveController() { return camera.GetController(); }
+
+void MvApplication::LeftClick() {
+  if (MvController* controller = ActiveController()) controller->LeftClick();
+}
+
+void MvApplication::MouseWheel(int delta) {
+  if (MvController* controller = ActiveController()) controller->MouseWheel(delta);
+}
+
+void MvApplication::RightClick() {
+  if (MvController* controller = ActiveController()) controller->RightClick();
+}
+
+void MvApplication::LeftMouseDown() {
+  if (MvController* controller = ActiveController()) controller->LeftMouseDown();
+}
+
+void MvApplication::DisplayMsg(const char*) {}
+
+void MvApplication::DisplayMsgf(const char* format, ...) {
+  char text[kDisplayMsgBufferSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  DisplayMsg(text);
+}
+
+const char* MvApplication::GetName() const { return appName.GetLength() > 0 ? appName.c_str() : nullptr; }
+
+// ---- MvGame ---------------------------------------------------------------------------
+
+MvGame::MvGame() : minimap(nullptr), hud(nullptr), hudType("MvHUD"), reservedEight(8), difficulty(1) {}
+
+MvGame::~MvGame() { MvGame::Destroy(); }
+
+bool MvGame::Init() {
+  if (hudType.GetLength() > 0) {
+    hud = Engine().Spawn<MvHUD>(hudType.c_str());
+    if (!hud) {
+      GLog.WriteLine("ERROR: Failed to spawn user-requested game HUD type, using MvHUD instead");
+      hud = Engine().Spawn<MvHUD>("MvHUD");
+    }
+    if (hud) {
+      hud->Init();
+      CreateHUDControls();
+      if (MvGUI* gui = Engine().GUI()) {
+        gui->AddControl(hud);
+      } else {
+        // Without a user-interface manager nobody would own the display.
+        hud->Destroy();
+        delete hud;
+        hud = nullptr;
+      }
+    }
+  }
+  MvApplication::Init();
+  useOSCursor = false;
+  return true;
+}
+
+void MvGame::Step(float dt) {
+  if (hud) hud->Step(dt);
+  MvStateMachine::Step(dt);
+}
+
+void MvGame::Destroy() {
+  if (minimap) {
+    MvObject* doomed = minimap;
+    minimap = nullptr;
+    doomed->Destroy();
+    delete doomed;
+  }
+  MvApplication::Destroy();
+}
+
+void MvGame::AddStates() {}
+
+void MvGame::Draw(MvRenderBase* const render) {
+  MvStateMachine::Draw(render);
+  DrawHUD(Engine().Render());
+}
+
+void MvGame::CreateMap() {
+  MvApplication::CreateMap();
+  CreateMiniMap();
+}
+
+void MvGame::CreateMiniMap() {
+  if (minimap) {
+    MvObject* doomed = minimap;
+    minimap = nullptr;
+    doomed->Destroy();
+    delete doomed;
+  }
+  minimap = SpawnObjectOfType(minimapType.GetLength() > 0 ? minimapType : MvStringT<char>("MvMiniMap"), "MvMiniMap");
+  if (minimap) minimap->Init();
+}
+
+MvMiniMap* MvGame::GetMiniMap() const {
+  return minimap ? static_cast<MvMiniMap*>(minimap->SafeCast(&gMiniMapType)) : nullptr;
+}
+
+void MvGame::DisplayMsg(const char*) {}
+
+void MvGame::Serialize(MvBin& bin) {
+  MvApplication::Serialize(bin);
+  if (bin.GetVersion() >= kDifficultyVersion) bin << difficulty;
+}
+
+void MvGame::DrawHUD(MvRenderBase* const render) {
+  // pending: minimap base. The minimap's Draw(render) is called here once
+  // the minimap class exists.
+}
+
+void MvGame::CreateHUDControls() {}
+
+MvStringT<char> MvGame::GetAutoSaveFilename() { return MvStringT<char>("autosave.gin"); }
+
+bool MvGame::SaveGame(MvStringT<char> name) {
+  // pending: save games. Writing the save-game file belongs to the save-game
+  // code, which does not exist yet; until then nothing is written.
+  return false;
+}
+
+bool MvGame::LoadGame(MvStringT<char> name) { return false; }
+
+void MvGame::ShowHint(MvStringT<char> name) {}

@@ -1,0 +1,174 @@
+// The root of what the engine runs. MvApplication is a state machine whose
+// states are the screens of the program, with an embedded camera whose
+// active controller receives the mouse, the map it creates by class name,
+// and its name. MvGame adds what a game has: a heads-up display and a
+// minimap created by class name, a difficulty, saving and loading, hints
+// and player messages. The game framework derives its application from
+// MvGame; the engine holds the one application, steps it and routes the
+// window's messages to it.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/MvString.h"
+#include "core/MvVector.h"
+#include "engine/MvActor.h"
+#include "engine/MvClassFactory.h"
+#include "engine/MvStateMachine.h"
+
+class MvController;
+class MvHUD;
+class MvMap;
+class MvMiniMap;
+class MvRenderBase;
+
+class MvApplication : public MvStateMachine {
+  MV_DECLARE_SPAWNABLE(MvApplication, MvStateMachine)
+
+  // No map, empty name and map type, system pointer shown.
+  MvApplication();
+  // The application owns its map: a copy would delete it twice.
+  MvApplication(const MvApplication&) = delete;
+  MvApplication& operator=(const MvApplication&) = delete;
+  // Destroy, then the strings and the camera are released.
+  ~MvApplication() override;
+
+  // The camera's Init, then MvStateMachine::Init (which adds the states),
+  // then the system pointer is shown; true.
+  bool Init() override;
+  // DestroyMap, then MvStateMachine::Destroy.
+  void Destroy() override;
+  // The state-machine part only.
+  void Serialize(MvBin& bin) override;
+
+  // ---- Virtual operations added, in this order ------------------------------
+  // 40001 requests the engine's exit; any other id writes the debug line
+  // "ERROR: Unrecognised message in MvGame::DoMenuCommand(..)".
+  virtual void DoMenuCommand(int id);
+  // Null in the base.
+  virtual MvActor* GetPlayer();
+  // The frame from which the audio device places the listener: in the base
+  // the origin (0, 0, 0) with three axes of (1, 0, 0).
+  virtual void GetAudioListenerCoords(MvCoords& coords);
+  // DestroyMap, spawns the map type ("MvMap" when empty) and Inits it; a
+  // class that cannot be spawned, or that is not a map, leaves no map.
+  virtual void CreateMap();
+  // Forwarded to the active controller, when there is one.
+  virtual void LeftClick();
+  virtual void MouseWheel(int delta);
+  virtual void RightClick();
+  virtual void LeftMouseDown();
+  // Does nothing in the base.
+  virtual void DisplayMsg(const char* text);
+
+  // ---- Non-virtual -----------------------------------------------------------
+  // The object as an application, or null when it is none. A game's type
+  // record names the state machine as its parent, so both records are
+  // asked.
+  static MvApplication* Cast(MvObject* object);
+
+  // Formats (bounded to 260 characters) and passes the text to DisplayMsg.
+  void DisplayMsgf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  MvStringT<char> GetMapType() const { return mapType; }
+  void SetMapType(const MvStringT<char>& type) { mapType = type; }
+  // The map, or null before CreateMap.
+  MvMap* Map() const;
+  MvCamera& Camera() { return camera; }
+  // The camera's active controller, or null.
+  MvController* ActiveController();
+  // Whether the system mouse pointer is shown.
+  bool GetUseOSCursor() const { return useOSCursor; }
+  void SetName(const MvStringT<char>& newName) { appName = newName; }
+  // The name's characters; null when the name is empty.
+  const char* GetName() const;
+
+protected:
+  // When a map exists: its Destroy, then delete; no map afterwards.
+  void DestroyMap();
+  // Spawns the class name as an object of the class whose type record is
+  // named typeName (by name, so that the class's header is not needed);
+  // null, with the object deleted and a log line, when it is another class.
+  static MvObject* SpawnObjectOfType(const MvStringT<char>& className, const char* typeName);
+
+  MvCamera camera;
+  MvStringT<char> appName;
+  // pending: map base. The map is held as the object it is (a map class of a
+  // game library, checked by its type record's name when created) until the
+  // map base's header exists; Map() gives it as an MvMap.
+  MvObject* map;
+  MvStringT<char> mapType;
+  bool useOSCursor;
+};
+
+class MvGame : public MvApplication {
+  MV_DECLARE_SPAWNABLE(MvGame, MvApplication)
+
+  // No minimap or display, minimap type empty, display type "MvHUD",
+  // difficulty 1.
+  MvGame();
+  MvGame(const MvGame&) = delete;
+  MvGame& operator=(const MvGame&) = delete;
+  // Destroy, then the type strings are released.
+  ~MvGame() override;
+
+  // Spawns the heads-up display type (falling back to "MvHUD"), Inits it,
+  // CreateHUDControls, hands it to the user-interface manager; then
+  // MvApplication::Init and the system pointer is hidden. An empty display
+  // type creates no display. True.
+  bool Init() override;
+  // The display's Step, then the current state's.
+  void Step(float dt) override;
+  // The minimap's Destroy and delete, then MvApplication::Destroy.
+  void Destroy() override;
+  // Does nothing in the base.
+  void AddStates() override;
+  // The current state's Draw, then DrawHUD with the engine's render device.
+  void Draw(MvRenderBase* const render) override;
+  // MvApplication::CreateMap, then CreateMiniMap.
+  void CreateMap() override;
+  // Does nothing in the base.
+  void DisplayMsg(const char* text) override;
+  // MvApplication::Serialize, then the difficulty (int32) for streams of
+  // version 266 or later.
+  void Serialize(MvBin& bin) override;
+
+  // ---- Virtual operations added, in this order ------------------------------
+  // The minimap's Draw when a minimap exists.
+  virtual void DrawHUD(MvRenderBase* const render);
+  // Does nothing in the base.
+  virtual void CreateHUDControls();
+  // "autosave.gin" in the base.
+  virtual MvStringT<char> GetAutoSaveFilename();
+  // Writes a save game below the media folder. pending: save games; until
+  // that code exists nothing is written and the result is false.
+  virtual bool SaveGame(MvStringT<char> name);
+  // False in the base.
+  virtual bool LoadGame(MvStringT<char> name);
+  // Does nothing in the base.
+  virtual void ShowHint(MvStringT<char> name);
+
+  // ---- Non-virtual -----------------------------------------------------------
+  MvHUD* GetHUD() const { return hud; }
+  MvMiniMap* GetMiniMap() const;
+  MvStringT<char> GetMiniMapType() const { return minimapType; }
+  void SetMiniMapType(const MvStringT<char>& type) { minimapType = type; }
+  MvStringT<char> GetHUDType() const { return hudType; }
+  void SetHUDType(const MvStringT<char>& type) { hudType = type; }
+  int getDifficulty() const { return difficulty; }
+  // Negative values become 0; there is no upper limit.
+  void setDifficulty(int d) { difficulty = d < 0 ? 0 : d; }
+
+protected:
+  // Destroys and deletes the old minimap, spawns the minimap type
+  // ("MvMiniMap" when empty) and Inits it.
+  void CreateMiniMap();
+
+  // pending: minimap base. Held as the object it is, as the map is.
+  MvObject* minimap;
+  MvStringT<char> minimapType;
+  MvHUD* hud;  // owned by the user-interface manager
+  MvStringT<char> hudType;
+  int32_t reservedEight;  // 8; nothing reads it
+  int32_t difficulty;
+};

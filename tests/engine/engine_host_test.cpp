@@ -1,0 +1,127 @@
+// The host program, run as its own process in a staged temporary tree with
+// the test plug-ins and the test game library: a fixed number of frames, a
+// failed start, an application class nobody registered, and bad options.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace enginetest;
+
+// A staged tree with a copy of the host program in its bin/ folder.
+class EngineHost : public ::testing::Test {
+protected:
+  void SetUp() override {
+    StagedTree::Copy(MV_HOST_PROGRAM, tree.Bin() / "morvane");
+    fs::permissions(tree.Bin() / "morvane", fs::perms::owner_exec, fs::perm_options::add);
+  }
+
+  // Runs the copied host from another working folder (it must find its own
+  // folder); returns its exit code, -1 when it did not end normally.
+  int RunHost(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {(tree.Bin() / "morvane").string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment = {
+        "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+        std::string("LSAN_OPTIONS=suppressions=") + MV_ENGINE_I_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
+    for (char** variable = environ; *variable; ++variable) {
+      const std::string entry = *variable;
+      if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("ALSOFT_DRIVERS=", 0) == 0 ||
+          entry.rfind("LSAN_OPTIONS=", 0) == 0) {
+        continue;
+      }
+      environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, tree.Root().c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  std::vector<std::string> Log() const { return ReadLines(tree.LogPath()); }
+
+  StagedTree tree;
+};
+
+TEST_F(EngineHost, RunsTheGivenNumberOfFramesAndExitsCleanly) {
+  TestConfig config;
+  config.title = "HostRun";
+  tree.WriteConfig(config);
+  ASSERT_EQ(RunHost({"--media", "..\\Media", "--frames", "5"}), 0);
+
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(InOrder(log, {"Morvane Technology Application", "Morvane Technology v269",
+                            "Launching from " + tree.Bin().string(), "Widget daemon online", "TESTGAME: Init",
+                            "Connected to game: HostRun", "Engine requesting exit", "Exit granted"}));
+  EXPECT_EQ(CountPrefix(log, "TESTGAME: Step "), 5);
+  EXPECT_EQ(CountLines(log, "TESTGAME: Draw"), 5);
+  EXPECT_EQ(CountLines(log, "TESTRENDER: PreRender 1"), 5);
+  EXPECT_EQ(CountLines(log, "TESTRENDER: EndRender"), 5);
+  EXPECT_EQ(CountLines(log, "Exit granted"), 1);
+  // Each frame draws between its PreRender and its EndRender.
+  EXPECT_TRUE(Block(log, {"TESTRENDER: PreRender 1", "TESTGAME: Draw", "TESTRENDER: EndRender"}));
+
+  // The configuration was written back, the game's section included.
+  const std::vector<std::string> config_lines = ReadLines(tree.ConfigPath());
+  EXPECT_TRUE(InOrder(config_lines, {"[Engine]", "Safe=0", "[App]", "Title=HostRun", "[KRN]", "AppType=MvTestGame"}));
+}
+
+TEST_F(EngineHost, FailedStartWritesSafeModeBackAndFails) {
+  TestConfig config;
+  config.renderDevice = "";
+  tree.WriteConfig(config);
+  EXPECT_EQ(RunHost({"--media", "..\\Media", "--frames", "5"}), 1);
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(InOrder(log, {"Specifying -safe mode restart in config file", "Exit granted",
+                            "ERROR: Failed to initiate Render device"}));
+  EXPECT_EQ(CountPrefix(log, "TESTGAME:"), 0);
+  const std::vector<std::string> config_lines = ReadLines(tree.ConfigPath());
+  EXPECT_TRUE(InOrder(config_lines, {"[Engine]", "Safe=1"}));
+  EXPECT_EQ(CountLines(config_lines, "Safe=0"), 0);
+}
+
+TEST_F(EngineHost, UnregisteredApplicationClassShutsDownCleanly) {
+  TestConfig config;
+  config.appType = "MvNoSuchGame";
+  tree.WriteConfig(config);
+  EXPECT_EQ(RunHost({"--media", "..\\Media", "--frames", "3"}), 1);
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(InOrder(log, {"Widget daemon online", "ERROR: MvNoSuchGame is not a registered application class",
+                            "Engine requesting exit", "TESTRENDER: deleted", "Exit granted"}));
+  EXPECT_EQ(CountLines(log, "Exit granted"), 1);
+  EXPECT_EQ(CountPrefix(log, "TESTGAME: Step"), 0);
+}
+
+TEST_F(EngineHost, RefusesBadOptionsAndAMissingMediaFolder) {
+  tree.WriteConfig(TestConfig());
+  EXPECT_EQ(RunHost({"--frames", "-2"}), 2);
+  EXPECT_EQ(RunHost({"--frames"}), 2);
+  EXPECT_EQ(RunHost({"--unknown"}), 2);
+  EXPECT_FALSE(fs::exists(tree.LogPath())) << "nothing starts on a bad command line";
+  // The default media folder "Media" does not exist beside this copy.
+  EXPECT_EQ(RunHost({"--frames", "1"}), 1);
+  EXPECT_EQ(CountLines(Log(), "ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
+}
+
+}  // namespace
