@@ -1,0 +1,284 @@
+#include "engine/MvController.h"
+
+#include <cmath>
+
+#include "core/MvBin.h"
+#include "core/mvLog.h"
+#include "core/mvRuntime.h"
+#include "engine/MvActor.h"
+#include "engine/MvApplication.h"
+#include "engine/MvConfigCache.h"
+#include "engine/MvEngine.h"
+#include "engine/MvGameObj.h"
+#include "engine/render/MvRenderBase.h"
+#include "engine/ui/MvHUD.h"
+#include "platform/win32/win32_input.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvController, MvObject)
+MV_IMPLEMENT_SPAWNABLE(MvCameraCtrl, MvController)
+MV_IMPLEMENT_SPAWNABLE(MvSlideCameraCtrl, MvCameraCtrl)
+
+namespace {
+
+// Mouse-look turns 4 degrees per pixel of offset per second.
+const double kLookDegreesPerPixelSecond = 400.0 / 100.0;
+// Field-of-view change per frame while P or O is down.
+const float kFOVStep = 5.0f;
+// Keys of the slide controller's volume steps.
+const int kVolumeUpKey = VK_OEM_PERIOD;
+const int kVolumeDownKey = VK_OEM_COMMA;
+// Cursor speed when the configuration cache holds no speed.
+const int kDefaultMouseSpeed = 50;
+
+double DegreesToRadians(double degrees) { return degrees / 360.0 * 6.2831855; }
+
+MvCamera* AsCamera(MvGameObj* object) {
+  return object ? static_cast<MvCamera*>(object->SafeCast(&MvCamera::Type)) : nullptr;
+}
+
+// The current cursor of the running game's heads-up display, or null.
+MvCursor* CurrentCursor() {
+  MvApplication* app = Engine().App();
+  if (!app || !app->IsA(MvGame::Type)) return nullptr;
+  MvHUD* hud = static_cast<MvGame*>(app)->GetHUD();
+  return hud ? hud->GetCursor(-1) : nullptr;
+}
+
+int MouseSpeed(const char* key) {
+  int speed = kDefaultMouseSpeed;
+  if (MvConfigCache* config = Engine().GetConfig()) config->GetInteger("App", key, speed);
+  return speed;
+}
+
+}  // namespace
+
+// ---- MvController --------------------------------------------------------------
+
+MvController::MvController()
+    : subject(nullptr), leftClicked(false), rightClicked(false), leftHeld(false), holdTime(0.0f) {}
+
+// Nothing to release: the sound handles release themselves.
+MvController::~MvController() {}
+
+bool MvController::Init() {
+  subject = nullptr;
+  leftClicked = false;
+  rightClicked = false;
+  leftClickSound = MvAudioID(0);
+  rightClickSound = MvAudioID(0);
+  leftHeld = false;
+  holdTime = 0.0f;
+  MvObject::Init();
+  return true;
+}
+
+void MvController::Destroy() {
+  // The same reset as Init; the object part is left alone, so the
+  // controller stays valid.
+  subject = nullptr;
+  leftClicked = false;
+  rightClicked = false;
+  leftClickSound = MvAudioID(0);
+  rightClickSound = MvAudioID(0);
+  leftHeld = false;
+  holdTime = 0.0f;
+}
+
+void MvController::Serialize(MvBin& bin) { MvObject::Serialize(bin); }
+
+void MvController::ProcessInput(float seconds) {
+  if (leftHeld) holdTime += seconds;
+  HandleMouse(seconds);
+  if (GExit) return;
+  // The offset from the centre in the next frame is then this frame's
+  // movement.
+  if (MvWindowBase* window = Engine().OSGUI()) window->CentreMouse();
+}
+
+void MvController::LeftMouseDown() {
+  leftHeld = true;
+  holdTime = 0.0f;
+}
+
+void MvController::LeftClick() {
+  leftClicked = true;
+  leftHeld = false;
+  PlayLeftClickSound();
+}
+
+void MvController::MouseWheel(int delta) {}
+
+void MvController::RightClick() {
+  rightClicked = true;
+  PlayLeftClickSound();
+}
+
+void MvController::PlayLeftClickSound() {
+  if (MvAudioMgrBase* audio = Engine().Audio()) audio->PlayAudio2D(leftClickSound);
+}
+
+void MvController::OnActivate() {}
+
+void MvController::HandleMouse(float seconds) {
+  if (!subject) return;
+  int dx = 0;
+  int dy = 0;
+  GetMouseOffset(dx, dy);
+  const double pitch = DegreesToRadians(dy * kLookDegreesPerPixelSecond * seconds);
+  const double yaw = DegreesToRadians(dx * kLookDegreesPerPixelSecond * seconds);
+
+  MvCoords& frame = subject->GetCoords();
+  const MvVector pitchAxis = frame.xAxis;
+  frame.zAxis.AxisAngleRotation(pitchAxis, pitch);
+  frame.yAxis.AxisAngleRotation(pitchAxis, pitch);
+  const MvVector worldUp(0.0f, 1.0f, 0.0f);
+  frame.zAxis.AxisAngleRotation(worldUp, yaw);
+  frame.yAxis.AxisAngleRotation(worldUp, yaw);
+  frame.xAxis.AxisAngleRotation(worldUp, yaw);
+}
+
+void MvController::HandleMouseButtons() {}
+
+void MvController::HandleLeftClick() {}
+
+void MvController::HandleRightClick() {}
+
+bool MvController::GetMouseOffset(int& dx, int& dy) {
+  dx = 0;
+  dy = 0;
+  MvWindowBase* window = Engine().OSGUI();
+  if (!window) return false;
+  int x = 0;
+  int y = 0;
+  window->GetMousePos(x, y);
+  const RECT area = window->GetClientArea();
+  dx = x - (area.right - area.left) / 2;
+  dy = y - (area.bottom - area.top) / 2;
+  return true;
+}
+
+bool MvController::IsKeyDown(int virtualKey) {
+  return (static_cast<uint16_t>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
+}
+
+// ---- MvCameraCtrl ----------------------------------------------------------------
+
+MvCameraCtrl::MvCameraCtrl() {}
+
+MvCameraCtrl::~MvCameraCtrl() {}
+
+void MvCameraCtrl::ProcessInput(float seconds) {
+  if (MvCamera* camera = AsCamera(subject)) {
+    if (IsKeyDown('P')) camera->FOV() += kFOVStep;
+    if (IsKeyDown('O')) camera->FOV() -= kFOVStep;
+  } else {
+    mvLogDebugPrintf("WARNING: MvCameraCtrl attached to non-camera entity");
+  }
+  MvController::ProcessInput(seconds);
+}
+
+void MvCameraCtrl::Serialize(MvBin& bin) { MvController::Serialize(bin); }
+
+// ---- MvSlideCameraCtrl -------------------------------------------------------------
+
+MvSlideCameraCtrl::MvSlideCameraCtrl() {}
+
+MvSlideCameraCtrl::~MvSlideCameraCtrl() {}
+
+void MvSlideCameraCtrl::ProcessInput(float seconds) {
+  if (!AsCamera(subject)) mvLogDebugPrintf("WARNING: MvCameraCtrl attached to non-camera entity");
+  // The plain controller's input: the field-of-view keys do not work here.
+  MvController::ProcessInput(seconds);
+  MvAudioMgrBase* audio = Engine().Audio();
+  if (!audio) return;
+  if (IsKeyDown(kVolumeUpKey)) {
+    audio->VolumeUp();
+  } else if (IsKeyDown(kVolumeDownKey)) {
+    audio->VolumeDown();
+  }
+}
+
+void MvSlideCameraCtrl::Serialize(MvBin& bin) {}
+
+void MvSlideCameraCtrl::HandleMouse(float seconds) {
+  if (CurrentCursor()) MoveMouseCursor(seconds);
+}
+
+void MvSlideCameraCtrl::MoveMouseCursor(float seconds) {
+  MvRenderBase* render = Engine().Render();
+  MvCursor* cursor = CurrentCursor();
+  if (!render || !cursor) return;
+  const uint32_t widthPixels = render->GetWidth();
+  const uint32_t heightPixels = render->GetHeight();
+  // A surface of no size (a minimised window) has no speed scale: moving
+  // then would make the position NaN for good.
+  if (widthPixels == 0 || heightPixels == 0) return;
+  const double width = widthPixels;
+  const double height = heightPixels;
+
+  float& x = cursor->CursorScreenX();
+  float& y = cursor->CursorScreenY();
+  if (!std::isfinite(x) || !std::isfinite(y)) cursor->Centre();
+
+  const int speedX = MouseSpeed("MouseSpeedX");
+  const int speedY = MouseSpeed("MouseSpeedY");
+  const double scale = width / 960.0 * 22.0;
+  int dx = 0;
+  int dy = 0;
+  GetMouseOffset(dx, dy);
+  x = static_cast<float>(x + (width / scale) * speedX * (dx / 1250.0));
+  y = static_cast<float>(y + (height / scale) * speedY * (dy / 1250.0));
+
+  const MvVector click = cursor->GetClickPoint();
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  if (click.y + y <= 0.0f) {
+    y = -click.y;
+    CursorTouchingTop(seconds);
+  }
+  if (h + click.y <= y) {
+    y = h + click.y;
+    CursorTouchingBottom(seconds);
+  }
+  if (click.x + x <= 0.0f) {
+    x = -click.x;
+    CursorTouchingLeft(seconds);
+  }
+  if (w + click.x <= x) {
+    x = w + click.x;
+    CursorTouchingRight(seconds);
+  }
+}
+
+void MvSlideCameraCtrl::CursorTouchingBottom(float seconds) {
+  if (!subject) return;
+  const float step = EdgeStep(seconds);
+  subject->Location().x -= step;
+  subject->Location().z -= step;
+}
+
+void MvSlideCameraCtrl::CursorTouchingTop(float seconds) {
+  if (!subject) return;
+  const float step = EdgeStep(seconds);
+  subject->Location().x += step;
+  subject->Location().z += step;
+}
+
+void MvSlideCameraCtrl::CursorTouchingLeft(float seconds) {
+  if (!subject) return;
+  const float step = EdgeStep(seconds);
+  subject->Location().x -= step;
+  subject->Location().z += step;
+}
+
+void MvSlideCameraCtrl::CursorTouchingRight(float seconds) {
+  if (!subject) return;
+  const float step = EdgeStep(seconds);
+  subject->Location().x += step;
+  subject->Location().z -= step;
+}
+
+float MvSlideCameraCtrl::EdgeStep(float seconds) {
+  MvRenderBase* render = Engine().Render();
+  return render ? static_cast<float>(render->GetWidth()) * seconds * 1.5f : 0.0f;
+}

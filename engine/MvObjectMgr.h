@@ -1,0 +1,102 @@
+// The table from object id to world object that every map embeds: it issues
+// ids, answers lookups (a bad id yields the built-in null object, never a
+// null pointer), destroys and collects objects, and writes and reads the
+// object list of a save game.
+//
+// Ids are issued consecutively from 0 and never reused while the tables
+// live: a freed id stays in the id map as -1. Only DestroyAllObjects starts
+// them again at 0.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/TArray.h"
+#include "engine/MvGameObj.h"
+
+class MvBin;
+
+// The abstract object-table interface. It is embedded through its one
+// implementation and never deleted through this type, so it has no virtual
+// destructor.
+class IObjectMgr {
+public:
+  // Writes or reads the whole object list.
+  virtual void Serialize(MvBin& bin) = 0;
+  // Destroys and deletes every object and empties the tables.
+  virtual void DestroyAllObjects() = 0;
+  // Destroys every object that is not persistent, then collects garbage.
+  virtual void DestroyNonPersistentObjects() = 0;
+  // The number of ids issued so far, freed ids included.
+  virtual int GetNumObjects() const = 0;
+  virtual MvGameObj* GetObject(int id) = 0;
+  // The new object's id.
+  virtual int AddObject(MvGameObj* object) = 0;
+
+protected:
+  virtual void CollectGarbage() = 0;
+  ~IObjectMgr() = default;
+};
+
+class MvObjectMgr : public IObjectMgr {
+public:
+  // Empty tables and the null object, then Init.
+  MvObjectMgr();
+  // Owns its objects: a copy would delete them twice.
+  MvObjectMgr(const MvObjectMgr&) = delete;
+  MvObjectMgr& operator=(const MvObjectMgr&) = delete;
+
+  // Saving: the id map, the record count, then per slot the class name,
+  // slot, id and body. Loading empties the manager first and checks every
+  // number read: the record count, each slot index (in range, used once),
+  // each id (in range, mapped to that slot), the class name (spawnable, a
+  // game object). A load that fails any check, or a body that comes up
+  // short, sets the stream's error flag, logs the reason and leaves the
+  // manager empty.
+  void Serialize(MvBin& bin) override;
+  void DestroyAllObjects() override;
+  void DestroyNonPersistentObjects() override;
+  int GetNumObjects() const override;
+  // The object with that id; the null object for an id below 0 or not
+  // below GetNumObjects, a freed id, or an empty slot. A destroyed object
+  // that is not collected yet is still returned.
+  MvGameObj* GetObject(int id) override;
+  // Appends the object, gives it the next id and calls its PostInit; -1 for
+  // null. An object already held here keeps its id and is not added again.
+  int AddObject(MvGameObj* object) override;
+
+  // Destroy.
+  virtual ~MvObjectMgr();
+  // Resets the null object and names it "NullObject"; the tables stay.
+  virtual void Init();
+  // DestroyAllObjects, then the null object's Destroy.
+  virtual void Destroy();
+
+  // The object manager of the running application's map, through which
+  // world objects resolve owner, child and target ids; null when there is
+  // none.
+  // pending: the map base. Once it exists the running map is
+  // Engine().App()->Map(); until then the map that runs binds its manager
+  // here (the tests do so for the manager they construct).
+  static MvObjectMgr* Running();
+  static void SetRunning(MvObjectMgr* manager);
+
+protected:
+  // Keeps valid persistent objects (in their order), deletes destroyed
+  // ones and reports valid non-persistent ones as leaks.
+  void CollectGarbage() override;
+  // Moves the object of slot from `from` to the end of `to` and points its
+  // id at the new index.
+  virtual void RemapObject(int slot, TDArray<MvGameObj*>* from, TDArray<MvGameObj*>* to);
+
+private:
+  // Reads the object list into the emptied manager; false on the first
+  // failed check (logged), with the stream's error flag set.
+  bool LoadObjects(MvBin& bin);
+  // A new object of the saved class name: the running map's spawning hooks
+  // first, then the class factory; null unless it is a game object.
+  MvGameObj* SpawnSaved(const MvStringT<char>& className);
+
+  TDArray<MvGameObj*> slots;  // owned, in the order added
+  TDArray<int> idMap;         // id -> slot index, -1 once freed
+  MvNullGameObj nullObject;
+};
