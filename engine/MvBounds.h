@@ -3,7 +3,10 @@
 // Plain value types without virtual operations.
 #pragma once
 
+#include "core/MvARGB.h"
 #include "core/MvVector.h"
+
+class MvRenderBase;
 
 class MvAABB {
 public:
@@ -16,6 +19,10 @@ public:
   MvAABB(const MvVector& inMin, const MvVector& inMax) : min(inMin), max(inMax) {}
   MvAABB(const MvAABB&) = default;
   MvAABB& operator=(const MvAABB&) = default;
+
+  // Debug drawing: the twelve edges as 3D lines in colour (four along x,
+  // four along y, four along z); nothing without a render device.
+  void Draw(MvRenderBase* const render, MvARGB colour) const;
 };
 
 class MvSphere {
@@ -24,6 +31,9 @@ public:
   MvSphere(const MvVector& inOrigin, float inRadius) : origin(inOrigin), radius(inRadius) {}
   MvSphere(const MvSphere&) = default;
   MvSphere& operator=(const MvSphere&) = default;
+
+  // Spheres have no debug drawing; kept so that shapes draw alike.
+  void Draw(MvRenderBase* const render, MvARGB colour) const {}
 
   void SetOrigin(const MvVector& inOrigin) { origin = inOrigin; }
   const MvVector& GetOrigin() const { return origin; }

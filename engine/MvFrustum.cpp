@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/mvRuntime.h"
+#include "engine/render/MvRenderBase.h"
 
 namespace {
 const float kRectTolerance = 0.001f;
@@ -63,6 +64,25 @@ bool MvFrustum::Intersects(const MvVector& point) const {
 
 bool MvFrustum::Intersects(const MvVector& a, const MvVector& b) const {
   return false;
+}
+
+void MvFrustum::Draw(MvRenderBase* const render) const {
+  if (!render) return;
+  const MvARGB white(255, 255, 255, 255);
+  const float halfW = nearDist * static_cast<float>(std::tan(DegreesToRadians(fovH) / 2.0));
+  const float halfH = nearDist * static_cast<float>(std::tan(DegreesToRadians(fovV) / 2.0));
+  const MvVector x = orientation.GetXAxis();
+  const MvVector y = orientation.GetYAxis();
+  const MvVector centre = position + orientation.GetZAxis() * nearDist;
+  // The near rectangle's corners in drawing order around its edge.
+  MvVector corners[4] = {centre - x * halfW + y * halfH, centre + x * halfW + y * halfH,
+                         centre + x * halfW - y * halfH, centre - x * halfW - y * halfH};
+  for (int i = 0; i < 4; ++i) render->Draw3DLine(&corners[i], &corners[(i + 1) % 4], white);
+  for (MvVector& corner : corners) {
+    MvVector from = position;
+    MvVector to = position + (corner - position).Unit() * 10000.0f;
+    render->Draw3DLine(&from, &to, white);
+  }
 }
 
 // ---- MvRect --------------------------------------------------------------

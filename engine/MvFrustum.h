@@ -3,7 +3,10 @@
 // without virtual operations.
 #pragma once
 
+#include "core/MvARGB.h"
 #include "core/MvVector.h"
+
+class MvRenderBase;
 
 class MvFrustum {
 public:
@@ -33,6 +36,11 @@ public:
   bool Intersects(const MvVector& point) const;
   // No segment counts as visible.
   bool Intersects(const MvVector& a, const MvVector& b) const;
+
+  // Debug drawing in opaque white: the near rectangle and a line of length
+  // 10000 from the position through each of its corners. Nothing without a
+  // render device.
+  void Draw(MvRenderBase* const render) const;
 };
 
 // y grows downwards on screen: top is the smallest y, bottom the largest.
