@@ -7,6 +7,7 @@
 #include "core/MvLogFile.h"
 #include "engine/MvController.h"
 #include "engine/MvEngine.h"
+#include "engine/MvMiniMap.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
 
@@ -214,19 +215,14 @@ void MvGame::Serialize(MvBin& bin) {
 }
 
 void MvGame::DrawHUD(MvRenderBase* const render) {
-  // pending: minimap base. The minimap's Draw(render) is called here once
-  // the minimap class exists.
+  if (MvMiniMap* mini = GetMiniMap()) mini->Draw(render);
 }
 
 void MvGame::CreateHUDControls() {}
 
 MvStringT<char> MvGame::GetAutoSaveFilename() { return MvStringT<char>("autosave.gin"); }
 
-bool MvGame::SaveGame(MvStringT<char> name) {
-  // pending: save games. Writing the save-game file belongs to the save-game
-  // code, which does not exist yet; until then nothing is written.
-  return false;
-}
+// SaveGame and ReadSaveGame live with the save-game code (MvSaveGame.cpp).
 
 bool MvGame::LoadGame(MvStringT<char> name) { return false; }
 

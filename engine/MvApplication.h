@@ -140,8 +140,10 @@ class MvGame : public MvApplication {
   virtual void CreateHUDControls();
   // "autosave.gin" in the base.
   virtual MvStringT<char> GetAutoSaveFilename();
-  // Writes a save game below the media folder. pending: save games; until
-  // that code exists nothing is written and the result is false.
+  // Unloads the map's non-persistent objects and writes the save game
+  // (media folder, "\", name) through a temporary file renamed over the old
+  // one; false, with a log line and any previous file left as it was, when
+  // there is no map or the file cannot be written.
   virtual bool SaveGame(MvStringT<char> name);
   // False in the base.
   virtual bool LoadGame(MvStringT<char> name);
@@ -163,6 +165,14 @@ protected:
   // Destroys and deletes the old minimap, spawns the minimap type
   // ("MvMiniMap" when empty) and Inits it.
   void CreateMiniMap();
+  // Reads the save game (media folder, "\", name) into a new map, for the
+  // LoadGame of a game that loads. The file is refused, with a log line and
+  // the running game left as it was, when it cannot be opened, has no
+  // "GINF" tag, comes from a later version, names a class that is not a
+  // registered map, or is damaged or cut short anywhere. On success the
+  // new map replaces the old one, the difficulty (0 to 3, else 1) and map
+  // type are taken over and a new minimap is created.
+  bool ReadSaveGame(const MvStringT<char>& name);
 
   // pending: minimap base. Held as the object it is, as the map is.
   MvObject* minimap;

@@ -6,7 +6,10 @@
 #include "core/MvBin.h"
 #include "core/mvLog.h"
 #include "engine/MvApplication.h"
+#include "engine/MvActor.h"
 #include "engine/MvEngine.h"
+#include "engine/MvMap.h"
+#include "engine/MvMiniMap.h"
 #include "engine/MvScriptDaemon.h"
 #include "engine/render/MvEffector.h"
 #include "engine/render/MvRenderBase.h"
@@ -15,6 +18,10 @@
 MV_IMPLEMENT_SPAWNABLE(MvDemoEntity, MvGameObj)
 
 namespace {
+
+// The player must be nearer than this for an entity's collision cylinder
+// to be drawn.
+const float kCollisionDrawDistance = 500.0f;
 
 // The running application when it is a game; null otherwise, also while
 // the process tears the engine down.
@@ -45,9 +52,7 @@ MvDemoEntity::~MvDemoEntity() { MvDemoEntity::Destroy(); }
 void MvDemoEntity::Destroy() {
   if (showsOnMiniMap && revealed) {
     if (MvGame* game = RunningGame()) {
-      // pending: minimap base. The game's minimap, when it has one, gets
-      // RemoveActor(GetID()).
-      (void)game;
+      if (MvMiniMap* mini = game->GetMiniMap()) mini->RemoveActor(GetID());
       revealed = false;
     }
   }
@@ -58,10 +63,8 @@ void MvDemoEntity::Draw(MvRenderBase* const render) {
   if (visible && render) portrait.Draw(render);
   if (showsOnMiniMap) {
     if (MvGame* game = RunningGame()) {
-      // pending: minimap base. Every frame the game's minimap, when it has
-      // one, gets AddActor(GetID(), minimapIcon); it lists the entity at the
-      // first call and reveals it (MiniMapReveal) at the second.
-      (void)game;
+      // Listed at the first call, revealed (MiniMapReveal) at the second.
+      if (MvMiniMap* mini = game->GetMiniMap()) mini->AddActor(GetID(), minimapIcon);
     }
   }
   MvGameObj::Draw(render);
@@ -69,11 +72,16 @@ void MvDemoEntity::Draw(MvRenderBase* const render) {
 
 void MvDemoEntity::DebugDraw(MvRenderBase* const render) {
   MvGameObj::DebugDraw(render);
-  // pending: map base. When the running map's "Collision" toggle is on
-  // (IsDebugInfoOn) and the application has a player (GetPlayer; no player
-  // draws nothing) within 500 units, the collision cylinder: Draw3DCylinder
-  // from the location along the second axis, radius draw scale x, height
-  // 2 x draw scale y, colour (128, 0, 255, 0).
+  // With the map's "Collision" toggle on and the player within 500 units,
+  // the collision cylinder along the entity's up axis.
+  MvApplication* app = EngineAlive() ? Engine().App() : nullptr;
+  MvMap* map = app ? app->Map() : nullptr;
+  if (!render || !map || !map->IsDebugInfoOn(MvStringT<char>("Collision"))) return;
+  MvActor* player = app->GetPlayer();
+  if (!player || (player->Location() - Location()).Size() >= kCollisionDrawDistance) return;
+  MvVector centre = Location();
+  MvVector axis = coords.yAxis;
+  render->Draw3DCylinder(&centre, &axis, drawScale.x, 2.0f * drawScale.y, MvARGB(128, 0, 255, 0));
 }
 
 void MvDemoEntity::Serialize(MvBin& bin) {

@@ -4,7 +4,9 @@
 
 #include "core/MvBin.h"
 #include "core/mvLog.h"
+#include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
+#include "engine/MvMap.h"
 
 namespace {
 
@@ -33,7 +35,12 @@ void MvObjectMgr::Destroy() {
   nullObject.Destroy();
 }
 
-MvObjectMgr* MvObjectMgr::Running() { return gRunningObjectMgr; }
+MvObjectMgr* MvObjectMgr::Running() {
+  if (gRunningObjectMgr) return gRunningObjectMgr;
+  if (!EngineAlive() || !Engine().App()) return nullptr;
+  MvMap* map = Engine().App()->Map();
+  return map ? &map->Objects() : nullptr;
+}
 
 void MvObjectMgr::SetRunning(MvObjectMgr* manager) { gRunningObjectMgr = manager; }
 
@@ -270,9 +277,16 @@ bool MvObjectMgr::LoadObjects(MvBin& bin) {
 
 MvGameObj* MvObjectMgr::SpawnSaved(const MvStringT<char>& className) {
   if (className.GetLength() == 0) return nullptr;
-  // pending: the map base. The running map's SpawnMutator (for a name
-  // beginning with "MUT", given the rest of the name) or SpawnScripted (any
-  // other name) is asked first; until the map exists only the class
-  // factory is.
+  // The running map's hooks first: timed effects ("MUT" and the effect's
+  // name) and scripted entities are made by the concrete map.
+  MvApplication* app = EngineAlive() ? Engine().App() : nullptr;
+  if (MvMap* map = app ? app->Map() : nullptr) {
+    if (className.GetLength() > 3 && className.Find(MvStringT<char>("MUT")) == 0) {
+      MvStringT<char> params;
+      if (MvGameObj* effect = map->SpawnMutator(className(3, className.GetLength() - 3), params)) return effect;
+    } else if (MvDemoEntity* entity = map->SpawnScripted(className)) {
+      return entity;
+    }
+  }
   return Engine().Spawn<MvGameObj>(className.c_str());
 }

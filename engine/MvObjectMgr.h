@@ -74,9 +74,8 @@ public:
   // The object manager of the running application's map, through which
   // world objects resolve owner, child and target ids; null when there is
   // none.
-  // pending: the map base. Once it exists the running map is
-  // Engine().App()->Map(); until then the map that runs binds its manager
-  // here (the tests do so for the manager they construct).
+  // The manager bound with SetRunning (a map being loaded, or a test's
+  // manager) when there is one, else the running application's map's.
   static MvObjectMgr* Running();
   static void SetRunning(MvObjectMgr* manager);
 

@@ -4,6 +4,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvDemoEntity.h"
 #include "engine/MvEngine.h"
+#include "engine/MvObjectMgr.h"
 #include "engine/render/MvEffector.h"
 #include "engine/render/MvRenderBase.h"
 #include "engine/render/MvTextureBase.h"
@@ -108,10 +109,11 @@ void MvCursor::SetTarget(MvDemoEntity* const entity) { target = entity ? entity-
 
 MvDemoEntity* MvCursor::GetCursorTarget() const {
   if (target == -1) return nullptr;
-  // pending: map base. The entity is looked up by id in the running
-  // application's map (valid and an MvDemoEntity); until the map base
-  // exists there is no map to ask, which reads as no target.
-  return nullptr;
+  MvObjectMgr* world = MvObjectMgr::Running();
+  if (!world) return nullptr;
+  MvGameObj* object = world->GetObject(target);
+  if (!object->IsValid()) return nullptr;
+  return static_cast<MvDemoEntity*>(object->SafeCast(&MvDemoEntity::Type));
 }
 
 // ---- MvHUD -----------------------------------------------------------------------

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -186,20 +190,37 @@ TEST_F(FileTest, ListsMatchThePatternInTheFolder) {
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
 }
 
-// Waits until the clock shows a later second, so that files made before and
-// after have different creation times.
-void NextSecond() {
-  const std::time_t start = std::time(nullptr);
-  while (std::time(nullptr) == start) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The second the file system stamped on a file as its creation time (birth
+// time where recorded, else modification time), as the folder listing reads it.
+long long CreationSecond(const std::string& path) {
+  struct statx info = {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0) return -1;
+  return (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+}
+
+// Waits until a file made now would be stamped with a later second than
+// previous, measured on the file system's own clock (which can lag the
+// process clock).
+void WaitForASecondAfter(const std::string& previous, const std::string& probe) {
+  const long long before = CreationSecond(previous);
+  ASSERT_GE(before, 0);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::remove(probe.c_str());
+    { std::ofstream(probe) << "probe"; }
+    const long long now = CreationSecond(probe);
+    std::remove(probe.c_str());
+    if (now > before) return;
+  }
 }
 
 TEST_F(FileTest, DateOrderListsTheNewestFirst) {
   std::filesystem::create_directories(folder + "/Saves");
+  const std::string probe = folder + "/probe";
   WriteFile("Saves/b.gin", "oldest");
-  NextSecond();
+  WaitForASecondAfter(folder + "/Saves/b.gin", probe);
   WriteFile("Saves/c.gin", "middle");
-  NextSecond();
+  WaitForASecondAfter(folder + "/Saves/c.gin", probe);
   WriteFile("Saves/a.gin", "newest");
 
   TDArray<MvString> list;

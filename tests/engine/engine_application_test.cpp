@@ -109,9 +109,9 @@ TEST(EngineApplication, ListenerFrameIsTheOriginWithThreeEqualAxes) {
 
 TEST(EngineApplication, MapAndMiniMapOfUnknownOrWrongClassesStayNull) {
   MvGame game;
-  game.CreateMap();  // "MvMap" and "MvMiniMap": no such classes are registered here
-  EXPECT_EQ(game.Map(), nullptr);
-  EXPECT_EQ(game.GetMiniMap(), nullptr);
+  game.CreateMap();  // empty types: the base classes "MvMap" and "MvMiniMap"
+  EXPECT_NE(game.Map(), nullptr);
+  EXPECT_NE(game.GetMiniMap(), nullptr);
   // A class that exists but is no map (a save game could name one).
   game.SetMapType(MvStringT<char>("MvStateMachine"));
   game.SetMiniMapType(MvStringT<char>("MvStateMachine"));

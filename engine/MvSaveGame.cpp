@@ -1,0 +1,144 @@
+// Writing and reading save games: "GINF", the version, the difficulty
+// (from version 267 on), the map's class name and the map's objects.
+#include <cstdio>
+#include <string>
+
+#include "core/MvBin.h"
+#include "core/mvLog.h"
+#include "core/mvRuntime.h"
+#include "engine/MvApplication.h"
+#include "engine/MvEngine.h"
+#include "engine/MvMap.h"
+#include "engine/MvObjectMgr.h"
+#include "platform/win32/win32_file.h"
+
+namespace {
+
+// The first version whose save games hold the difficulty.
+const int32_t kSaveDifficultyVersion = 267;
+// Difficulty a save game without a usable one gets.
+const int32_t kDefaultDifficulty = 1;
+const int32_t kHighestDifficulty = 3;
+
+// The media folder, "." when none is set, so that saves never land in the
+// root folder.
+std::string MediaFolder() {
+  const MvStringT<char> media = EngineAlive() ? Engine().getMediaDir() : MvStringT<char>();
+  return media.GetLength() > 0 ? std::string(media.c_str()) : std::string(".");
+}
+
+// Makes manager the running one while a map loads into it, so that its
+// objects resolve ids in the map they are read into.
+class ScopedLoadingWorld {
+public:
+  explicit ScopedLoadingWorld(MvObjectMgr* manager) : previous(MvObjectMgr::Running()) {
+    MvObjectMgr::SetRunning(manager);
+  }
+  ~ScopedLoadingWorld() { MvObjectMgr::SetRunning(previous); }
+  ScopedLoadingWorld(const ScopedLoadingWorld&) = delete;
+  ScopedLoadingWorld& operator=(const ScopedLoadingWorld&) = delete;
+
+private:
+  MvObjectMgr* previous;
+};
+
+}  // namespace
+
+bool MvGame::SaveGame(MvStringT<char> name) {
+  MvMap* world = Map();
+  if (!world) {
+    GLog.WriteLine("ERROR: Cannot save a game without a map");
+    return false;
+  }
+  const std::string media = MediaFolder();
+  mvCreateDirectory((media + "\\Saves").c_str());
+  const std::string path = media + "\\" + name.c_str();
+  const std::string temporary = path + ".tmp";
+
+  bool written = false;
+  {
+    MvBin bin{MvStringT<char>(temporary.c_str())};
+    char tag[4] = {'G', 'I', 'N', 'F'};
+    for (char& letter : tag) bin.Stream(&letter, 1, 1);
+    uint32_t version = GEngineVer;
+    bin << version;
+    if (bin.GetVersion() >= kSaveDifficultyVersion) bin << difficulty;
+    // Only persistent objects go into a save; the level change relies on
+    // the unload happening even when the file cannot be written.
+    world->Unload();
+    // The class CreateMap spawns: the map type, or "MvMap" when it is empty.
+    MvStringT<char> savedType = mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap");
+    bin << savedType;
+    world->Serialize(bin);
+    const bool closed = bin.Close();
+    written = closed && bin.IsOK();
+  }
+  const std::string hostTemporary = w32MapPath(temporary.c_str());
+  if (!written) {
+    GLog.printf("ERROR: Failed to write save game %s", path.c_str());
+    std::remove(hostTemporary.c_str());
+    return false;
+  }
+  // The old save is replaced only by a complete new one.
+  if (std::rename(hostTemporary.c_str(), w32MapPath(path.c_str()).c_str()) != 0) {
+    GLog.printf("ERROR: Failed to replace save game %s", path.c_str());
+    std::remove(hostTemporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
+  const std::string path = MediaFolder() + "\\" + name.c_str();
+  MvBin bin;
+  bin.Loading(false);
+  if (!bin.Open(path.c_str(), 0)) {
+    GLog.printf("ERROR: Failed to open save game %s", path.c_str());
+    return false;
+  }
+  const int32_t version = bin.GetVersion();
+  if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
+    GLog.printf("ERROR: %s is not a save game", path.c_str());
+    return false;
+  }
+  if (version > static_cast<int32_t>(GEngineVer)) {
+    GLog.printf("ERROR: Save game %s has version %i, newer than this game's %u", path.c_str(), version, GEngineVer);
+    return false;
+  }
+  int32_t savedDifficulty = kDefaultDifficulty;
+  if (version >= kSaveDifficultyVersion) bin << savedDifficulty;
+  if (savedDifficulty < 0 || savedDifficulty > kHighestDifficulty) savedDifficulty = kDefaultDifficulty;
+  MvStringT<char> savedMapType;
+  bin << savedMapType;
+  if (!bin.IsOK()) {
+    GLog.printf("ERROR: Save game %s is damaged or cut short", path.c_str());
+    return false;
+  }
+
+  MvObject* spawned = SpawnObjectOfType(savedMapType, "MvMap");
+  if (!spawned) {
+    GLog.printf("ERROR: Save game %s names the map class %s, which is not a registered map", path.c_str(),
+                savedMapType.c_str());
+    return false;
+  }
+  MvMap* loaded = static_cast<MvMap*>(spawned->SafeCast(&MvMap::Type));
+  bool ok = false;
+  {
+    ScopedLoadingWorld loading(&loaded->Objects());
+    loaded->Init();
+    loaded->Serialize(bin);
+    ok = bin.IsOK();
+  }
+  if (!ok) {
+    GLog.printf("ERROR: Save game %s is damaged or cut short", path.c_str());
+    loaded->Destroy();
+    delete spawned;
+    return false;
+  }
+  DestroyMap();
+  map = spawned;
+  setDifficulty(savedDifficulty);
+  SetMapType(savedMapType);
+  CreateMiniMap();
+  return true;
+}
