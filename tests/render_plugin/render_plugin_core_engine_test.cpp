@@ -1,0 +1,155 @@
+// The real engine, headless, with the built DxRender plug-in staged in the
+// plug-ins folder and named by [Render] Device: start-up, frames, Print
+// Screen and shut-down.
+#include <cstdint>
+
+#include "engine/MvW32WindowMgr.h"
+#include "engine/engine_test_support.h"
+#include "engine/render/MvRenderBase.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_messages.h"
+
+namespace {
+
+using namespace enginetest;
+
+class RenderPluginEngine : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestConfig config;
+    config.renderDevice = "DxRender";
+    tree.WriteConfig(config);
+    StagedTree::Copy(MV_DXRENDER_PLUGIN, tree.Plugins() / "DxRender.so");
+  }
+  std::vector<std::string> Log() const { return ReadLines(tree.LogPath()); }
+  StagedTree tree;
+};
+
+HWND Window() { return Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr; }
+
+void Pump() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message != WM_QUIT) DispatchMessageA(&message);
+  }
+}
+
+// One frame as the host runs it.
+void Frame(MvApplication* app) {
+  Pump();
+  Engine().ProcessGlobalUserInput();
+  Engine().Step(0.02f);
+  MvRenderBase* render = Engine().Render();
+  ASSERT_NE(render, nullptr);
+  EXPECT_GE(render->PreRender(PRCF_ClearAll), 0);
+  app->Draw(render);
+  EXPECT_GE(render->EndRender(), 0);
+}
+
+uint32_t Le32(const std::vector<unsigned char>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+TEST_F(RenderPluginEngine, StartsRunsFramesAndShutsDown) {
+  ASSERT_EQ(RunInChild([&] {
+              ASSERT_TRUE(StartEngine(tree));
+              MvApplication* app = SetTestApp();
+              ASSERT_NE(app, nullptr);
+              MvRenderBase* render = Engine().Render();
+              ASSERT_NE(render, nullptr);
+              EXPECT_EQ(render->GetWidth(), 800u);
+              // In a window the size is the client area's, which the menu
+              // bar the window manager assumes makes taller than the mode.
+              const RECT client = render->GetClientArea();
+              EXPECT_EQ(render->GetHeight(), static_cast<uint32_t>(client.bottom - client.top));
+              EXPECT_GE(render->GetHeight(), 600u);
+              EXPECT_EQ(render->GetNumResolutions(), 4);
+              for (int frame = 0; frame < 3; ++frame) Frame(app);
+              Engine().Exit();
+            }),
+            0);
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(InOrder(log, {"Creating Rendering device", "Enumerating D3D adapters:", "\tDetected 1 D3D adapter(s)",
+                            "\t\tDetected 8 display modes on HAL adapter",
+                            "\t\t\t800x600\tD3DFMT_X8R8G8B8\t-HW_VP-\tD3DFMT_D16", "Rendering device initiated",
+                            "Rendering device requesting exit", "Rendering device and resources safely released"}));
+  EXPECT_EQ(CountLines(log, "Rendering device and resources safely released"), 1);
+  EXPECT_EQ(CountLines(log, "ERROR: Failed to initiate Render device"), 0);
+}
+
+TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
+  ASSERT_EQ(RunInChild([&] {
+              ASSERT_TRUE(StartEngine(tree));
+              MvApplication* app = SetTestApp();
+              ASSERT_NE(app, nullptr);
+              MvRenderBase* render = Engine().Render();
+              ASSERT_NE(render, nullptr);
+              const auto altEnter = [] {
+                ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", true));
+                ASSERT_TRUE(w32InjectKey(Window(), "Return", true));
+                Engine().ProcessGlobalUserInput();
+                ASSERT_TRUE(w32InjectKey(Window(), "Return", false));
+                ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
+                Engine().ProcessGlobalUserInput();
+              };
+              int startFullScreen = -1;
+              altEnter();
+              EXPECT_FALSE(render->Windowed());
+              EXPECT_EQ(render->GetWidth(), 1024u);
+              EXPECT_EQ(render->GetHeight(), 768u);
+              ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
+              EXPECT_EQ(startFullScreen, 1);
+              Frame(app);
+
+              altEnter();
+              EXPECT_TRUE(render->Windowed());
+              EXPECT_EQ(render->GetWidth(), 800u);
+              ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
+              EXPECT_EQ(startFullScreen, 0);
+              // The resize the window manager posts resets the device once more.
+              Frame(app);
+              Frame(app);
+              Engine().Exit();
+            }),
+            0);
+  const std::vector<std::string> log = Log();
+  EXPECT_EQ(CountLines(log, "WARNING: Critical failure in window resize, the application will now exit"), 0);
+  EXPECT_EQ(CountLines(log, "WARNING: Failed to Reset D3DDevice in ToggleFullScreen()"), 0);
+}
+
+TEST_F(RenderPluginEngine, PrintScreenWritesABitmapIntoTheScreenshotsFolder) {
+  ASSERT_EQ(RunInChild([&] {
+              ASSERT_TRUE(StartEngine(tree));
+              MvApplication* app = SetTestApp();
+              ASSERT_NE(app, nullptr);
+              Frame(app);
+              ASSERT_TRUE(w32InjectKey(Window(), "PrintScreen", true));
+              Engine().ProcessGlobalUserInput();
+              ASSERT_TRUE(w32InjectKey(Window(), "PrintScreen", false));
+              Engine().Exit();
+            }),
+            0);
+  const fs::path folder = tree.Media() / "Screenshots";
+  ASSERT_TRUE(fs::is_directory(folder));
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].extension(), ".bmp");
+  std::ifstream in(shots[0], std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 54u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(Le32(bytes, 2), bytes.size());
+  const uint32_t width = Le32(bytes, 18);
+  const int32_t height = static_cast<int32_t>(Le32(bytes, 22));
+  EXPECT_GT(width, 0u);
+  EXPECT_NE(height, 0);
+  const uint32_t bits = static_cast<uint32_t>(bytes[28]) | (static_cast<uint32_t>(bytes[29]) << 8);
+  const uint32_t rowBytes = ((width * bits / 8) + 3u) & ~3u;
+  const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+  EXPECT_EQ(bytes.size(), Le32(bytes, 10) + static_cast<size_t>(rowBytes) * rows);
+}
+
+}  // namespace
