@@ -60,7 +60,7 @@ MvController::MvController()
 // Nothing to release: the sound handles release themselves.
 MvController::~MvController() {}
 
-bool MvController::Init() {
+void MvController::ResetState() {
   subject = nullptr;
   leftClicked = false;
   rightClicked = false;
@@ -68,6 +68,10 @@ bool MvController::Init() {
   rightClickSound = MvAudioID(0);
   leftHeld = false;
   holdTime = 0.0f;
+}
+
+bool MvController::Init() {
+  ResetState();
   MvObject::Init();
   return true;
 }
@@ -75,13 +79,7 @@ bool MvController::Init() {
 void MvController::Destroy() {
   // The same reset as Init; the object part is left alone, so the
   // controller stays valid.
-  subject = nullptr;
-  leftClicked = false;
-  rightClicked = false;
-  leftClickSound = MvAudioID(0);
-  rightClickSound = MvAudioID(0);
-  leftHeld = false;
-  holdTime = 0.0f;
+  ResetState();
 }
 
 void MvController::Serialize(MvBin& bin) { MvObject::Serialize(bin); }

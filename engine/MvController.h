@@ -64,6 +64,11 @@ protected:
   // The key's high bit in the asynchronous key state.
   static bool IsKeyDown(int virtualKey);
 
+private:
+  // No subject, nothing clicked or held, no sounds: the state Init and
+  // Destroy both leave.
+  void ResetState();
+
 public:
   void Possess(MvGameObj* object) { subject = object; }
   MvGameObj* Subject() const { return subject; }

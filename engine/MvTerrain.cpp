@@ -48,16 +48,8 @@ MvTerrainTile::~MvTerrainTile() { MvTerrainTile::Destroy(); }
 bool MvTerrainTile::Init() { return true; }
 
 void MvTerrainTile::Destroy() {
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    delete vertexBuffer;
-    vertexBuffer = nullptr;
-  }
-  if (indexBuffer) {
-    indexBuffer->Release();
-    delete indexBuffer;
-    indexBuffer = nullptr;
-  }
+  mvDeleteBuffer(vertexBuffer);
+  mvDeleteBuffer(indexBuffer);
   heightMap.heights.SetSize(0);
 }
 

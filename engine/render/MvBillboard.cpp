@@ -50,11 +50,7 @@ MvBillboard::MvBillboard(const MvBillboard& other) : MvBillboard() { CopySetting
 MvBillboard& MvBillboard::operator=(const MvBillboard& other) {
   if (this == &other) return *this;
   // A fresh buffer of its own; the source's is never shared.
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    delete vertexBuffer;
-    vertexBuffer = nullptr;
-  }
+  mvDeleteBuffer(vertexBuffer);
   MvBillboard::Init();
   CopySettings(other);
   return *this;
@@ -90,8 +86,7 @@ bool MvBillboard::Init() {
   std::memcpy(bytes, kQuad, sizeof(bytes));
   if (!buffer->Populate(0, bytes, kBufferBytes)) {
     // No half-made quad is kept: the next Draw asks again.
-    buffer->Release();
-    delete buffer;
+    mvDeleteBuffer(buffer);
     GLog.printf("ERROR: Failed to initiate billboard");
     return false;
   }
@@ -100,11 +95,7 @@ bool MvBillboard::Init() {
 }
 
 void MvBillboard::Destroy() {
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    delete vertexBuffer;
-    vertexBuffer = nullptr;
-  }
+  mvDeleteBuffer(vertexBuffer);
   MvGameObj::Destroy();
 }
 

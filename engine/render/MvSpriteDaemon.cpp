@@ -74,16 +74,8 @@ bool MvSpriteDaemon::Init() {
 }
 
 void MvSpriteDaemon::Destroy() {
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    delete vertexBuffer;
-    vertexBuffer = nullptr;
-  }
-  if (indexBuffer) {
-    indexBuffer->Release();
-    delete indexBuffer;
-    indexBuffer = nullptr;
-  }
+  mvDeleteBuffer(vertexBuffer);
+  mvDeleteBuffer(indexBuffer);
   quadVertices.Free();
   quadIndices.Free();
   batches.RemoveAll();

@@ -163,3 +163,13 @@ protected:
   int32_t lastIndex;
   eIDXFormat format;
 };
+
+// Releases a vertex or index buffer's device resources, deletes the wrapper
+// and clears the pointer; nothing for a null pointer.
+template <class Buffer>
+void mvDeleteBuffer(Buffer*& buffer) {
+  if (!buffer) return;
+  buffer->Release();
+  delete buffer;
+  buffer = nullptr;
+}

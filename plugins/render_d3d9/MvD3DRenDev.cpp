@@ -124,11 +124,7 @@ bool MvD3DRenDev::ExitAPI() {
     iDxRender9->SetStreamSource(stream, nullptr, 0, 0);
   }
   // The wrapper is the plug-in's own allocation: released and freed here.
-  if (lineVB) {
-    lineVB->Release();
-    delete lineVB;
-    lineVB = nullptr;
-  }
+  mvDeleteBuffer(lineVB);
   if (iDxRender9) {
     iDxRender9->Release();
     iDxRender9 = nullptr;

@@ -95,10 +95,7 @@ struct QuadState {
 
   void Clear() {
     for (QuadStatics& q : quads) {
-      if (q.buffer) {
-        q.buffer->Release();
-        delete q.buffer;
-      }
+      mvDeleteBuffer(q.buffer);
       q = QuadStatics();
     }
     scrollA = scrollB = rotScaleR = rotScaleA = rotScaleB = tex2B = envR = envA = 0;
