@@ -3,7 +3,8 @@
 // trilinear filtering and depth test, a far wall behind it and two door
 // walls in front (together about three screens of triangles), then 500
 // alpha-blended sprites. Reports the frame time, the pixels written per
-// second, and how many screens the primitives covered and wrote.
+// second, and how many screens the primitives covered and wrote; the widest
+// pixel loops the rasteriser may use can be narrowed to compare them.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_raster.h"
 #include "platform/d3d9/d3dx9.h"
 
 namespace {
@@ -355,6 +357,7 @@ class DungeonFrame {
 };
 
 void BM_DungeonFrame800x600(benchmark::State& state) {
+  d3d9::SetWidestPixelLoops(static_cast<d3d9::PixelLoops>(state.range(2)));
   DungeonFrame frame;
   if (!frame.Init(static_cast<int>(state.range(0)), state.range(1) != 0)) {
     state.SkipWithError("the device could not be set up");
@@ -375,15 +378,20 @@ void BM_DungeonFrame800x600(benchmark::State& state) {
   state.counters["screens_written"] =
       frames ? filled / static_cast<double>(frames) / (kWidth * kHeight) : 0.0;
   frame.Shutdown();
+  d3d9::SetWidestPixelLoops(d3d9::PixelLoops::kFourAvx2);
 }
 // Arguments: the filter (2 is the plug-in's trilinear filtering; 1 bilinear
-// and 0 point sampling show what filtering costs) and the order (0 back to
-// front, every layer shaded: the case to quote; 1 front to back).
+// and 0 point sampling show what filtering costs), the order (0 back to
+// front, every layer shaded: the case to quote; 1 front to back) and the
+// widest pixel loops (2 four pixels with AVX2 where the processor has it,
+// the default; 1 four with SSE2; 0 one at a time).
 BENCHMARK(BM_DungeonFrame800x600)
-    ->Args({2, 0})
-    ->Args({2, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->Args({2, 0, 2})
+    ->Args({2, 1, 2})
+    ->Args({1, 0, 2})
+    ->Args({0, 0, 2})
+    ->Args({2, 0, 1})
+    ->Args({2, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -68,8 +68,18 @@ class IDirect3DDevice9 : public IUnknown {
   virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
   virtual HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) = 0;
   // Re-creates the back and depth buffers and returns every state to its
-  // default; resources of every pool survive.
+  // default; resources of every pool survive. Windowed FALSE (here or at
+  // creation) makes the device window cover the screen (the SDL window goes
+  // full-screen desktop: no display mode change); a windowed reset, or
+  // freeing the device, returns it to its place. The window's Win32 style
+  // and rectangles are the program's to set.
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
+  // Keeps the back buffer as the front buffer and shows it in the window
+  // (the override, else the device window, else the focus window):
+  // stretched over the client area in a window, scaled to fit the screen in
+  // full screen. Rectangles and region are not supported (whole frames
+  // only). Headless the frame goes to the offscreen window alike. Never
+  // fails: a window that cannot show frames just shows none.
   virtual HRESULT Present(const RECT* source, const RECT* dest, HWND destWindowOverride,
                           const RGNDATA* dirtyRegion) = 0;
   virtual HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
@@ -164,22 +174,3 @@ typedef IDirect3DVertexDeclaration9* LPDIRECT3DVERTEXDECLARATION9;
 
 // The Direct3D object; null for an SDK version other than 31 or 32.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
-
-// ---- Showing frames -------------------------------------------------------------
-// Present keeps the frame as the device's front buffer and then hands it to
-// the present hook, which the window layer installs to show it; without a
-// hook (headless) nothing more happens. pixels are width x height 32-bit
-// words 0xAARRGGBB, row by row from the top, pitchBytes apart. windowed is
-// FALSE for a full-screen swap chain.
-struct D3D9PresentFrame {
-  HWND window;
-  UINT width;
-  UINT height;
-  UINT pitchBytes;
-  const DWORD* pixels;
-  BOOL windowed;
-};
-typedef void (*D3D9PresentHook)(const D3D9PresentFrame& frame, void* context);
-
-// Installs the hook (null removes it); context is passed back on every call.
-void d3d9SetPresentHook(D3D9PresentHook hook, void* context);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win32/win32_present.h"
+
 namespace d3d9 {
 namespace {
 
@@ -16,9 +18,6 @@ struct ModeSize {
 // Full-screen sizes offered for each display format: the resolution ladder.
 const ModeSize kModeSizes[] = {{800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}};
 constexpr UINT kModeCount = sizeof(kModeSizes) / sizeof(kModeSizes[0]);
-
-D3D9PresentHook g_presentHook = nullptr;
-void* g_presentContext = nullptr;
 
 bool IsDisplayFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5; }
 
@@ -278,6 +277,7 @@ Device* Device::Create(D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS*
   *result = BuildSwapChain(params, &device->chain_);
   if (FAILED(*result)) return nullptr;
   device->ResetStates();
+  device->ApplyWindowMode();
   return device.release();
 }
 
@@ -360,7 +360,28 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   if (FAILED(hr)) return hr;
   chain_ = std::move(next);
   ResetStates();
+  ApplyWindowMode();
   return D3D_OK;
+}
+
+Device::~Device() {
+  if (fullScreenWindow_) w32SetFullScreen(fullScreenWindow_, false);
+}
+
+HWND Device::DeviceWindow() const {
+  return chain_.params.hDeviceWindow ? chain_.params.hDeviceWindow : focusWindow_;
+}
+
+void Device::ApplyWindowMode() {
+  const HWND window = DeviceWindow();
+  if (fullScreenWindow_ && (chain_.params.Windowed || fullScreenWindow_ != window)) {
+    w32SetFullScreen(fullScreenWindow_, false);
+    fullScreenWindow_ = nullptr;
+  }
+  // Without a window of the stand-in (headless tests) full screen is only
+  // the swap chain's state.
+  if (!chain_.params.Windowed && window && w32SetFullScreen(window, true))
+    fullScreenWindow_ = window;
 }
 
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindowOverride,
@@ -370,18 +391,11 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindowOve
   std::memcpy(front.pixels.get(), back.pixels.get(),
               size_t{back.width} * back.height * sizeof(uint32_t));
   chain_.presented = true;
-  if (g_presentHook) {
-    D3D9PresentFrame frame;
-    frame.window = destWindowOverride ? destWindowOverride
-                                      : (chain_.params.hDeviceWindow ? chain_.params.hDeviceWindow
-                                                                     : focusWindow_);
-    frame.width = front.width;
-    frame.height = front.height;
-    frame.pitchBytes = front.width * 4;
-    frame.pixels = front.pixels.get();
-    frame.windowed = chain_.params.Windowed ? TRUE : FALSE;
-    g_presentHook(frame, g_presentContext);
-  }
+  const HWND window = destWindowOverride ? destWindowOverride : DeviceWindow();
+  // A window that cannot show it (or none at all) simply shows nothing.
+  if (window)
+    w32PresentFrame(window, static_cast<int>(front.width), static_cast<int>(front.height),
+                    static_cast<int>(front.width * 4), front.pixels.get());
   return D3D_OK;
 }
 
@@ -908,9 +922,4 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
   if (sdkVersion != 31 && sdkVersion != 32) return nullptr;
   return new (std::nothrow) d3d9::Direct3D();
-}
-
-void d3d9SetPresentHook(D3D9PresentHook hook, void* context) {
-  d3d9::g_presentHook = hook;
-  d3d9::g_presentContext = context;
 }

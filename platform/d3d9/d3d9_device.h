@@ -50,6 +50,9 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   // Null with *result set when the parameters are refused or memory runs out.
   static Device* Create(D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS* params,
                         HRESULT* result);
+  // Returns the device window to its place when this device made it cover
+  // the screen.
+  ~Device() override;
 
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
@@ -129,6 +132,10 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   };
 
   Device(D3DDEVTYPE type, HWND focusWindow) : type_(type), focusWindow_(focusWindow) {}
+  // The window frames go to: the device window, else the focus window.
+  HWND DeviceWindow() const;
+  // Full screen on or off for the device window after a creation or reset.
+  void ApplyWindowMode();
   static HRESULT BuildSwapChain(D3DPRESENT_PARAMETERS* params, SwapChain* chain);
   void ResetStates();
   HRESULT PrepareDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT64* vertexCount);
@@ -138,6 +145,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
 
   D3DDEVTYPE type_;
   HWND focusWindow_;
+  HWND fullScreenWindow_ = nullptr;  // the window this device made cover the screen
   SwapChain chain_;
   bool inScene_ = false;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/d3d9/d3d9_pixel_runs.h"
+
 namespace d3d9 {
 namespace {
 
@@ -95,7 +97,6 @@ inline float FastLog2(float x) {
 // fraction bits. In wrap mode only the fraction bits count, so stepping may
 // overflow freely (unsigned); in clamp mode the value is signed and limited
 // when used.
-constexpr int kCoordBits = 24;
 constexpr float kCoordOne = static_cast<float>(1 << kCoordBits);
 constexpr uint32_t kCoordMask = (1u << kCoordBits) - 1;
 
@@ -181,31 +182,6 @@ inline Color BilinearSample(const TextureLevel& level, int32_t u, int32_t v, boo
   return FilterTexels(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
 }
 
-// A level whose sides are powers of two, sampled with wrap addressing:
-// texel indices come from shifts and masks of the coordinate.
-struct Pow2Level {
-  const uint32_t* texels;
-  int logWidth;
-  int pointShiftU, pointShiftV;    // coordinate to texel index
-  int linearShiftU, linearShiftV;  // coordinate to texel index x 256
-  uint32_t maskU, maskV;
-};
-
-inline Pow2Level MakePow2Level(const TextureLevel& level) {
-  Pow2Level p;
-  const int lw = __builtin_ctz(static_cast<unsigned>(level.width));
-  const int lh = __builtin_ctz(static_cast<unsigned>(level.height));
-  p.texels = level.texels;
-  p.logWidth = lw;
-  p.pointShiftU = kCoordBits - lw;
-  p.pointShiftV = kCoordBits - lh;
-  p.linearShiftU = kCoordBits - 8 - lw;
-  p.linearShiftV = kCoordBits - 8 - lh;
-  p.maskU = static_cast<uint32_t>(level.width) - 1;
-  p.maskV = static_cast<uint32_t>(level.height) - 1;
-  return p;
-}
-
 inline Color Pow2Point(const Pow2Level& l, uint32_t u, uint32_t v) {
   const uint32_t x = (u >> l.pointShiftU) & l.maskU, y = (v >> l.pointShiftV) & l.maskV;
   return Unpack(l.texels[(y << l.logWidth) + x]);
@@ -227,17 +203,6 @@ inline Color FilterLevel(const TextureLevel& level, int32_t u, int32_t v, bool l
                          bool clampV) {
   return linear ? BilinearSample(level, u, v, clampU, clampV) : PointSample(level, u, v);
 }
-
-// What one stage samples during a run of pixels: the coordinates and their
-// steps, and the one or two mip levels with the weight of the second.
-struct StageRun {
-  uint32_t u, v;
-  uint32_t du, dv;
-  const TextureLevel* level0;
-  const TextureLevel* level1;  // null: one level
-  int weight1;                 // 0..256
-  bool linear;
-};
 
 inline Color SampleRun(const SamplerSetup& s, const StageRun& r) {
   if (s.levelCount == 0) return _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 0);
@@ -325,31 +290,39 @@ inline Color BlendFactor(DWORD factor, Color src, Color dst) {
   }
 }
 
-// Where the single-stage shortcut takes alpha from.
-enum class FastAlpha { kTexture, kDiffuse, kProduct };
+// The diffuse colour of a run in 8.8 fixed point and its step per pixel
+// (blue to alpha in lanes 0..3, the lanes above 0), from the colours at the
+// run's start and just past its end (each 0..1). The step is the difference
+// divided by count and truncated; a float division gives exactly that here,
+// since the difference is below 2^16 and count at most 128 (a quotient that
+// is not whole lies at least 1/128 from the next whole number, far more
+// than the division's rounding).
+inline void DiffuseRun(F4 start, F4 end, int count, Color* fixed, Color* step) {
+  __m128 a, b;
+  const F4 scaledStart = start * (255.0f * 256.0f) + 0.5f;
+  const F4 scaledEnd = end * (255.0f * 256.0f) + 0.5f;
+  std::memcpy(&a, &scaledStart, sizeof a);
+  std::memcpy(&b, &scaledEnd, sizeof b);
+  const __m128i first = _mm_cvttps_epi32(a), last = _mm_cvttps_epi32(b);
+  const __m128i delta = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(last, first)),
+                                                    _mm_set1_ps(static_cast<float>(count))));
+  // The low 16 bits of each 32-bit lane (as a cast to short) into lanes 0..3.
+  auto lowWords = [](__m128i v) {
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x08), 0x08);
+    return _mm_move_epi64(_mm_shuffle_epi32(v, 0x08));
+  };
+  *fixed = lowWords(first);
+  *step = lowWords(delta);
+}
 
-// What a run of pixels needs: the rows, the stepped values, and copies of
-// the tests and blend (in locals, so that pixel stores cannot make them
-// reload).
-struct RunState {
-  uint32_t* colorRow;
-  uint32_t* depthRow;
-  float z, dz, depthScale;
-  Color diffuseFixed, diffuseStep;  // 8.8 fixed point
-  bool depthTest, depthWrite, lessEqual;
-  DWORD depthFunc;
-  bool alphaTest;
-  bool alphaAtLeast;  // the test is greater-or-equal
-  DWORD alphaFunc;
-  uint32_t alphaRef;
-  bool blend;
-  bool standardBlend;  // source alpha / inverse source alpha
-  DWORD srcBlend, destBlend;
-  // The single-stage shortcut: its stage and where its alpha comes from.
-  StageRun run;
-  const SamplerSetup* sampler;
-  FastAlpha alpha;
-};
+// The stored depth of the pixel i places into a run: depth is worked out
+// from the run's start for every pixel (not summed step by step), so that
+// pixels shaded four at a time get exactly the same values.
+inline uint32_t DepthAt(float z0, float dz, int i, float depthScale) {
+  const float z = z0 + dz * static_cast<float>(i);
+  const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;  // NaN gives 0
+  return static_cast<uint32_t>(zc * depthScale + 0.5f);
+}
 
 // The common single-stage set-up (texture x diffuse; alpha from the
 // texture, the diffuse colour or both) without the general stage machinery.
@@ -385,14 +358,13 @@ inline __attribute__((always_inline)) uint64_t FastRun(const RunState& state, in
   };
   uint64_t written = 0;
   uint32_t u = f.run.u, v = f.run.v;
-  float z = f.z;
+  const float z0 = f.z;
   Color diffuseFixed = f.diffuseFixed;
   for (int x = x0; x < x0 + count;
-       ++x, u += du, v += dv, z += dz, diffuseFixed = _mm_add_epi16(diffuseFixed, diffuseStep)) {
+       ++x, u += du, v += dv, diffuseFixed = _mm_add_epi16(diffuseFixed, diffuseStep)) {
     uint32_t depth = 0;
     if (depthTest) {
-      const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-      depth = static_cast<uint32_t>(zc * depthScale + 0.5f);
+      depth = DepthAt(z0, dz, x - x0, depthScale);
       const bool pass = lessEqual ? depth <= depthRow[x] : Compare(f.depthFunc, depth, depthRow[x]);
       if (!pass) continue;
     }
@@ -431,13 +403,11 @@ uint64_t GeneralRun(const RunState& state, const PipelineSetup& p, StageRun* run
   uint32_t* const depthRow = f.depthRow;
   const int stageCount = p.stageCount;
   uint64_t written = 0;
-  float z = f.z;
   Color diffuseFixed = f.diffuseFixed;
   auto shadePixel = [&](int x) {
     uint32_t depth = 0;
     if (f.depthTest) {
-      const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-      depth = static_cast<uint32_t>(zc * f.depthScale + 0.5f);
+      depth = DepthAt(f.z, f.dz, x - x0, f.depthScale);
       if (!Compare(f.depthFunc, depth, depthRow[x])) return;
     }
     const Color diffuse = _mm_srli_epi16(diffuseFixed, 8);
@@ -476,7 +446,6 @@ uint64_t GeneralRun(const RunState& state, const PipelineSetup& p, StageRun* run
   };
   for (int x = x0; x < x0 + count; ++x) {
     shadePixel(x);
-    z += f.dz;
     diffuseFixed = _mm_add_epi16(diffuseFixed, f.diffuseStep);
     for (int st = 0; st < stageCount; ++st) {
       runs[st].u += runs[st].du;
@@ -539,7 +508,11 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+PixelLoops gWidestLoops = PixelLoops::kFourAvx2;
+
 }  // namespace
+
+void SetWidestPixelLoops(PixelLoops widest) { gWidestLoops = widest; }
 
 struct Rasterizer::Span {
   F4 zq, zqDx, zqDy;  // depth, 1/w
@@ -584,6 +557,8 @@ void Rasterizer::Begin(const PipelineSetup& setup, bool pretransformed) {
     texScale_[s] = F4{w, h, w, h};
   }
   fastAlpha_ = -1;
+  quadPath_ = false;
+  quadAvx2_ = false;
   if (p.stageCount == 1 && p.stages[0].readsTexture && p.stages[0].sampler.levelCount > 0 &&
       (!p.blend || (p.srcBlend == D3DBLEND_SRCALPHA && p.destBlend == D3DBLEND_INVSRCALPHA))) {
     // Stage 0: current is the diffuse colour, so CURRENT reads as DIFFUSE.
@@ -605,6 +580,11 @@ void Rasterizer::Begin(const PipelineSetup& setup, bool pretransformed) {
     const SamplerSetup& sm = st.sampler;
     const int w = sm.levels[0].width, h = sm.levels[0].height;
     fastPow2Wrap_ = !sm.clampU && !sm.clampV && (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    // Four at a time for the tests the plug-in uses.
+    quadPath_ = gWidestLoops != PixelLoops::kOneAtATime && fastPow2Wrap_ &&
+                (!p.depthTest || p.depthFunc == D3DCMP_LESSEQUAL) &&
+                (!p.alphaTest || p.alphaFunc == D3DCMP_GREATEREQUAL);
+    quadAvx2_ = gWidestLoops == PixelLoops::kFourAvx2 && HasAvx2();
   }
 }
 
@@ -929,22 +909,15 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     if (!(qEnd > 1e-30f)) qEnd = 1e-30f;
     const float wEnd = 1.0f / qEnd;
     const F4 colorEnd = clamp01((s.color + s.colorDx * n) * wEnd);
-    const F4 texEnd[2] = {(s.tex[0] + s.texDx[0] * n) * wEnd, (s.tex[1] + s.texDx[1] * n) * wEnd};
-    // Diffuse in 8.8 fixed point per channel, stepped per pixel.
-    const F4 f0 = colorStart * (255.0f * 256.0f) + 0.5f, f1 = colorEnd * (255.0f * 256.0f) + 0.5f;
-    Color diffuseFixed = _mm_setr_epi16(
-        static_cast<short>(static_cast<int>(f0[0])), static_cast<short>(static_cast<int>(f0[1])),
-        static_cast<short>(static_cast<int>(f0[2])), static_cast<short>(static_cast<int>(f0[3])), 0,
-        0, 0, 0);
-    const Color diffuseStep = _mm_setr_epi16(
-        static_cast<short>((static_cast<int>(f1[0]) - static_cast<int>(f0[0])) / count),
-        static_cast<short>((static_cast<int>(f1[1]) - static_cast<int>(f0[1])) / count),
-        static_cast<short>((static_cast<int>(f1[2]) - static_cast<int>(f0[2])) / count),
-        static_cast<short>((static_cast<int>(f1[3]) - static_cast<int>(f0[3])) / count), 0, 0, 0, 0);
+    F4 texEnd[2] = {(s.tex[0] + s.texDx[0] * n) * wEnd, texStart[1]};
+    if (texPairs_ > 2) texEnd[1] = (s.tex[1] + s.texDx[1] * n) * wEnd;
+    Color diffuseFixed, diffuseStep;
+    DiffuseRun(colorStart, colorEnd, count, &diffuseFixed, &diffuseStep);
 
-    StageRun runs[kMaxStages] = {};
+    StageRun runs[kMaxStages];
     for (int st = 0; st < stageCount; ++st) {
       const StageSetup& stage = p.stages[st];
+      runs[st] = StageRun{};
       if (!stage.readsTexture || stage.sampler.levelCount == 0) continue;
       const int group = st >> 1, lane = (st & 1) * 2;
       const float u0 = texStart[group][lane], v0 = texStart[group][lane + 1];
@@ -978,7 +951,11 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     f.z = s.zq[0];
     f.diffuseFixed = diffuseFixed;
     f.diffuseStep = diffuseStep;
-    if (fastAlpha_ >= 0) {
+    if (fastAlpha_ >= 0 && quadPath_) {
+      f.run = runs[0];
+      pixelsWritten_ +=
+          quadAvx2_ ? QuadRunAvx2(f, runStart, count) : QuadRunSse2(f, runStart, count);
+    } else if (fastAlpha_ >= 0) {
       f.run = runs[0];
       // Runs of power-of-two textures with wrap addressing use shifts and
       // masks; every other run the general addressing.
@@ -1000,7 +977,7 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     s.zq += s.zqDx * n;
     s.color += s.colorDx * n;
     s.tex[0] += s.texDx[0] * n;
-    s.tex[1] += s.texDx[1] * n;
+    if (texPairs_ > 2) s.tex[1] += s.texDx[1] * n;
   }
 }
 

@@ -8,8 +8,10 @@
 // Speed: texture coordinates, the diffuse colour and the level of detail are
 // divided by w exactly at the start of each run of 8 to 128 pixels along a
 // span (shorter where perspective is stronger) and stepped linearly within
-// it; colours are 8-bit per channel; the usual single-texture set-up has a
-// shorter pixel loop of its own.
+// it; colours are 8-bit per channel. The usual single-texture set-up has
+// shorter pixel loops of its own, and with power-of-two textures that wrap
+// (the plug-in's case) it shades four pixels at a time (d3d9_pixel_runs.h),
+// with AVX2 where the processor has it.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,14 @@ struct PipelineSetup {
   StageSetup stages[kMaxStages];
 };
 
+// The pixel loops the rasteriser may use, widest first: four pixels at a
+// time with AVX2 (where the processor has it), four at a time with SSE2, or
+// one at a time. Every choice gives the same pixels; the setting is there so
+// that tests can compare them. It holds for the whole process and takes
+// effect at the next draw; the default is the widest.
+enum class PixelLoops { kOneAtATime, kFourSse2, kFourAvx2 };
+void SetWidestPixelLoops(PixelLoops widest);
+
 class Rasterizer {
  public:
   // Takes the state for the primitives that follow.
@@ -105,6 +115,8 @@ class Rasterizer {
   bool needsLod_[kMaxStages] = {};
   int fastAlpha_ = -1;  // the single-stage fast path and its alpha source, or -1
   bool fastPow2Wrap_ = false;  // its texture has power-of-two sides and wraps
+  bool quadPath_ = false;      // and its tests allow shading four pixels at a time
+  bool quadAvx2_ = false;      // with AVX2
   // Texture width, height, width, height of each stage (level 0).
   typedef float Float4 __attribute__((vector_size(16)));
   Float4 texScale_[kMaxStages] = {};

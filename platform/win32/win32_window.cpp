@@ -162,6 +162,9 @@ POINT w32ClientOrigin(const W32Window& window) {
 
 void w32FollowSdlSize(const W32WindowPtr& window) {
   if (window->sdl == nullptr) return;
+  // A full-screen window covers the screen whatever its rectangles say
+  // (win32_present.h): they keep what the program set.
+  if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) return;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window->sdl, &width, &height);
@@ -176,6 +179,7 @@ void w32FollowSdlSize(const W32WindowPtr& window) {
 
 void w32FollowSdlPosition(const W32WindowPtr& window) {
   if (window->sdl == nullptr) return;
+  if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) return;
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(window->sdl, &x, &y);

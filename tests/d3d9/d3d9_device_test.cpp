@@ -613,37 +613,6 @@ TEST_F(D3d9Device, ScatteredIndicesAreShadedOneByOne) {
 
 // ---- Presenting -------------------------------------------------------------------------
 
-struct PresentRecord {
-  int calls = 0;
-  D3D9PresentFrame frame = {};
-  uint32_t firstPixel = 0;
-};
-
-void RecordPresent(const D3D9PresentFrame& frame, void* context) {
-  PresentRecord* record = static_cast<PresentRecord*>(context);
-  ++record->calls;
-  record->frame = frame;
-  record->firstPixel = frame.pixels[0];
-}
-
-TEST_F(D3d9Device, PresentHandsTheFrameToTheHook) {
-  PresentRecord record;
-  Clear(0xFF102030u);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);  // no hook: nothing
-  d3d9SetPresentHook(RecordPresent, &record);
-  Clear(0xFF405060u);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, reinterpret_cast<HWND>(0x1234), nullptr), D3D_OK);
-  d3d9SetPresentHook(nullptr, nullptr);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  EXPECT_EQ(record.calls, 1);
-  EXPECT_EQ(record.frame.window, reinterpret_cast<HWND>(0x1234));
-  EXPECT_EQ(record.frame.width, kWidth);
-  EXPECT_EQ(record.frame.height, kHeight);
-  EXPECT_EQ(record.frame.pitchBytes, kWidth * 4);
-  EXPECT_EQ(record.frame.windowed, TRUE);
-  EXPECT_EQ(record.firstPixel, 0xFF405060u);
-}
-
 TEST_F(D3d9Device, FrontBufferHoldsTheLastPresentedFrameOnTheDesktop) {
   IDirect3DSurface9* shot = nullptr;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(1024, 768, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,

@@ -1,0 +1,111 @@
+// Pictures and full screen on the SDL window behind a Win32 window. Frames
+// go through the window's SDL surface (software blits), which every video
+// driver has, the headless ones included.
+#include "platform/win32/win32_present.h"
+
+#include "platform/win32/win32_log.h"
+#include "platform/win32/win32_window_state.h"
+
+namespace {
+
+// Where a picture of width x height lands on a target: all of it in a
+// window; in full screen the largest rectangle of the picture's shape,
+// centred.
+SDL_Rect placement(const SDL_Surface& target, int width, int height, bool fullScreen) {
+  if (!fullScreen) return SDL_Rect{0, 0, target.w, target.h};
+  int w = target.w;
+  int h = static_cast<int>(static_cast<int64_t>(target.w) * height / width);
+  if (h > target.h) {
+    h = target.h;
+    w = static_cast<int>(static_cast<int64_t>(target.h) * width / height);
+  }
+  return SDL_Rect{(target.w - w) / 2, (target.h - h) / 2, w, h};
+}
+
+// The window's surface. SDL would back it with a GPU renderer when it can;
+// headless that means starting EGL for every window, slow and for nothing,
+// so the headless drivers keep plain memory (the environment may still
+// choose otherwise).
+SDL_Surface* windowSurface(SDL_Window* window) {
+  static bool hinted = false;
+  if (!hinted) {
+    hinted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
+        SDL_strcmp(driver, "dummy") == 0)
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  }
+  return SDL_GetWindowSurface(window);
+}
+
+// Frames come every few milliseconds: a failure to show them is logged the
+// first time only.
+void logFrameFailure(const char* what) {
+  static bool logged = false;
+  if (logged) return;
+  logged = true;
+  w32Log("Win32 stand-in: %s (%s); further frames that fail are not logged", what, SDL_GetError());
+}
+
+bool isFullScreen(const W32Window& w) {
+  return w.sdl != nullptr && (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+}  // namespace
+
+bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const uint32_t* pixels) {
+  const W32WindowPtr w = w32FindWindow(window);
+  if (!w || w->destroying || w->sdl == nullptr) return false;
+  if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < int64_t{width} * 4)
+    return false;
+  if (!w32IsVisible(*w)) return true;
+  SDL_Surface* target = windowSurface(w->sdl);
+  if (target == nullptr) {
+    logFrameFailure("no surface to show a frame in");
+    return false;
+  }
+  // The top byte is not alpha: back buffers without alpha leave it as it
+  // happens to be, and a frame is shown opaque.
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(pixels), width, height, 32, pitchBytes, SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) {
+    logFrameFailure("a frame could not be wrapped");
+    return false;
+  }
+  const bool fullScreen = isFullScreen(*w);
+  SDL_Rect area = placement(*target, width, height, fullScreen);
+  bool shown = true;
+  if (fullScreen && (area.w != target->w || area.h != target->h))
+    shown = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) == 0;
+  if (area.w == width && area.h == height)
+    shown = shown && SDL_BlitSurface(source, nullptr, target, &area) == 0;
+  else
+    shown = shown && SDL_BlitScaled(source, nullptr, target, &area) == 0;
+  shown = shown && SDL_UpdateWindowSurface(w->sdl) == 0;
+  if (!shown) logFrameFailure("a frame could not be shown");
+  SDL_FreeSurface(source);
+  return shown;
+}
+
+bool w32SetFullScreen(HWND window, bool fullScreen) {
+  const W32WindowPtr w = w32FindWindow(window);
+  if (!w || w->destroying || w->sdl == nullptr) return false;
+  if (isFullScreen(*w) == fullScreen) return true;
+  if (SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    w32Log("Win32 stand-in: the window could not %s full screen (%s)", fullScreen ? "go" : "leave",
+           SDL_GetError());
+    return false;
+  }
+  // Back in a window: the SDL window takes the client area's size, place
+  // and frame from the window's rectangles again (they did not follow the
+  // screen), without a WM_SIZE since the client size did not change.
+  if (!fullScreen)
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+bool w32IsFullScreen(HWND window) {
+  const W32WindowPtr w = w32FindWindow(window);
+  return w && isFullScreen(*w);
+}
