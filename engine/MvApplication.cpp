@@ -125,10 +125,12 @@ void MvApplication::DisplayMsg(const char*) {}
 
 void MvApplication::DisplayMsgf(const char* format, ...) {
   char text[kDisplayMsgBufferSize] = {};
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
-  va_end(args);
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
   DisplayMsg(text);
 }
 

@@ -26,8 +26,10 @@ void MvPickup::Destroy() {
     if (MvObjectMgr* world = MvObjectMgr::Running()) {
       MvGameObj* item = world->GetObject(pickupId);
       if (item->IsValid()) {
-        item->Destroy();
+        // Cleared first: an item id that leads back to this pickup (itself,
+        // or a pickup standing for it) ends the chain instead of recursing.
         pickupId = -1;
+        item->Destroy();
       }
     }
   }

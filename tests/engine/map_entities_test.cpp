@@ -61,6 +61,28 @@ TEST_F(MapEntities, PickupTakesItsItemTypeAfterTheSixCharacterPrefixAndItsHint) 
   EXPECT_NE(std::string::npos, LogText().find("WARNING: MvStringT operator()"));
 }
 
+TEST_F(MapEntities, PickupDestroysItsItemOnceEvenWhenTheIdsLeadBack) {
+  MvPickup* first = Engine().Spawn<MvPickup>("MvPickup");
+  MvPickup* second = Engine().Spawn<MvPickup>("MvPickup");
+  MvPickup* self = Engine().Spawn<MvPickup>("MvPickup");
+  ASSERT_TRUE(first && second && self);
+  const int firstId = map.AddObject(first);
+  const int secondId = map.AddObject(second);
+  const int selfId = map.AddObject(self);
+  // Ids from a save game can point anywhere: at each other, or at itself.
+  first->SetPickupID(secondId);
+  second->SetPickupID(firstId);
+  self->SetPickupID(selfId);
+
+  first->Destroy();
+  self->Destroy();
+  EXPECT_FALSE(first->IsValid());
+  EXPECT_FALSE(second->IsValid());
+  EXPECT_FALSE(self->IsValid());
+  EXPECT_EQ(-1, first->GetPickupID());
+  EXPECT_EQ(-1, self->GetPickupID());
+}
+
 TEST_F(MapEntities, MiniMapRevealsARunningEntityAtItsSecondListingOnly) {
   MvDemoEntity* entity = Engine().Spawn<MvDemoEntity>("MvDemoEntity");
   ASSERT_NE(nullptr, entity);
