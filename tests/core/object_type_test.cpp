@@ -2,6 +2,8 @@
 // order of the root classes.
 #include <gtest/gtest.h>
 
+#include "support/VirtualSlot.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -185,17 +187,7 @@ TEST(ObjectTypeRecord, ObjectIsAByValueComparesNames) {
   EXPECT_FALSE(object->IsA(dtiClass()));
 }
 
-// The slot of a virtual operation in its class's virtual table, read from
-// the member pointer: under the Itanium C++ ABI of x86 a pointer to a
-// virtual member holds 1 + the byte offset of its slot.
-template <class Method>
-long VirtualSlot(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(intptr_t), "Itanium member pointer");
-  intptr_t words[2];
-  std::memcpy(words, &method, sizeof(words));
-  if ((words[0] & 1) == 0) return -1;
-  return static_cast<long>((words[0] - 1) / static_cast<intptr_t>(sizeof(void*)));
-}
+using mvtest::VirtualSlot;
 
 // Plug-ins are built from these headers and call through the tables, so the
 // order is fixed. The destructor takes slots 0 and 1.

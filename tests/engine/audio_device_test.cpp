@@ -12,7 +12,7 @@
 #include "engine/MvDeviceBases.h"
 #include "engine/MvEngine.h"
 #include "ui_test_support.h"
-#include "ui_vtable_probe.h"
+#include "support/VirtualSlot.h"
 
 namespace {
 
@@ -96,13 +96,13 @@ protected:
 // Names the protected operations for the slot probe.
 class AudioSlotProbe : public MvAudioMgrBase {
 public:
-  static long CreatedSlot() { return uitest::VirtualSlot(&AudioSlotProbe::AudioCreated); }
-  static long DestroyedSlot() { return uitest::VirtualSlot(&AudioSlotProbe::AudioDestroyed); }
+  static long CreatedSlot() { return mvtest::VirtualSlot(&AudioSlotProbe::AudioCreated); }
+  static long DestroyedSlot() { return mvtest::VirtualSlot(&AudioSlotProbe::AudioDestroyed); }
 };
 
 TEST(AudioInterfaceSlots, DeviceOperationsKeepThePluginOrder) {
-  if (!uitest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
-  using uitest::VirtualSlot;
+  if (!mvtest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
+  using mvtest::VirtualSlot;
   // Slots 0 and 1 are the destructor; then the operations in contract order.
   const std::vector<long> slots = {
       VirtualSlot(&MvAudioMgrBase::Init),           VirtualSlot(&MvAudioMgrBase::Exit),
@@ -118,8 +118,8 @@ TEST(AudioInterfaceSlots, DeviceOperationsKeepThePluginOrder) {
 }
 
 TEST(AudioInterfaceSlots, SoundOperationsFollowTheObjectOnes) {
-  if (!uitest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
-  using uitest::VirtualSlot;
+  if (!mvtest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
+  using mvtest::VirtualSlot;
   EXPECT_EQ(VirtualSlot(&MvSoundFX::Init), VirtualSlot(&MvObject::Init));
   EXPECT_EQ(VirtualSlot(&MvSoundFX::Destroy), VirtualSlot(&MvObject::Destroy));
   const long afterObject = VirtualSlot(&MvObject::IsAExactly) + 1;
@@ -130,8 +130,8 @@ TEST(AudioInterfaceSlots, SoundOperationsFollowTheObjectOnes) {
 }
 
 TEST(AudioInterfaceSlots, FormatParserOperationsKeepThePluginOrder) {
-  if (!uitest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
-  using uitest::VirtualSlot;
+  if (!mvtest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
+  using mvtest::VirtualSlot;
   EXPECT_EQ(VirtualSlot(&MvFmtParseBase::Init), 2);
   EXPECT_EQ(VirtualSlot(&MvFmtParseBase::Exit), 3);
   EXPECT_EQ(VirtualSlot(&MvFmtParseBase::ReadMapInfo), 4);

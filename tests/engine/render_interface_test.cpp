@@ -3,6 +3,8 @@
 // managers' life cycle, resolutions, texel access and lights.
 #include <gtest/gtest.h>
 
+#include "support/VirtualSlot.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,17 +25,7 @@ using mvtest::RecordingRenderDevice;
 using mvtest::RecTexture;
 using rendertest::RenderFixture;
 
-// The slot of a virtual operation in its class's virtual table, read from
-// the member pointer: under the Itanium C++ ABI of x86 a pointer to a
-// virtual member holds 1 + the byte offset of its slot.
-template <class Method>
-long VirtualSlot(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(intptr_t), "Itanium member pointer");
-  intptr_t words[2];
-  std::memcpy(words, &method, sizeof(words));
-  if ((words[0] & 1) == 0) return -1;
-  return static_cast<long>((words[0] - 1) / static_cast<intptr_t>(sizeof(void*)));
-}
+using mvtest::VirtualSlot;
 
 // The plug-in implements the render device in this order; the destructor
 // takes slots 0 and 1, so the operation numbered n in the contract sits in

@@ -12,7 +12,7 @@
 #include "engine/ui/MvUIControl.h"
 #include "ui_render_fixture.h"
 #include "ui_test_controls.h"
-#include "ui_vtable_probe.h"
+#include "support/VirtualSlot.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
 };
 
 TEST(UiControlSlots, OwnOperationsFollowTheObjectOnes) {
-  if (!uitest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
-  using uitest::VirtualSlot;
+  if (!mvtest::kCanProbeSlots) GTEST_SKIP() << "slot layout is only probed on x86";
+  using mvtest::VirtualSlot;
   const long first = VirtualSlot(&MvObject::IsAExactly) + 1;
   const std::vector<long> slots = {VirtualSlot(&MvUIControl::Draw),
                                    VirtualSlot(&MvUIControl::LeftClick),

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace uitest {
+namespace mvtest {
 
 #if defined(__x86_64__) || defined(__i386__)
 constexpr bool kCanProbeSlots = true;
@@ -31,4 +31,4 @@ long VirtualSlot(MemberFn fn) {
   return static_cast<long>((r.pointer - 1) / sizeof(void*));
 }
 
-}  // namespace uitest
+}  // namespace mvtest
