@@ -1,10 +1,19 @@
 #include "core/MvCfgFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mvRuntime.h"
@@ -129,21 +138,112 @@ bool SplitList(const MvStringT<char>& text, unsigned int max, std::vector<MvStri
   return true;
 }
 
+// The section and key-line scan of FindKeyLine over lines handed out by
+// next (null at the end); the key line is left in line.
+template <class NextLine>
+bool ScanKeyLine(const char* section, const char* key, char* line, NextLine next) {
+  bool inSection = false;
+  while (const char* text = next()) {
+    if (!inSection) {
+      inSection = IsSectionHeader(text, section);
+    } else if (std::strchr(text, '[')) {
+      // Ends the section; a later header of the same name opens it again.
+      inSection = false;
+    } else if (IsKeyLine(text, key)) {
+      if (text != line) std::strcpy(line, text);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The float scan of FindFloatLine over lines handed out by next.
+template <class NextLine>
+bool ScanFloatLine(const char* section, const char* key, MvStringT<char>& value, NextLine next) {
+  bool afterHeader = false;
+  while (const char* text = next()) {
+    if (!afterHeader) {
+      afterHeader = IsSectionHeader(text, section);
+    } else if (IsFloatKeyLine(text, key)) {
+      const char* start = nullptr;
+      const size_t length = ValueSpan(text, &start);
+      if (length > 0) {
+        value = MakeString(start, length);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// ---- Read cache of read-only files -------------------------------------------
+//
+// Spawning an object runs dozens of lookups over the same object files, each
+// a scan from the top; reading the lines once per version of the file makes
+// those scans cheap. An entry is used only while the file keeps the identity,
+// size and change times it had when its lines were read.
+
+using CachedLineList = std::shared_ptr<const std::vector<std::string>>;
+
+struct CachedText {
+  struct stat info {};
+  // The file's times were older than the read by more than kRacyWindowNs,
+  // so any later change shows in them.
+  bool trusted = false;
+  CachedLineList lines;
+};
+
+// File times advance in clock ticks: a change within the tick of the one
+// already seen may keep the same times. An entry read that soon after the
+// file's last change is read again on every use until the file is older.
+const int64_t kRacyWindowNs = 100 * 1000000LL;
+const size_t kMaxCachedFiles = 256;
+
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Keyed by device and inode: the file the stream reads, however its path
+// was spelt and even after another file took its name.
+using CacheKey = std::pair<uint64_t, uint64_t>;
+
+std::map<CacheKey, CachedText>& Cache() {
+  static std::map<CacheKey, CachedText> cache;
+  return cache;
+}
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size &&
+         Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) && Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
+}
+
 }  // namespace
 
 MvCfgFile::MvCfgFile() {}
 
 MvCfgFile::MvCfgFile(const char* path) { Open(path, 0x1000001); }
 
+MvCfgFile::~MvCfgFile() {
+  if (cacheFd >= 0) close(cacheFd);
+}
+
 bool MvCfgFile::Open(const char* path, uint32_t flags) {
   const std::string mode = GetPermissions(flags);
   if (handle) Close();
   if (handle || isOpen || !path) return false;
+  if (cacheFd >= 0) close(cacheFd);
+  cacheFd = -1;
+  batchLines.reset();
 
   handle = w32fopen(path, mode.c_str());
   if (handle) {
     isOpen = true;
     SetFullPath(path);
+    // Only a read-only stream cannot change the file behind the cache.
+    if (mode == "r" || mode == "rb") cacheFd = open(w32MapPath(path).c_str(), O_PATH | O_CLOEXEC);
     return true;
   }
   if (Exists(path)) return false;
@@ -172,47 +272,72 @@ bool MvCfgFile::ReadCfgLine(char* line) {
   return true;
 }
 
-bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
-  if (!IsValid() || !section || !key) return false;
-  int64_t saved = 0;
-  if (!GetPos(saved) || !SetPos(0)) return false;
-
-  bool inSection = false;
-  bool found = false;
-  while (!found && ReadCfgLine(line)) {
-    if (!inSection) {
-      inSection = IsSectionHeader(line, section);
-    } else if (std::strchr(line, '[')) {
-      // Ends the section; a later header of the same name opens it again.
-      inSection = false;
-    } else {
-      found = IsKeyLine(line, key);
+std::shared_ptr<const std::vector<std::string>> MvCfgFile::CachedLines() {
+  if (cacheFd < 0 || !IsValid()) return nullptr;
+  if (batchDepth > 0 && batchLines) return batchLines;
+  // The clock is read before the file's times, so a change after this
+  // moment cannot carry times older than now - kRacyWindowNs.
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct stat info {};
+  if (fstat(cacheFd, &info) != 0) return nullptr;
+  const CacheKey key(static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino));
+  {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto found = Cache().find(key);
+    if (found != Cache().end() && found->second.trusted && SameVersion(found->second.info, info)) {
+      if (batchDepth > 0) batchLines = found->second.lines;
+      return found->second.lines;
     }
   }
+
+  // The lines exactly as a scan of the stream reads them.
+  int64_t saved = 0;
+  if (!GetPos(saved) || !SetPos(0)) return nullptr;
+  auto lines = std::make_shared<std::vector<std::string>>();
+  char line[kLineSize];
+  while (ReadCfgLine(line)) lines->emplace_back(line);
+  SetPos(saved);
+
+  CachedText entry;
+  entry.info = info;
+  const int64_t newest = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+  entry.trusted = newest + kRacyWindowNs < Nanoseconds(now);
+  entry.lines = lines;
+  if (batchDepth > 0) batchLines = lines;
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  if (Cache().size() >= kMaxCachedFiles && !Cache().count(key)) Cache().clear();
+  Cache()[key] = entry;
+  return lines;
+}
+
+bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
+  if (!IsValid() || !section || !key) return false;
+  if (const CachedLineList lines = CachedLines()) {
+    size_t next = 0;
+    return ScanKeyLine(section, key, line,
+                       [&]() { return next < lines->size() ? (*lines)[next++].c_str() : nullptr; });
+  }
+  int64_t saved = 0;
+  if (!GetPos(saved) || !SetPos(0)) return false;
+  const bool found =
+      ScanKeyLine(section, key, line, [&]() -> const char* { return ReadCfgLine(line) ? line : nullptr; });
   SetPos(saved);
   return found;
 }
 
 bool MvCfgFile::FindFloatLine(const char* section, const char* key, MvStringT<char>& value) {
   if (!IsValid() || !section || !key) return false;
+  if (const CachedLineList lines = CachedLines()) {
+    size_t next = 0;
+    return ScanFloatLine(section, key, value,
+                         [&]() { return next < lines->size() ? (*lines)[next++].c_str() : nullptr; });
+  }
   int64_t saved = 0;
   if (!GetPos(saved) || !SetPos(0)) return false;
-
   char line[kLineSize];
-  bool afterHeader = false;
-  bool found = false;
-  while (!found && ReadCfgLine(line)) {
-    if (!afterHeader) {
-      afterHeader = IsSectionHeader(line, section);
-    } else if (IsFloatKeyLine(line, key)) {
-      const char* start = nullptr;
-      const size_t length = ValueSpan(line, &start);
-      if (length > 0) {
-        value = MakeString(start, length);
-        found = true;
-      }
-    }
-  }
+  const bool found =
+      ScanFloatLine(section, key, value, [&]() -> const char* { return ReadCfgLine(line) ? line : nullptr; });
   SetPos(saved);
   return found;
 }

@@ -5,9 +5,11 @@
 //   Key=Value            a key line: the line begins with the key and "="
 //   # comment            only at the start of a line
 //
-// Every lookup rescans the file from the top; the text is never held in
-// memory. Lookups save and restore the file position, so they can be mixed
-// with a GetNextSection walk. The exact rules:
+// Every lookup scans the file from the top. A file opened read-only is
+// scanned from a copy of its lines shared by all readers of that file and
+// read again whenever the file on disk changes (see CachedLines); any other
+// file is read from its stream each time. Lookups keep the file position,
+// so they can be mixed with a GetNextSection walk. The exact rules:
 // - Lines are read 259 characters at a time; the rest of a longer line is
 //   read as a line of its own. Line ends ("\n", "\r") are removed first.
 // - A section runs from its header to the first following line containing
@@ -22,6 +24,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "containers/MvString.h"
 #include "core/MvFile.h"
@@ -39,6 +44,7 @@ public:
   // derived class: classes with their own default text construct empty and
   // call Open themselves.
   explicit MvCfgFile(const char* path);
+  ~MvCfgFile() override;
 
   // Closes any attached file and opens path with the mode of flags. When the
   // open fails and the file does not exist (MvFileDevice::Exists), the file
@@ -96,6 +102,15 @@ public:
     return GetNextSection(name, N);
   }
 
+  // Lookups made while a batch is open read one version of a read-only
+  // file: whether it changed is checked at the first of them only. For
+  // lookups that answer one question together, such as the sections of a
+  // "Type" chain. Batches nest; each BeginBatch needs its EndBatch.
+  void BeginBatch() { ++batchDepth; }
+  void EndBatch() {
+    if (batchDepth > 0 && --batchDepth == 0) batchLines.reset();
+  }
+
 private:
   // ReadLine into a kLineSize buffer with the line end removed.
   bool ReadCfgLine(char* line);
@@ -104,4 +119,16 @@ private:
   bool FindKeyLine(const char* section, const char* key, char* line);
   // The float scan described at GetValue(float&).
   bool FindFloatLine(const char* section, const char* key, MvStringT<char>& value);
+  // The lines ReadCfgLine gives from the top of a read-only file, from the
+  // process-wide cache keyed by the file's device and inode and checked
+  // against its size and change times before every use; null when the file
+  // is not cached (not read-only), and the stream is then read directly.
+  std::shared_ptr<const std::vector<std::string>> CachedLines();
+
+  // Set by Open for a read-only file: a path-only descriptor of the opened
+  // file, whose times tell when it changes; -1 otherwise.
+  int cacheFd = -1;
+  // The lines read by the open batch's first lookup.
+  int batchDepth = 0;
+  std::shared_ptr<const std::vector<std::string>> batchLines;
 };

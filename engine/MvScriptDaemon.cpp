@@ -23,6 +23,19 @@ enum class ReadResult {
 
 const char* Text(const MvStringT<char>& s) { return s.c_str() ? s.c_str() : ""; }
 
+// Holds the file's version for the lookups of one chain (see
+// MvCfgFile::BeginBatch).
+class FileBatch {
+public:
+  explicit FileBatch(MvCfgFile* file) : file(file) { file->BeginBatch(); }
+  ~FileBatch() { file->EndBatch(); }
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+
+private:
+  MvCfgFile* file;
+};
+
 bool IsUsableName(const char* name) {
   return std::strlen(name) <= static_cast<size_t>(MvScriptDaemon::kMaxNameLength);
 }
@@ -39,6 +52,7 @@ bool LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) 
                 static_cast<int>(MvScriptDaemon::kMaxNameLength), section, key);
     return false;
   }
+  const FileBatch batch(file);
   std::vector<std::string> visited;
   MvStringT<char> working(section);
   for (;;) {
