@@ -9,7 +9,6 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   libopenal-dev libalut-dev
-  libstb-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
 )
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the core runtime's readers with clang
-# (build-fuzz) and runs each for FUZZ_SECONDS seconds (default 20) on a copy
-# of its seed corpus in a temporary folder, so nothing is written into the
-# source tree. Exits non-zero when a target finds a crash, a leak or a broken
-# property; the failing input is kept and its path printed.
+# Builds the libFuzzer targets of the readers of untrusted files with clang
+# (build-fuzz) and runs each for FUZZ_SECONDS seconds (default 8: the ten
+# targets take under two minutes after the build) on a copy of its seed
+# corpus in a temporary folder, so nothing is written into the source tree.
+# Exits non-zero when a target finds a crash, a leak or a broken property;
+# the failing input is kept and its path printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,7 @@ if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; t
   exit 0
 fi
 
-seconds="${FUZZ_SECONDS:-20}"
+seconds="${FUZZ_SECONDS:-8}"
 repo="$(pwd)"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
@@ -20,8 +21,18 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/mvfuzz.XXXXXX")"
+# The targets write every input to a file and read it back: in memory when
+# /dev/shm is there (a disk file system may flush each rewritten file, which
+# makes fuzzing some fifty times slower).
+scratch="$work"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch="$(mktemp -d /dev/shm/mvfuzz.XXXXXX)"
+fi
 keep=0
-cleanup() { [ "$keep" -eq 1 ] || rm -rf "$work"; }
+cleanup() {
+  [ "$scratch" = "$work" ] || rm -rf "$scratch"
+  [ "$keep" -eq 1 ] || rm -rf "$work"
+}
 trap cleanup EXIT
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
@@ -39,13 +50,13 @@ failed=()
 for target in "${targets[@]}"; do
   name="${target##*/fuzz_}"
   dir="$work/$name"
-  mkdir -p "$dir/corpus" "$dir/tmp"
+  mkdir -p "$dir/corpus" "$scratch/$name"
   if [ -d "tests/fuzz/corpus/$name" ]; then
     cp -R "tests/fuzz/corpus/$name/." "$dir/corpus/"
   fi
   echo "fuzz.sh: $name for ${seconds}s"
-  # The target's temporary files and any crash input stay in the work folder.
-  if (cd "$dir" && TMPDIR="$dir/tmp" "$repo/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  # Any crash input stays in the work folder; the target's own files go to the scratch folder.
+  if (cd "$dir" && TMPDIR="$scratch/$name" "$repo/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/" corpus >"$dir/output.txt" 2>&1); then
     grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)' "$dir/output.txt" || true
   else

@@ -49,7 +49,12 @@ typedef ID3DXBuffer* LPD3DXBUFFER;
 // Loads a BMP, JPEG, PNG, TGA or DDS file (block-compressed DXT1 to DXT5
 // included) into a managed texture with a full mip chain, A8R8G8B8 when the
 // image has alpha, else X8R8G8B8 (whose alpha reads 1). A missing file or
-// one that does not decode gives a negative result.
+// one that does not decode gives a negative result; a file that is refused
+// (malformed, too large, or with less pixel data than its header declares)
+// also writes the log line "D3DX stand-in: <path> refused as <format>:
+// <reason>". Decoded images are kept by file (see d3dx9_image_cache.h): a
+// file loaded again unchanged, as after a device reset, is not decoded
+// again.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
                                    IDirect3DTexture9** texture);
 

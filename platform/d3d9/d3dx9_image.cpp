@@ -1,20 +1,14 @@
 #include "platform/d3d9/d3dx9_image.h"
 
-#include <climits>
+#include "platform/d3d9/d3dx9_image_bits.h"
+
 #include <cstring>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace d3dx {
-namespace {
 
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+const char* const kShortPixelData = "the pixel data is shorter than the header declares";
+
+namespace {
 
 void Write16(std::vector<uint8_t>* out, uint32_t v) {
   out->push_back(static_cast<uint8_t>(v));
@@ -26,10 +20,6 @@ void Write32(std::vector<uint8_t>* out, uint32_t v) {
   Write16(out, v >> 16);
 }
 
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
 // ---- DDS ---------------------------------------------------------------------------
 
 constexpr size_t kDdsHeaderBytes = 128;  // signature + 124-byte header
@@ -37,26 +27,6 @@ constexpr uint32_t kDdsdHeight = 0x2, kDdsdWidth = 0x4, kDdsdMipMapCount = 0x200
 constexpr uint32_t kDdsdDepth = 0x800000;
 constexpr uint32_t kDdpfAlphaPixels = 0x1, kDdpfFourCC = 0x4, kDdpfRgb = 0x40;
 constexpr uint32_t kDdsCaps2Cubemap = 0x200, kDdsCaps2Volume = 0x200000;
-
-// A channel described by a bit mask, scaled to 8 bits.
-struct Channel {
-  uint32_t mask = 0;
-  int shift = 0;
-  uint32_t max = 0;
-
-  explicit Channel(uint32_t m) : mask(m) {
-    if (!m) return;
-    while (!((m >> shift) & 1u)) ++shift;
-    max = m >> shift;
-  }
-  // Masks whose set bits are not one run cannot be scaled.
-  bool valid() const { return mask == 0 || (max & (max + 1)) == 0; }
-  uint32_t Get(uint32_t pixel, uint32_t missing) const {
-    if (!mask) return missing;
-    uint64_t v = (pixel & mask) >> shift;
-    return static_cast<uint32_t>((v * 255 + max / 2) / max);
-  }
-};
 
 uint32_t Expand565(uint16_t c, uint32_t out[3]) {
   uint32_t r = (c >> 11) & 31u, g = (c >> 5) & 63u, b = c & 31u;
@@ -121,8 +91,9 @@ void DecodeInterpolatedAlpha(const uint8_t* block, uint32_t pixels[16]) {
 
 }  // namespace
 
-bool DecodeDds(const uint8_t* data, size_t size, DecodedImage* image) {
-  if (!data || size < kDdsHeaderBytes || std::memcmp(data, "DDS ", 4) != 0) return false;
+bool DecodeDds(const uint8_t* data, size_t size, DecodedImage* image, std::string* why) {
+  if (!data || size < 4 || std::memcmp(data, "DDS ", 4) != 0) return Refuse(why, "no DDS signature");
+  if (size < kDdsHeaderBytes) return Refuse(why, "the header is cut short");
   const uint8_t* h = data + 4;
   const uint32_t headerSize = Read32(h), flags = Read32(h + 4);
   const uint32_t height = Read32(h + 8), width = Read32(h + 12);
@@ -131,32 +102,39 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage* image) {
   const uint32_t pfSize = Read32(pf), pfFlags = Read32(pf + 4), fourCC = Read32(pf + 8);
   const uint32_t bitCount = Read32(pf + 12);
   const uint32_t caps2 = Read32(h + 108);
-  if (headerSize != 124 || pfSize != 32) return false;
-  if ((flags & (kDdsdHeight | kDdsdWidth)) != (kDdsdHeight | kDdsdWidth)) return false;
-  if (width == 0 || height == 0 || width > kMaxImageSize || height > kMaxImageSize) return false;
-  if ((flags & kDdsdDepth) || (caps2 & (kDdsCaps2Cubemap | kDdsCaps2Volume))) return false;
+  if (headerSize != 124 || pfSize != 32) return Refuse(why, "wrong header size");
+  if ((flags & (kDdsdHeight | kDdsdWidth)) != (kDdsdHeight | kDdsdWidth))
+    return Refuse(why, "no width or height");
+  if (width == 0 || height == 0 || width > kMaxImageSize || height > kMaxImageSize)
+    return Refuse(why, "the size is 0 or larger than 4096");
+  if ((flags & kDdsdDepth) || (caps2 & (kDdsCaps2Cubemap | kDdsCaps2Volume)))
+    return Refuse(why, "cube and volume textures are not supported");
   if (flags & kDdsdMipMapCount) {
     uint32_t chain = 1;
     for (uint32_t s = width > height ? width : height; s > 1; s /= 2) ++chain;
-    if (mipCount > chain) return false;
+    if (mipCount > chain) return Refuse(why, "more mip levels than the size allows");
   }
   const uint8_t* body = data + kDdsHeaderBytes;
   const size_t available = size - kDdsHeaderBytes;
 
-  image->width = width;
-  image->height = height;
-  image->pixels.assign(size_t{width} * height, 0);
-  image->hasAlpha = false;
+  // Memory is taken once the data is known to be all there.
+  auto start = [&] {
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(size_t{width} * height, 0);
+    image->hasAlpha = false;
+  };
 
   if (pfFlags & kDdpfFourCC) {
     int kind;
     if (fourCC == D3DFMT_DXT1) kind = 1;
     else if (fourCC == D3DFMT_DXT2 || fourCC == D3DFMT_DXT3) kind = 3;
     else if (fourCC == D3DFMT_DXT4 || fourCC == D3DFMT_DXT5) kind = 5;
-    else return false;
+    else return Refuse(why, "unsupported four-character code");
     const size_t blockBytes = kind == 1 ? 8 : 16;
     const size_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    if (blocksWide * blocksHigh * blockBytes > available) return false;
+    if (blocksWide * blocksHigh * blockBytes > available) return Refuse(why, kShortPixelData);
+    start();
     bool transparent = false;
     for (size_t by = 0; by < blocksHigh; ++by) {
       for (size_t bx = 0; bx < blocksWide; ++bx) {
@@ -175,13 +153,16 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage* image) {
     return true;
   }
 
-  if (!(pfFlags & kDdpfRgb) || (bitCount != 16 && bitCount != 24 && bitCount != 32)) return false;
+  if (!(pfFlags & kDdpfRgb) || (bitCount != 16 && bitCount != 24 && bitCount != 32))
+    return Refuse(why, "unsupported pixel format");
   const Channel red(Read32(pf + 16)), green(Read32(pf + 20)), blue(Read32(pf + 24));
   const Channel alpha((pfFlags & kDdpfAlphaPixels) ? Read32(pf + 28) : 0u);
-  if (!red.valid() || !green.valid() || !blue.valid() || !alpha.valid()) return false;
+  if (!red.valid() || !green.valid() || !blue.valid() || !alpha.valid())
+    return Refuse(why, "a channel mask is not one run of bits");
   const size_t bytesPerPixel = bitCount / 8;
   const size_t pitch = size_t{width} * bytesPerPixel;
-  if (pitch * height > available) return false;
+  if (pitch * height > available) return Refuse(why, kShortPixelData);
+  start();
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* row = body + y * pitch;
     for (size_t x = 0; x < width; ++x) {
@@ -196,43 +177,23 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage* image) {
   return true;
 }
 
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* image) {
-  if (!data || size < 4) return false;
-  if (std::memcmp(data, "DDS ", 4) == 0) return DecodeDds(data, size, image);
-  if (size > static_cast<size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(size);
-  int width = 0, height = 0, components = 0;
-  // The size is checked before anything is decoded.
-  if (!stbi_info_from_memory(data, length, &width, &height, &components)) return false;
-  if (width <= 0 || height <= 0 || static_cast<UINT>(width) > kMaxImageSize ||
-      static_cast<UINT>(height) > kMaxImageSize)
-    return false;
-  unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &components, 4);
-  if (!rgba) return false;
-  if (width <= 0 || height <= 0 || static_cast<UINT>(width) > kMaxImageSize ||
-      static_cast<UINT>(height) > kMaxImageSize) {
-    stbi_image_free(rgba);
-    return false;
-  }
-  image->width = static_cast<UINT>(width);
-  image->height = static_cast<UINT>(height);
-  image->pixels.resize(size_t{image->width} * image->height);
-  image->hasAlpha = false;
-  bool anyAlpha = false;
-  for (size_t i = 0; i < image->pixels.size(); ++i) {
-    const unsigned char* p = rgba + 4 * i;
-    if (p[3] != 255) image->hasAlpha = true;
-    if (p[3] != 0) anyAlpha = true;
-    image->pixels[i] = Argb(p[3], p[0], p[1], p[2]);
-  }
-  stbi_image_free(rgba);
-  // Many tools write 32-bit BMP files with the fourth byte always 0: such an
-  // image is opaque, not invisible.
-  if (!anyAlpha && data[0] == 'B' && data[1] == 'M') {
-    for (uint32_t& pixel : image->pixels) pixel |= 0xFF000000u;
-    image->hasAlpha = false;
-  }
-  return true;
+const char* ImageFormatOf(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return "DDS";
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return "PNG";
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "JPEG";
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "BMP";
+  return "TGA";
+}
+
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* image, std::string* why) {
+  if (!data || size == 0) return Refuse(why, "the file is empty");
+  const std::string format = ImageFormatOf(data, size);
+  if (format == "DDS") return DecodeDds(data, size, image, why);
+  if (format == "PNG") return DecodePng(data, size, image, why);
+  if (format == "JPEG") return DecodeJpeg(data, size, image, why);
+  if (format == "BMP") return DecodeBmp(data, size, image, why);
+  return DecodeTga(data, size, image, why);
 }
 
 std::vector<uint8_t> EncodeBmp24(const uint32_t* pixels, UINT width, UINT height, UINT pitch) {

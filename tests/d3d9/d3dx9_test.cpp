@@ -102,20 +102,15 @@ TEST(D3DXAssemble, GivesCodeOrAnErrorTextNamingTheLine) {
 
 class D3DXTextureFile : public DeviceTest {
  protected:
-  // Writes an RGBA image in the given format through stb_image_write.
+  // Writes an RGB or RGBA image in the format its name gives.
   std::string WriteImage(const char* name, int w, int h, int comp, const std::vector<uint8_t>& px) {
     std::vector<uint8_t> bytes;
-    auto sink = [](void* context, void* data, int size) {
-      auto* out = static_cast<std::vector<uint8_t>*>(context);
-      out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    };
     std::string ext = std::string(name).substr(std::string(name).rfind('.') + 1);
-    int ok = 0;
-    if (ext == "png") ok = stbi_write_png_to_func(sink, &bytes, w, h, comp, px.data(), w * comp);
-    if (ext == "tga") ok = stbi_write_tga_to_func(sink, &bytes, w, h, comp, px.data());
-    if (ext == "bmp") ok = stbi_write_bmp_to_func(sink, &bytes, w, h, comp, px.data());
-    if (ext == "jpg") ok = stbi_write_jpg_to_func(sink, &bytes, w, h, comp, px.data(), 95);
-    EXPECT_NE(ok, 0) << name;
+    if (ext == "png") bytes = EncodePng(w, h, comp, px);
+    if (ext == "tga") bytes = EncodeTga(w, h, comp, px, true);
+    if (ext == "bmp") bytes = EncodeBmp(w, h, comp, px);
+    if (ext == "jpg") bytes = EncodeJpeg(w, h, px, 95);
+    EXPECT_FALSE(bytes.empty()) << name;
     std::string path = dir_.Path(name);
     WriteFileBytes(path, bytes);
     return path;
@@ -261,13 +256,16 @@ std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t fourCC,
 
 class D3DXDds : public D3DXTextureFile {
  protected:
+  // Each file gets a name of its own: decoded images are kept by name, size
+  // and modification time, and two writes may share a time stamp.
   IDirect3DTexture9* Load(const std::vector<uint8_t>& file, HRESULT expected = D3D_OK) {
-    WriteFileBytes(dir_.Path("image.dds"), file);
+    const std::string path = dir_.Path("image" + std::to_string(files_++) + ".dds");
+    WriteFileBytes(path, file);
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, dir_.Path("image.dds").c_str(), &texture) >= 0,
-              expected >= 0);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture) >= 0, expected >= 0);
     return texture;
   }
+  int files_ = 0;
 };
 
 TEST_F(D3DXDds, Dxt1BlocksDecodeWithTheirTransparentColour) {

@@ -1,0 +1,7 @@
+pipe
+// comment
+textures/fuzz/pipe
+{
+	cull none
+}
+textures/fuzz/next

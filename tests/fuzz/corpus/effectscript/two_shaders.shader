@@ -1,0 +1,11 @@
+wall
+textures/fuzz/wall
+{
+	{
+		map textures/fuzz/wall.tga
+	}
+}
+
+textures/fuzz/floor
+{
+}

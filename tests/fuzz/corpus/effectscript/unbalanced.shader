@@ -1,0 +1,5 @@
+open
+textures/fuzz/open
+{
+{
+}

@@ -1,0 +1,7 @@
+vs_1_1
+dcl_position v0
+dcl_color0 v1
+dcl_texcoord0 v8
+m4x4 oPos, v0, c0
+mov oD0, v1
+mov oT0, v8

@@ -1,0 +1,14 @@
+vs_1_1
+dcl_position v0
+dcl_color0 v1
+dcl_normal v2
+dcl_texcoord0 v3
+dcl_texcoord1 v4
+m4x4 oPos, v0, c0
+dp3  r0, v2, c12
+mul  r1, r0, c11
+mul r2, r0, v1
+add oD0, r1, r2
+mov  oT0, v3
+add r3, v4, c7
+mov  oT1, r3
