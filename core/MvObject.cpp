@@ -73,6 +73,11 @@ void MvObject::Serialize(MvBin& bin) {
   name.Serialize(bin);
 }
 
+MvBin& operator<<(MvBin& bin, MvObject& object) {
+  object.Serialize(bin);
+  return bin;
+}
+
 void* MvObject::SafeCast(const dtiClass* type) { return Type.IsA(type) ? this : nullptr; }
 
 bool MvObject::Init() { return true; }

@@ -136,6 +136,11 @@ protected:
   MvStringT<char> name;
 };
 
+// The archive form of every object: its virtual Serialize, so
+// that a derived class's own form is used. Returns the stream so that calls
+// chain; arrays and lists of objects stream their elements through it.
+MvBin& operator<<(MvBin& bin, MvObject& object);
+
 // Abstract base of the pluggable devices (render, audio, format parser,
 // network) and of the window base.
 class MvSubSystem {

@@ -7,6 +7,7 @@
 #include "core/MvLogFile.h"
 #include "engine/MvController.h"
 #include "engine/MvEngine.h"
+#include "engine/MvMap.h"
 #include "engine/MvMiniMap.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
@@ -16,11 +17,6 @@ MV_IMPLEMENT_SPAWNABLE(MvApplication, MvStateMachine)
 MV_IMPLEMENT_SPAWNABLE(MvGame, MvStateMachine)
 
 namespace {
-
-// Type records matched by name: the map and minimap classes live in other
-// libraries, and a record of the same name stands for the same class.
-dtiClass gMapType("MvMap", nullptr);
-dtiClass gMiniMapType("MvMiniMap", nullptr);
 
 const int32_t kDifficultyVersion = 266;
 const int kDisplayMsgBufferSize = 260;
@@ -66,35 +62,30 @@ void MvApplication::GetAudioListenerCoords(MvCoords& coords) {
   coords.origin = MvVector(0.0f, 0.0f, 0.0f);
 }
 
-MvObject* MvApplication::SpawnObjectOfType(const MvStringT<char>& className, const char* typeName) {
-  MvObject* object = Engine().Spawn(className.GetLength() > 0 ? className.c_str() : "");
-  if (!object) return nullptr;
-  dtiClass expected(typeName, nullptr);
-  if (object->SafeCast(&expected)) return object;
-  // The class name may come from a save game: another class is not used
-  // as one.
-  GLog.printf("WARNING: Spawned class %s is not a %s", className.c_str(), typeName);
-  delete object;
-  return nullptr;
+template <class T>
+T* MvApplication::SpawnOfClass(const MvStringT<char>& className) {
+  // The class name may come from a save game: another class is not used as
+  // this one.
+  return Engine().Spawn<T>(className.GetLength() > 0 ? className.c_str() : "");
 }
+template MvMap* MvApplication::SpawnOfClass<MvMap>(const MvStringT<char>& className);
+template MvMiniMap* MvApplication::SpawnOfClass<MvMiniMap>(const MvStringT<char>& className);
 
 void MvApplication::CreateMap() {
   DestroyMap();
-  map = SpawnObjectOfType(mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap"), "MvMap");
+  map = SpawnOfClass<MvMap>(mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap"));
   if (map) map->Init();
 }
 
 void MvApplication::DestroyMap() {
   if (!map) return;
-  MvObject* doomed = map;
+  MvMap* doomed = map;
   map = nullptr;
   doomed->Destroy();
   delete doomed;
 }
 
-MvMap* MvApplication::Map() const {
-  return map ? static_cast<MvMap*>(map->SafeCast(&gMapType)) : nullptr;
-}
+MvMap* MvApplication::Map() const { return map; }
 
 MvApplication* MvApplication::Cast(MvObject* object) {
   if (!object) return nullptr;
@@ -174,7 +165,7 @@ void MvGame::Step(float dt) {
 
 void MvGame::Destroy() {
   if (minimap) {
-    MvObject* doomed = minimap;
+    MvMiniMap* doomed = minimap;
     minimap = nullptr;
     doomed->Destroy();
     delete doomed;
@@ -196,18 +187,16 @@ void MvGame::CreateMap() {
 
 void MvGame::CreateMiniMap() {
   if (minimap) {
-    MvObject* doomed = minimap;
+    MvMiniMap* doomed = minimap;
     minimap = nullptr;
     doomed->Destroy();
     delete doomed;
   }
-  minimap = SpawnObjectOfType(minimapType.GetLength() > 0 ? minimapType : MvStringT<char>("MvMiniMap"), "MvMiniMap");
+  minimap = SpawnOfClass<MvMiniMap>(minimapType.GetLength() > 0 ? minimapType : MvStringT<char>("MvMiniMap"));
   if (minimap) minimap->Init();
 }
 
-MvMiniMap* MvGame::GetMiniMap() const {
-  return minimap ? static_cast<MvMiniMap*>(minimap->SafeCast(&gMiniMapType)) : nullptr;
-}
+MvMiniMap* MvGame::GetMiniMap() const { return minimap; }
 
 void MvGame::DisplayMsg(const char*) {}
 

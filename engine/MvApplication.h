@@ -86,17 +86,16 @@ class MvApplication : public MvStateMachine {
 protected:
   // When a map exists: its Destroy, then delete; no map afterwards.
   void DestroyMap();
-  // Spawns the class name as an object of the class whose type record is
-  // named typeName (by name, so that the class's header is not needed);
-  // null, with the object deleted and a log line, when it is another class.
-  static MvObject* SpawnObjectOfType(const MvStringT<char>& className, const char* typeName);
+  // Spawns the class name as an object of class T (a class of a game
+  // library matches by its type record's name); null, with the object
+  // deleted and a log line, when it is another class. Callers Init it.
+  template <class T>
+  static T* SpawnOfClass(const MvStringT<char>& className);
 
   MvCamera camera;
   MvStringT<char> appName;
-  // pending: map base. The map is held as the object it is (a map class of a
-  // game library, checked by its type record's name when created) until the
-  // map base's header exists; Map() gives it as an MvMap.
-  MvObject* map;
+  // The map, owned; a map class of a game library, checked when spawned.
+  MvMap* map;
   MvStringT<char> mapType;
   bool useOSCursor;
 };
@@ -174,8 +173,8 @@ protected:
   // type are taken over and a new minimap is created.
   bool ReadSaveGame(const MvStringT<char>& name);
 
-  // pending: minimap base. Held as the object it is, as the map is.
-  MvObject* minimap;
+  // The minimap, owned; checked when spawned, as the map is.
+  MvMiniMap* minimap;
   MvStringT<char> minimapType;
   MvHUD* hud;  // owned by the user-interface manager
   MvStringT<char> hudType;

@@ -33,8 +33,10 @@ bool gEngineAlive = false;
 // Longest path the engine builds (the platform's path limit); a longer
 // one, made from configuration text, is refused rather than cut.
 const size_t kMaxPathLength = 4095;
-// Size of the buffer the working folder is read into.
-const uint32_t kWorkingDirBufferSize = 4096;
+// First size of the buffer the working folder is read into; it grows until
+// the folder fits, up to this many times the first size.
+const uint32_t kWorkingDirBufferSize = 260;
+const uint32_t kWorkingDirMaxGrowth = 1u << 12;
 
 const char kStatePlaying[] = "MvKRNGameStatePlaying";
 const char kStatePaused[] = "MvKRNGameStatePaused";
@@ -112,9 +114,7 @@ MvWindowBase* MvEngine::OSGUI() const { return osgui; }
 void MvEngine::LogSystemSpecs(MvLogFile& log) {
   log.printf("Morvane Technology v%i", static_cast<int>(GEngineVer));
 
-  std::vector<char> workingDir(kWorkingDirBufferSize, '\0');
-  mvGetCurrentDirectory(kWorkingDirBufferSize, workingDir.data());
-  appDir = workingDir.data();
+  appDir = WorkingFolder();
   driversDir = appDir + "\\" + "..\\drivers";
   log.printf("Launching from %s", appDir.c_str());
 
@@ -265,6 +265,17 @@ bool MvEngine::SetApp(MvApplication* application) {
 
 // ---- Plug-ins and game libraries --------------------------------------------------
 
+std::string MvEngine::WorkingFolder() {
+  // The system call answers 0 both for a buffer too small and for a
+  // failure: the buffer doubles until the folder fits or the bound is met.
+  for (uint32_t size = kWorkingDirBufferSize; size <= kWorkingDirBufferSize * kWorkingDirMaxGrowth; size *= 2) {
+    std::vector<char> folder(size, '\0');
+    const uint32_t length = mvGetCurrentDirectory(size, folder.data());
+    if (length > 0 && length < size) return std::string(folder.data(), length);
+  }
+  return std::string();
+}
+
 bool MvEngine::IsBareLibraryName(const char* name) {
   if (!name) return false;
   return std::strchr(name, '\\') == nullptr && std::strchr(name, '/') == nullptr &&
@@ -298,16 +309,33 @@ static void LogPluginFailure(MvConfigCache* config, const MvStringT<char>& name,
   if (config) config->SetInteger("Engine", "Safe", 1);
 }
 
+template <class Device, class CreateFn>
+Device* MvEngine::CreatePlugin(const PluginKind& kind, HMODULE& library) {
+  GLog.WriteLine(kind.startLine);
+  if (GExit) return nullptr;
+  const MvStringT<char> name = Setting(config, kind.section, kind.key);
+  library = LoadPlugin(Text(name));
+  Device* device = nullptr;
+  if (auto create = Entry<CreateFn>(library, kind.createEntry)) {
+    device = create();
+    if (kind.summonedLine) GLog.WriteLine("...daemon summoned!");
+  }
+  if (!device) LogPluginFailure(config, name, kind.namedFailure, kind.unnamedFailure);
+  return device;
+}
+
 bool MvEngine::InitRender() {
-  GLog.WriteLine("\nCreating Rendering device");
-  if (GExit) return false;
-  const MvStringT<char> name = Setting(config, "Render", "Device");
-  renderLib = LoadPlugin(Text(name));
-  if (auto create = Entry<MvGetRenderingDeviceFn>(renderLib, MV_ENTRY_GET_RENDERING_DEVICE)) render = create();
+  static const PluginKind kRender = {
+      "\nCreating Rendering device",
+      "Render",
+      "Device",
+      MV_ENTRY_GET_RENDERING_DEVICE,
+      "Failed to create %s rendering extension",
+      "Failed to create rendering extension, unspecified name in config file",
+      false};
+  render = CreatePlugin<MvRenderBase, MvGetRenderingDeviceFn>(kRender, renderLib);
   if (!render) {
-    LogPluginFailure(config, name, "Failed to create %s rendering extension",
-                     "Failed to create rendering extension, unspecified name in config file");
-    Exit();
+    Exit();  // does nothing when exit was already requested
     return false;
   }
   render->ParentHandle() = osgui ? osgui->GetHandle() : nullptr;
@@ -317,28 +345,30 @@ bool MvEngine::InitRender() {
 }
 
 bool MvEngine::InitAudio() {
-  GLog.WriteLine("\nCreating Audio device");
-  if (GExit) return false;
-  const MvStringT<char> name = Setting(config, "Audio", "Device");
-  audioLib = LoadPlugin(Text(name));
-  if (auto create = Entry<MvGetAudioDeviceFn>(audioLib, MV_ENTRY_GET_AUDIO_DEVICE)) audio = create();
+  static const PluginKind kAudio = {
+      "\nCreating Audio device",
+      "Audio",
+      "Device",
+      MV_ENTRY_GET_AUDIO_DEVICE,
+      "Failed to create %s audio extension",
+      "Failed to create audio extension, unspecified name in config file",
+      false};
+  const bool exiting = GExit;
+  audio = CreatePlugin<MvAudioMgrBase, MvGetAudioDeviceFn>(kAudio, audioLib);
   if (!audio) {
-    LogPluginFailure(config, name, "Failed to create %s audio extension",
-                     "Failed to create audio extension, unspecified name in config file");
-    GLog.WriteLine("WARNING: Failed to initiate Audio device");
+    // The engine goes on without sound.
+    if (!exiting) GLog.WriteLine("WARNING: Failed to initiate Audio device");
     return false;
   }
   return audio->Init();
 }
 
 bool MvEngine::InitFormatParser() {
-  GLog.WriteLine("\nCreating Format Parser");
-  if (GExit) return false;
-  const MvStringT<char> name = Setting(config, "App", "Parser");
-  parserLib = LoadPlugin(Text(name));
-  if (auto create = Entry<MvGetFormatParserFn>(parserLib, MV_ENTRY_GET_FORMAT_PARSER)) parser = create();
+  static const PluginKind kFormatParser = {
+      "\nCreating Format Parser", "App", "Parser", MV_ENTRY_GET_FORMAT_PARSER, "Failed to create %s format parser",
+      nullptr, false};
+  parser = CreatePlugin<MvFmtParseBase, MvGetFormatParserFn>(kFormatParser, parserLib);
   if (!parser) {
-    LogPluginFailure(config, name, "Failed to create %s format parser", nullptr);
     Exit();
     return false;
   }
@@ -346,17 +376,16 @@ bool MvEngine::InitFormatParser() {
 }
 
 bool MvEngine::InitNet() {
-  GLog.WriteLine("\nCreating IP Daemon");
-  if (GExit) return false;
-  const MvStringT<char> name = Setting(config, "Net", "Device");
-  netLib = LoadPlugin(Text(name));
-  if (auto create = Entry<MvGetIpDeviceFn>(netLib, MV_ENTRY_GET_IP_DEVICE)) {
-    net = create();
-    GLog.WriteLine("...daemon summoned!");
-  }
+  static const PluginKind kNet = {
+      "\nCreating IP Daemon",
+      "Net",
+      "Device",
+      MV_ENTRY_GET_IP_DEVICE,
+      "Failed to create %s IP service extension",
+      "Failed to create IP service extension, unspecified name in config file",
+      true};
+  net = CreatePlugin<MvIpDevBase, MvGetIpDeviceFn>(kNet, netLib);
   if (!net) {
-    LogPluginFailure(config, name, "Failed to create %s IP service extension",
-                     "Failed to create IP service extension, unspecified name in config file");
     Exit();
     return false;
   }
@@ -509,7 +538,11 @@ LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         // size the device or the settings can take.
         if (area.right - area.left > 0 && area.bottom - area.top > 0) {
           render->SetClientArea(area);
-          if (config) {
+          // A size the window manager itself set from the settings (a
+          // return from full screen) is no size to store: its client area
+          // carries the menu bar the size computation assumes, and writing
+          // it back would grow the window and the mode at every round trip.
+          if (config && !MvW32WindowMgr::PlacingFromSettings()) {
             config->SetInteger("Display", "WindowWidth", static_cast<int>(render->GetWidth()));
             config->SetInteger("Display", "WindowHeight", static_cast<int>(render->GetHeight()));
           }

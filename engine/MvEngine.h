@@ -105,6 +105,10 @@ public:
   // "..", so that configuration text cannot point outside the plug-ins and
   // Libs folders. An empty name counts as plain (it names no file).
   static bool IsBareLibraryName(const char* name);
+  // The process's working folder, however long it is; empty only when the
+  // system cannot tell it. The start-up banner (the application folder) and
+  // the profiler's statistics path both read it here.
+  static std::string WorkingFolder();
 
   // ---- Class registry (forwards to ClassRegistry()) --------------------------
   bool RegisterClass(const _factoryentry* entry) { return ClassRegistry().RegisterClass(entry); }
@@ -168,6 +172,24 @@ protected:
   void HandlePause();
   void HandleFullScreenToggle();
   void TakeScreenshot();
+  // What tells one device plug-in kind from another at creation (Part
+  // 3.103): its start-up line, the setting naming its library, its create
+  // entry point and its failure lines (the unnamed one may be null).
+  struct PluginKind {
+    const char* startLine;
+    const char* section;
+    const char* key;
+    const char* createEntry;
+    const char* namedFailure;
+    const char* unnamedFailure;
+    bool summonedLine;  // "...daemon summoned!" once the entry point ran
+  };
+  // The creation steps every device plug-in shares: the start-up line, the
+  // library named by the setting, the create entry point. Null when no
+  // device was made: after the failure lines and safe mode, or at once,
+  // with no more lines, when exit was already requested.
+  template <class Device, class CreateFn>
+  Device* CreatePlugin(const PluginKind& kind, HMODULE& library);
   // Releases a plug-in device through the named delete entry point of its
   // library, then frees the library.
   template <class Device, class DeleteFn>

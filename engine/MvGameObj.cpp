@@ -178,17 +178,19 @@ void MvGameObj::RollBy(float degrees) {
 bool MvGameObj::IsPersistent() {
   if (persistent) return true;
   MvObjectMgr* world = MvObjectMgr::Running();
-  if (!world) return false;
-  // Walked link by link rather than by recursion, and never longer than
-  // there are ids: an owner cycle in a damaged save then ends as "not
-  // persistent" instead of overflowing the stack.
-  int link = owner;
-  for (int steps = world->GetNumObjects(); link >= 0 && steps > 0; --steps) {
-    const MvGameObj* next = world->GetObject(link);
-    if (next->persistent) return true;
-    link = next->owner;
-  }
-  return false;
+  if (!world || owner < 0) return false;
+  // The owner's own, virtual answer: an owner class that decides its
+  // persistence itself passes it on to what it owns. Only a damaged save
+  // can hold an owner cycle, which would ask round for ever: a chain longer
+  // than there are objects (or than the stack allows) ends as "not
+  // persistent".
+  static int chainDepth = 0;
+  const int kMaxOwnerChain = 4096;
+  if (chainDepth >= world->GetNumObjects() || chainDepth >= kMaxOwnerChain) return false;
+  ++chainDepth;
+  const bool inherited = world->GetObject(owner)->IsPersistent();
+  --chainDepth;
+  return inherited;
 }
 
 MvCoords& MvGameObj::GetCoords() { return coords; }

@@ -78,7 +78,10 @@ bool MvMap::PointCheck(const MvVector&, float, eCollideFlags, MvDemoEntity*) { r
 void MvMap::Trace(const MvVector& start, const MvVector& end, float radius, unsigned int flags, MvVector& hit,
                   int& depth, MvDemoEntity* entity) {
   hit = end;
-  if ((flags == 1 || flags == 2) && depth < kMaxTraceDepth) {
+  // A collision is asked for when the flags contain the value 1 or the
+  // value 2; other bits (an entity's collide flags always carry 4) do not
+  // stop it.
+  if ((flags & 3u) != 0 && depth < kMaxTraceDepth) {
     ++depth;
     // hit is passed as both end and result: copy the end first.
     const MvVector target = hit;

@@ -99,3 +99,19 @@ private:
   TDArray<int> idMap;         // id -> slot index, -1 once freed
   MvNullGameObj nullObject;
 };
+
+// Binds manager as the running object manager for the scope's lifetime
+// (a map being loaded, so that its objects resolve ids in the map they are
+// read into), then restores the previous binding.
+class MvScopedRunningObjects {
+public:
+  explicit MvScopedRunningObjects(MvObjectMgr* manager) : previous(MvObjectMgr::Running()) {
+    MvObjectMgr::SetRunning(manager);
+  }
+  ~MvScopedRunningObjects() { MvObjectMgr::SetRunning(previous); }
+  MvScopedRunningObjects(const MvScopedRunningObjects&) = delete;
+  MvScopedRunningObjects& operator=(const MvScopedRunningObjects&) = delete;
+
+private:
+  MvObjectMgr* previous;
+};

@@ -100,11 +100,14 @@ void MvProfiler::DumpStats(const char* title) {
 
   char timeText[32] = {};
   mvGetLocalTimeString(timeText);
-  char workingDir[MAX_PATH] = {};
-  mvGetCurrentDirectory(MAX_PATH, workingDir);
+  const std::string workingDir = MvEngine::WorkingFolder();
+  if (workingDir.empty()) {
+    GLog.DebugPrintf("WARNING: Failed to create stats file: the working folder is unknown");
+    return;
+  }
   const std::string safeTitle = SafeFileNamePart(title);
 
-  const std::string statsDir = std::string(workingDir) + "\\Stats";
+  const std::string statsDir = workingDir + "\\Stats";
   const std::string path = statsDir + "\\" + safeTitle + (GIsPerformance ? "_PERF_Profile_" : "_DEBUG_Profile_") +
                            timeText + ".log";
   mvCreateDirectory(statsDir.c_str());

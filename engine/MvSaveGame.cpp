@@ -27,20 +27,6 @@ std::string MediaFolder() {
   return media.GetLength() > 0 ? std::string(media.c_str()) : std::string(".");
 }
 
-// Makes manager the running one while a map loads into it, so that its
-// objects resolve ids in the map they are read into.
-class ScopedLoadingWorld {
-public:
-  explicit ScopedLoadingWorld(MvObjectMgr* manager) : previous(MvObjectMgr::Running()) {
-    MvObjectMgr::SetRunning(manager);
-  }
-  ~ScopedLoadingWorld() { MvObjectMgr::SetRunning(previous); }
-  ScopedLoadingWorld(const ScopedLoadingWorld&) = delete;
-  ScopedLoadingWorld& operator=(const ScopedLoadingWorld&) = delete;
-
-private:
-  MvObjectMgr* previous;
-};
 
 }  // namespace
 
@@ -115,16 +101,15 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
     return false;
   }
 
-  MvObject* spawned = SpawnObjectOfType(savedMapType, "MvMap");
-  if (!spawned) {
+  MvMap* loaded = SpawnOfClass<MvMap>(savedMapType);
+  if (!loaded) {
     GLog.printf("ERROR: Save game %s names the map class %s, which is not a registered map", path.c_str(),
                 savedMapType.c_str());
     return false;
   }
-  MvMap* loaded = static_cast<MvMap*>(spawned->SafeCast(&MvMap::Type));
   bool ok = false;
   {
-    ScopedLoadingWorld loading(&loaded->Objects());
+    MvScopedRunningObjects loading(&loaded->Objects());
     loaded->Init();
     loaded->Serialize(bin);
     ok = bin.IsOK();
@@ -132,11 +117,11 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
   if (!ok) {
     GLog.printf("ERROR: Save game %s is damaged or cut short", path.c_str());
     loaded->Destroy();
-    delete spawned;
+    delete loaded;
     return false;
   }
   DestroyMap();
-  map = spawned;
+  map = loaded;
   setDifficulty(savedDifficulty);
   SetMapType(savedMapType);
   CreateMiniMap();

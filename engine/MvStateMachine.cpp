@@ -46,9 +46,13 @@ void MvBaseState::Draw(MvRenderBase* const render) {}
 
 MV_IMPLEMENT_SPAWNABLE(MvStateMachine, MvObject)
 
-MvStateMachine::MvStateMachine() : currentState(nullptr), previousState(nullptr) {}
+MvStateMachine::MvStateMachine() : currentState(nullptr), previousState(nullptr), stepDepth(0) {}
 
-MvStateMachine::~MvStateMachine() { MvStateMachine::Destroy(); }
+MvStateMachine::~MvStateMachine() {
+  MvStateMachine::Destroy();
+  for (int i = 0; i < retiredStates.GetCount(); ++i) delete retiredStates[i];
+  retiredStates.RemoveAll();
+}
 
 bool MvStateMachine::Init() {
   DestroyStates();
@@ -58,7 +62,14 @@ bool MvStateMachine::Init() {
 
 void MvStateMachine::Step(float seconds) {
   Super::Step(seconds);
-  if (currentState) currentState->Step(seconds);
+  if (!currentState) return;
+  ++stepDepth;
+  currentState->Step(seconds);
+  --stepDepth;
+  if (stepDepth == 0) {
+    for (int i = 0; i < retiredStates.GetCount(); ++i) delete retiredStates[i];
+    retiredStates.RemoveAll();
+  }
 }
 
 void MvStateMachine::Destroy() {
@@ -127,6 +138,12 @@ float MvStateMachine::TimeInCurrState() const { return currentState ? currentSta
 void MvStateMachine::DestroyStates() {
   currentState = nullptr;
   previousState = nullptr;
-  for (int i = 0; i < states.GetCount(); ++i) delete states[i];
+  for (int i = 0; i < states.GetCount(); ++i) {
+    if (stepDepth > 0) {
+      retiredStates.Add(states[i]);
+    } else {
+      delete states[i];
+    }
+  }
   states.RemoveAll();
 }

@@ -110,10 +110,14 @@ protected:
   void ChangeToState(MvBaseState* state);
   bool HasState(const MvStringT<char>& stateName) const;
   // Forgets the current and previous state, deletes every state and empties
-  // the list.
+  // the list. While a state is being stepped the states are only set aside
+  // and deleted when that step has returned, so that a machine destroyed
+  // from inside its running state's Step does not free that state under it.
   void DestroyStates();
 
   MvBaseState* currentState;
   MvBaseState* previousState;
   TDArray<MvBaseState*> states;  // owned, in the order added
+  TDArray<MvBaseState*> retiredStates;  // owned, deleted after the running step
+  int stepDepth;                        // nesting of running state steps
 };

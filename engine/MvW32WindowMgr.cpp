@@ -18,6 +18,11 @@ const uint32_t kPlaceFlags = SWP_SHOWWINDOW | SWP_FRAMECHANGED;  // 0x60
 const uint32_t kOpenFileFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1800
 const int kOpenFileBufferSize = 512;
 
+// Depth of SetPosition calls that place the window from the settings. A
+// process-wide count, not a field: the size message the placement sends
+// may end the program, and nothing of the manager is touched after it.
+int gPlacingFromSettings = 0;
+
 // [Display] WindowWidth and WindowHeight; the cache always holds them, the
 // fallback covers a host that gave none.
 void ConfiguredClientSize(int& width, int& height) {
@@ -145,10 +150,14 @@ void MvW32WindowMgr::SetPosition(HWND window, RECT* area) {
     const int width = windowRect.right - windowRect.left;
     const int height = windowRect.bottom - windowRect.top;
     rectsStale = true;
+    ++gPlacingFromSettings;
     SetWindowPos(window, HWND_NOTOPMOST, (desktop.right - width) / 2, (desktop.bottom - height) / 2, width, height,
                  kPlaceFlags);
+    --gPlacingFromSettings;
   }
 }
+
+bool MvW32WindowMgr::PlacingFromSettings() { return gPlacingFromSettings > 0; }
 
 RECT MvW32WindowMgr::GetClientArea() {
   ReadRects();

@@ -72,6 +72,11 @@ public:
   void DoDialog(int resource, void* procedure) override;
 
   bool HasFocus() const { return hasFocus; }
+  // True while SetPosition without an area is sizing the window from the
+  // configured client size: the size messages this placement sends report
+  // the configured size (with the menu bar the size computation assumes),
+  // not a size the user chose, so they are not written back as settings.
+  static bool PlacingFromSettings();
   // The cached rectangles (as last read; see GetClientArea).
   const RECT& ClientRect() const { return clientRect; }
   const RECT& WindowRect() const { return windowRect; }

@@ -94,10 +94,10 @@ bool MvBillboard::Init() {
   return true;
 }
 
-void MvBillboard::Destroy() {
-  mvDeleteBuffer(vertexBuffer);
-  MvGameObj::Destroy();
-}
+// Only the quad buffer goes: the billboard stays a valid
+// object, which its owner may draw again (the quad is made afresh at the
+// next Draw). The game-object part is destroyed by its own destructor.
+void MvBillboard::Destroy() { mvDeleteBuffer(vertexBuffer); }
 
 void MvBillboard::Serialize(MvBin&) {}
 

@@ -53,7 +53,8 @@ class MvBillboard : public MvGameObj {
   // buffer exists already or no render device exists; false ("ERROR:
   // Failed to initiate billboard") when the buffer cannot be filled.
   bool Init() override;
-  // Releases and deletes the vertex buffer, then MvGameObj::Destroy.
+  // Releases and deletes the vertex buffer, nothing more: the billboard
+  // stays valid.
   void Destroy() override;
   // Writes and reads nothing, not even the game-object part.
   void Serialize(MvBin& bin) override;

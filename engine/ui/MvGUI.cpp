@@ -136,7 +136,7 @@ void MvGUI::SetModalControl(MvUIControl* control) {
 
   MvApplication* app = RunningApp();
   if (!control) {
-    if (modal && savedController.GetLength() > 0 && app) app->Camera().SetControllerType(savedController);
+    if (modal) RestoreCameraController();
   } else if (!modal) {
     savedController = MvStringT<char>();
     if (app) {
@@ -170,7 +170,17 @@ bool MvGUI::HasControl(const MvUIControl* control) const {
 void MvGUI::ControlDestroyed(const MvUIControl* control) {
   if (!control) return;
   if (focus == control) focus = nullptr;
-  if (modal == control) modal = nullptr;
+  if (modal == control) {
+    // A modal control that ends itself (a dialog closing on its own click)
+    // ends the menu controller as clearing it would.
+    modal = nullptr;
+    RestoreCameraController();
+  }
+}
+
+void MvGUI::RestoreCameraController() {
+  MvApplication* app = RunningApp();
+  if (savedController.GetLength() > 0 && app) app->Camera().SetControllerType(savedController);
 }
 
 void MvGUI::ControlDeleted(const MvUIControl* control) {

@@ -74,13 +74,19 @@ public:
   // True when the control is one of the top-level controls.
   bool HasControl(const MvUIControl* control) const;
   // Called by a control that is being destroyed: the manager stops pointing
-  // at it as the focus or modal control, without calling back into it.
+  // at it as the focus or modal control, without calling back into it. A
+  // modal control destroyed this way (a dialog closing itself) gives the
+  // camera its previous controller back, as clearing it would.
   void ControlDestroyed(const MvUIControl* control);
   // Called by a control that is being deleted: as ControlDestroyed, and its
   // top-level entry, if any, is emptied.
   void ControlDeleted(const MvUIControl* control);
 
 private:
+  // The camera of the running application gets the controller saved when
+  // the modal control was set, when one was saved.
+  void RestoreCameraController();
+
   // Top-level controls, owned, in the order added.
   TDArray<MvUIControl*> controls;
   MvUIControl* focus;  // not owned

@@ -154,6 +154,11 @@ void MvHUD::Draw(MvRenderBase* const render) {
 }
 
 int MvHUD::AddCursor(const MvStringT<char>& texture, float hotX, float hotY) {
+  return AddCursorOfClass("MvCursor", texture, hotX, hotY);
+}
+
+int MvHUD::AddCursorOfClass(const char* cursorClass, const MvStringT<char>& texture, float hotX,
+                            float hotY) {
   MvRenderBase* render = UIRender();
   if (!render) return -1;
   MvEffectorMgr* effectors = render->FXMgr();
@@ -168,7 +173,7 @@ int MvHUD::AddCursor(const MvStringT<char>& texture, float hotX, float hotY) {
   }
   const int fx = effectors->AddEffector(MvStringT<char>("Cur") + texture, effect);
 
-  MvCursor* cursor = Engine().Spawn<MvCursor>("MvCursor");
+  MvCursor* cursor = Engine().Spawn<MvCursor>(cursorClass);
   if (!cursor) return -1;
   cursor->SetCursorDimensions(kCursorSize, kCursorSize, MvVector(hotX, hotY, 0.0f));
   cursor->SetFX(fx);

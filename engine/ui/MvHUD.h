@@ -115,6 +115,8 @@ class MvHUD : public MvUIControl {
 protected:
   // Draws the current cursor with the engine's render device.
   void DrawCursor(MvRenderBase* const render);
+  // AddCursor's work with the cursor spawned as cursorClass (an MvCursor).
+  int AddCursorOfClass(const char* cursorClass, const MvStringT<char>& texture, float hotX, float hotY);
 
   // Owned cursors in the order added; an index is the cursor's number.
   TDArray<MvCursor*> cursors;

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/win32/win32_messages.h"
@@ -22,8 +23,30 @@ struct SyncState {
 };
 SyncState gSync;
 
+// The pointer as the program sees it, in screen pixels (in full screen:
+// pixels of the picture on the screen). SetCursorPos puts it anywhere;
+// pointer events move it: while the system pointer is shown it follows the
+// real pointer's place, and while it is hidden it adds up the relative
+// movements, so that a program which centres the pointer every frame and
+// measures it again reads the true movement on every video driver.
 POINT gVirtualPointer = {0, 0};
+// Parts of a pixel left over from movements scaled into picture pixels.
+double gPendingX = 0.0;
+double gPendingY = 0.0;
 bool gCursorShown = true;
+// The relative mouse mode asked of SDL (for a hidden pointer).
+bool gRelativeMode = false;
+// The SDL window place the real pointer was last warped to: the motion
+// that reports it arriving there leaves the program's place as it is (the
+// two scales may not turn the place back into exactly the same pixel).
+bool gWarpPending = false;
+int gWarpX = 0;
+int gWarpY = 0;
+// Where scripted motion last put SDL's pointer, per SDL window, so that a
+// scripted move to a place also carries the movement to it.
+Uint32 gLastInjectedWindow = 0;
+int gLastInjectedX = 0;
+int gLastInjectedY = 0;
 
 constexpr DWORD kAltContextBit = 1u << 29;
 constexpr DWORD kPreviousStateBit = 1u << 30;
@@ -139,21 +162,111 @@ WPARAM mouseKeyFlags() {
   return flags;
 }
 
-// Keeps the pointer on the desktop, as Windows does.
-POINT clampToDesktop(int x, int y) {
+// The screen the pointer moves on: the picture of a window that covers
+// the screen, else the desktop. False when its size is unknown.
+bool screenSize(int* width, int* height) {
+  for (const W32WindowPtr& w : w32AllWindows()) {
+    SDL_Rect area;
+    if (!w->destroying && w->sdl != nullptr && w32FullScreenPicture(*w, width, height, &area)) return true;
+  }
+  return w32DesktopSize(width, height) && *width > 0 && *height > 0;
+}
+
+// Keeps the pointer on the screen, as Windows does.
+POINT clampToScreen(int x, int y) {
   int width = 0;
   int height = 0;
-  if (w32DesktopSize(&width, &height) && width > 0 && height > 0) {
+  if (screenSize(&width, &height)) {
     x = std::clamp(x, 0, width - 1);
     y = std::clamp(y, 0, height - 1);
   }
   return POINT{x, y};
 }
 
-void followPointer(const W32Window& window, int clientX, int clientY) {
-  if (!w32PointerIsVirtual()) return;
+// The screen place of a place in the SDL window: the client area's place
+// in a window; in full screen the picture's pixel under it (the black bars
+// beside the picture count as its nearest edge).
+POINT screenPointOf(const W32Window& window, int sdlX, int sdlY) {
+  int width = 0;
+  int height = 0;
+  SDL_Rect area;
+  if (w32FullScreenPicture(window, &width, &height, &area)) {
+    const int64_t x = static_cast<int64_t>(sdlX - area.x) * width / area.w;
+    const int64_t y = static_cast<int64_t>(sdlY - area.y) * height / area.h;
+    return POINT{static_cast<LONG>(std::clamp<int64_t>(x, 0, width - 1)),
+                 static_cast<LONG>(std::clamp<int64_t>(y, 0, height - 1))};
+  }
   const POINT origin = w32ClientOrigin(window);
-  gVirtualPointer = clampToDesktop(origin.x + clientX, origin.y + clientY);
+  return POINT{origin.x + sdlX, origin.y + sdlY};
+}
+
+// A movement of the real pointer in SDL window pixels, in screen pixels:
+// the same in a window, scaled to the picture in full screen (what is left
+// of a pixel is kept for the next movement).
+void moveBy(const W32Window& window, int sdlDx, int sdlDy) {
+  double dx = sdlDx;
+  double dy = sdlDy;
+  int width = 0;
+  int height = 0;
+  SDL_Rect area;
+  if (w32FullScreenPicture(window, &width, &height, &area)) {
+    dx = dx * width / area.w;
+    dy = dy * height / area.h;
+  }
+  gPendingX += dx;
+  gPendingY += dy;
+  const double wholeX = std::trunc(gPendingX);
+  const double wholeY = std::trunc(gPendingY);
+  gPendingX -= wholeX;
+  gPendingY -= wholeY;
+  gVirtualPointer = clampToScreen(gVirtualPointer.x + static_cast<int>(wholeX),
+                                  gVirtualPointer.y + static_cast<int>(wholeY));
+}
+
+// A pointer event at an SDL window place: the shown pointer is where the
+// real one is; the hidden one was moved by the motion events alone.
+void followPointer(const W32Window& window, int sdlX, int sdlY) {
+  if (!gCursorShown) return;
+  const bool warpArrived = gWarpPending && sdlX == gWarpX && sdlY == gWarpY;
+  gWarpPending = false;
+  if (warpArrived) return;
+  const POINT at = screenPointOf(window, sdlX, sdlY);
+  gVirtualPointer = clampToScreen(at.x, at.y);
+  gPendingX = gPendingY = 0.0;
+}
+
+// The pointer in a window's client coordinates, for mouse messages.
+LPARAM clientPointer(const W32Window& window) {
+  const POINT origin = w32ClientOrigin(window);
+  return MAKELPARAM(gVirtualPointer.x - origin.x, gVirtualPointer.y - origin.y);
+}
+
+// Puts the real pointer where the program put the shown one, so that the
+// next place reported is measured from there (drivers that cannot warp
+// report the place they are given).
+void warpRealPointer() {
+  if (!gCursorShown || !w32VideoRunning()) return;
+  const W32WindowPtr w = w32FocusWindow();
+  if (!w || w->sdl == nullptr) return;
+  int width = 0;
+  int height = 0;
+  SDL_Rect area;
+  int x = 0;
+  int y = 0;
+  if (w32FullScreenPicture(*w, &width, &height, &area)) {
+    // The middle of the picture pixel on the screen.
+    x = area.x + static_cast<int>((2 * static_cast<int64_t>(gVirtualPointer.x) + 1) * area.w / (2 * width));
+    y = area.y + static_cast<int>((2 * static_cast<int64_t>(gVirtualPointer.y) + 1) * area.h / (2 * height));
+  } else {
+    const POINT origin = w32ClientOrigin(*w);
+    x = gVirtualPointer.x - origin.x;
+    y = gVirtualPointer.y - origin.y;
+    if (x < 0 || y < 0 || x >= w->clientWidth || y >= w->clientHeight) return;  // not over the window
+  }
+  gWarpPending = true;
+  gWarpX = x;
+  gWarpY = y;
+  SDL_WarpMouseInWindow(w->sdl, x, y);
 }
 
 int buttonKeyFor(Uint8 sdlButton) {
@@ -246,8 +359,12 @@ void w32TranslateKey(const SDL_KeyboardEvent& event) {
 void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event) {
   const W32WindowPtr w = targetOf(event.windowID);
   if (!w) return;
-  followPointer(*w, event.x, event.y);
-  w32Post(w->handle, WM_MOUSEMOVE, mouseKeyFlags(), MAKELPARAM(event.x, event.y));
+  if (gCursorShown) {
+    followPointer(*w, event.x, event.y);
+  } else {
+    moveBy(*w, event.xrel, event.yrel);
+  }
+  w32Post(w->handle, WM_MOUSEMOVE, mouseKeyFlags(), clientPointer(*w));
 }
 
 void w32TranslateMouseButton(const SDL_MouseButtonEvent& event) {
@@ -264,7 +381,7 @@ void w32TranslateMouseButton(const SDL_MouseButtonEvent& event) {
     case VK_RBUTTON: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
     default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
   }
-  w32Post(w->handle, message, mouseKeyFlags(), MAKELPARAM(event.x, event.y));
+  w32Post(w->handle, message, mouseKeyFlags(), clientPointer(*w));
 }
 
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
@@ -284,15 +401,7 @@ void w32ClearKeyState() {
   gSync.shift = gSync.control = gSync.alt = false;
 }
 
-POINT w32PointerPosition() {
-  if (w32VideoRunning() && !w32PointerIsVirtual()) {
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return POINT{x, y};
-  }
-  return gVirtualPointer;
-}
+POINT w32PointerPosition() { return gVirtualPointer; }
 
 void w32NoteTakenMessage(const MSG& message) {
   bool down = false;
@@ -349,7 +458,16 @@ int w32CharacterFor(UINT virtualKey) {
 void w32SetCapsLock(bool on) { gSync.capsLock = on; }
 
 void w32ApplyCursorState() {
-  if (w32VideoRunning()) SDL_ShowCursor(gCursorShown ? SDL_ENABLE : SDL_DISABLE);
+  if (!w32VideoRunning()) return;
+  SDL_ShowCursor(gCursorShown ? SDL_ENABLE : SDL_DISABLE);
+  // A hidden pointer is measured by its movements: SDL's relative mode
+  // keeps the real pointer from stopping at the screen's edge (drivers
+  // without it still report the movements of the pointer).
+  const bool relative = !gCursorShown;
+  if (relative != gRelativeMode) {
+    gRelativeMode = relative;
+    SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+  }
 }
 
 // ---- Win32 calls --------------------------------------------------------------------
@@ -368,14 +486,22 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  const POINT target = clampToDesktop(x, y);
-  gVirtualPointer = target;
-  if (w32VideoRunning() && !w32PointerIsVirtual()) SDL_WarpMouseGlobal(target.x, target.y);
+  // Movements still waiting in SDL's queue are added to the new place when
+  // they are taken, so none is lost between a read and this call.
+  gVirtualPointer = clampToScreen(x, y);
+  gPendingX = gPendingY = 0.0;
+  warpRealPointer();
   return TRUE;
 }
 
 int ShowCursor(BOOL show) {
-  gCursorShown = show != FALSE;
+  const bool shown = show != FALSE;
+  if (shown != gCursorShown) {
+    // Movements made in the old state are counted in that state.
+    w32TakeSdlEvents();
+    gCursorShown = shown;
+    gPendingX = gPendingY = 0.0;
+  }
   w32ApplyCursorState();
   return gCursorShown ? 0 : -1;
 }
@@ -401,10 +527,16 @@ bool w32InjectKey(HWND window, const char* keyName, bool down) {
 bool w32InjectMouseMove(HWND window, int x, int y) {
   W32WindowPtr w = injectionTarget(window);
   if (!w) return false;
-  if (!w32PointerIsVirtual()) {
-    const POINT origin = w32ClientOrigin(*w);
-    SDL_WarpMouseGlobal(origin.x + x, origin.y + y);
-  }
+  // The movement from where scripted motion last left the pointer in this
+  // window (none for the first).
+  const Uint32 id = SDL_GetWindowID(w->sdl);
+  const bool known = id == gLastInjectedWindow;
+  return w32InjectMouseMotion(window, x, y, known ? x - gLastInjectedX : 0, known ? y - gLastInjectedY : 0);
+}
+
+bool w32InjectMouseMotion(HWND window, int x, int y, int dx, int dy) {
+  W32WindowPtr w = injectionTarget(window);
+  if (!w) return false;
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
   event.type = SDL_MOUSEMOTION;
@@ -413,6 +545,11 @@ bool w32InjectMouseMove(HWND window, int x, int y) {
   event.motion.state = sdlButtonMask();
   event.motion.x = x;
   event.motion.y = y;
+  event.motion.xrel = dx;
+  event.motion.yrel = dy;
+  gLastInjectedWindow = event.motion.windowID;
+  gLastInjectedX = x;
+  gLastInjectedY = y;
   return push(event);
 }
 

@@ -4,9 +4,16 @@
 // Key state follows the SDL key and button events the program receives, so
 // it covers the keyboard while a window of the program has the focus; it is
 // cleared when the focus is lost (held keys would otherwise stick).
-// On X11 the pointer is the real one (global position and warps). On other
-// drivers (offscreen, dummy, Wayland) the pointer is virtual: SetCursorPos
-// and pointer events move it and GetCursorPos reads it back.
+// The pointer is the program's own, on every video driver: SetCursorPos
+// puts it anywhere and GetCursorPos reads it back. While the system pointer
+// is shown it follows the real pointer's place (SetCursorPos also moves the
+// real pointer where the driver can); while it is hidden it adds up the
+// real pointer's movements (SDL's relative mouse mode where the driver has
+// it), so a program that centres the pointer every frame and measures it
+// again reads the true movement. In a window a screen pixel is a desktop
+// pixel; while a window covers the screen (full screen), the screen is the
+// picture shown in it: places and movements are measured in the picture's
+// pixels through its letterboxing.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +90,7 @@ SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.
 BOOL GetCursorPos(POINT* point);
-// Moves the pointer; the position is kept within the desktop, as on Windows.
+// Moves the pointer; the position is kept within the screen, as on Windows.
 BOOL SetCursorPos(int x, int y);
 // Shows or hides the system pointer. Windows keeps a display counter; the
 // stand-in keeps a plain shown/hidden state, because the program asks every
@@ -96,11 +103,17 @@ int ShowCursor(BOOL show);
 // queue is next read. Keys are named as SDL names them ("A", "5", "Escape",
 // "Return", "Space", "Left Alt", "Right Ctrl", "Left Shift", "PrintScreen",
 // "F4", "Keypad 7", ","). Buttons are VK_LBUTTON, VK_RBUTTON or VK_MBUTTON.
-// Positions are client coordinates. On X11 a pointer move also moves the
-// real pointer there, so that GetCursorPos agrees with it. False for a bad
-// window, an unknown key or button, or when video cannot start.
+// Positions are the SDL window's coordinates, as a real pointer reports
+// them: the client area's in a window, the whole screen's in full screen.
+// False for a bad window, an unknown key or button, or when video cannot
+// start.
 bool w32InjectKey(HWND window, const char* keyName, bool down);
+// A motion to (x, y) whose movement is the way from where scripted motion
+// last left the pointer in this window (none the first time).
 bool w32InjectMouseMove(HWND window, int x, int y);
+// A motion to (x, y) that moved the pointer by (dx, dy), in SDL window
+// pixels.
+bool w32InjectMouseMotion(HWND window, int x, int y, int dx, int dy);
 bool w32InjectMouseButton(HWND window, int button, bool down, int x, int y);
 bool w32InjectMouseWheel(HWND window, int notches);
 bool w32InjectFocus(HWND window, bool gained);

@@ -8,18 +8,18 @@
 
 namespace {
 
-// Where a picture of width x height lands on a target: all of it in a
-// window; in full screen the largest rectangle of the picture's shape,
-// centred.
-SDL_Rect placement(const SDL_Surface& target, int width, int height, bool fullScreen) {
-  if (!fullScreen) return SDL_Rect{0, 0, target.w, target.h};
-  int w = target.w;
-  int h = static_cast<int>(static_cast<int64_t>(target.w) * height / width);
-  if (h > target.h) {
-    h = target.h;
-    w = static_cast<int>(static_cast<int64_t>(target.h) * width / height);
+// Where a picture of width x height lands on a target of targetWidth x
+// targetHeight: all of it in a window; in full screen the largest
+// rectangle of the picture's shape, centred.
+SDL_Rect placement(int targetWidth, int targetHeight, int width, int height, bool fullScreen) {
+  if (!fullScreen || width <= 0 || height <= 0) return SDL_Rect{0, 0, targetWidth, targetHeight};
+  int w = targetWidth;
+  int h = static_cast<int>(static_cast<int64_t>(targetWidth) * height / width);
+  if (h > targetHeight) {
+    h = targetHeight;
+    w = static_cast<int>(static_cast<int64_t>(targetHeight) * width / height);
   }
-  return SDL_Rect{(target.w - w) / 2, (target.h - h) / 2, w, h};
+  return SDL_Rect{(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
 }
 
 // The window's surface. SDL would back it with a GPU renderer when it can;
@@ -72,8 +72,10 @@ bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const u
     logFrameFailure("a frame could not be wrapped");
     return false;
   }
+  w->pictureWidth = width;
+  w->pictureHeight = height;
   const bool fullScreen = isFullScreen(*w);
-  SDL_Rect area = placement(*target, width, height, fullScreen);
+  SDL_Rect area = placement(target->w, target->h, width, height, fullScreen);
   bool shown = true;
   if (fullScreen && (area.w != target->w || area.h != target->h))
     shown = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) == 0;
@@ -103,6 +105,23 @@ bool w32SetFullScreen(HWND window, bool fullScreen) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
+}
+
+bool w32FullScreenPicture(const W32Window& window, int* pictureWidth, int* pictureHeight, SDL_Rect* area) {
+  if (!isFullScreen(window)) return false;
+  int targetWidth = 0;
+  int targetHeight = 0;
+  SDL_GetWindowSize(window.sdl, &targetWidth, &targetHeight);
+  int width = window.pictureWidth;
+  int height = window.pictureHeight;
+  if (width <= 0 || height <= 0) {
+    width = targetWidth;
+    height = targetHeight;
+  }
+  *pictureWidth = width;
+  *pictureHeight = height;
+  *area = placement(targetWidth, targetHeight, width, height, true);
+  return area->w > 0 && area->h > 0;
 }
 
 bool w32IsFullScreen(HWND window) {

@@ -9,7 +9,6 @@ namespace {
 
 enum class VideoState { NotTried, Running, Failed };
 VideoState gVideo = VideoState::NotTried;
-bool gVirtualPointer = true;
 
 bool nonEmpty(const char* text) { return text != nullptr && text[0] != '\0'; }
 
@@ -41,7 +40,6 @@ bool w32StartVideo() {
     return false;
   }
   gVideo = VideoState::Running;
-  gVirtualPointer = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0;
   // Characters come from TranslateMessage, not from SDL's text input.
   SDL_StopTextInput();
   w32SetCapsLock((SDL_GetModState() & KMOD_CAPS) != 0);
@@ -50,8 +48,6 @@ bool w32StartVideo() {
 }
 
 bool w32VideoRunning() { return gVideo == VideoState::Running; }
-
-bool w32PointerIsVirtual() { return gVirtualPointer; }
 
 bool w32DesktopSize(int* width, int* height) {
   if (!w32StartVideo()) return false;

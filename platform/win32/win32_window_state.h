@@ -24,6 +24,10 @@ struct W32Window {
   RECT outer = {0, 0, 0, 0};
   LONG clientWidth = 0;
   LONG clientHeight = 0;
+  // Size of the last picture shown in the window (w32PresentFrame); 0
+  // before the first. In full screen the pointer is measured in its pixels.
+  int pictureWidth = 0;
+  int pictureHeight = 0;
   bool destroying = false;  // WM_DESTROY is on its way
   bool destroyed = false;   // gone: nothing more is sent to it
   SDL_Window* sdl = nullptr;
@@ -58,9 +62,13 @@ W32WindowPtr w32FocusWindow();
 // and then dummy. False when nothing starts (logged once).
 bool w32StartVideo();
 bool w32VideoRunning();
-// True unless the real pointer can be read and warped (X11).
-bool w32PointerIsVirtual();
 bool w32DesktopSize(int* width, int* height);
+
+// ---- Pictures (win32_present.cpp) ------------------------------------------------
+// Whether the window covers the screen; when it does, the picture's size
+// (the last one shown, else the SDL window's) and where it lands on the SDL
+// window: the largest rectangle of its shape, centred (letterboxed).
+bool w32FullScreenPicture(const W32Window& window, int* pictureWidth, int* pictureHeight, SDL_Rect* area);
 
 // ---- Queue (win32_messages.cpp) --------------------------------------------------
 LRESULT w32Send(const W32WindowPtr& window, UINT message, WPARAM wParam, LPARAM lParam);

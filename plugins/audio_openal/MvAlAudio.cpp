@@ -18,6 +18,7 @@
 #include "engine/MvEngine.h"
 #include "platform/openal_devices/ALDeviceList.h"
 #include "platform/win32/win32_file.h"
+#include "plugins/audio_openal/MvWavCheck.h"
 
 namespace {
 
@@ -357,6 +358,10 @@ bool MvAlAudio::CreateAudio(const MvStringT<char>& name, MvAudioID& handle) {
     return false;
   }
 
+  // The new reference is taken before the handle lets go of its old sound:
+  // when that sound plays the same file and holds the buffer's only
+  // reference, releasing it first would delete the buffer about to be used.
+  RefBuffer(bufferIndex);
   MvOpenALSoundFX* sound = nullptr;
   for (int i = 0; i < sounds.GetCount() && !sound; ++i) {
     MvOpenALSoundFX* candidate = SoundAt(i);
@@ -373,6 +378,7 @@ bool MvAlAudio::CreateAudio(const MvStringT<char>& name, MvAudioID& handle) {
     sound->SetName(path);
   }
   sound->SetBufferIDX(bufferIndex);
+  DeRefBuffer(bufferIndex);
   return true;
 }
 
@@ -433,6 +439,7 @@ bool MvAlAudio::BufferAudio(uint32_t buffer, const MvStringT<char>& path) {
     LogOpenALError(loadPrefix, AL_NO_ERROR);
     return false;
   }
+  if (!MvCheckWavFile(fileName.data(), TextOf(path))) return false;
 
   alGetError();
   ALenum format = 0;

@@ -216,10 +216,17 @@ bool MvD3DRenDev::ToggleFullScreen(bool toggle) {
     return false;
   }
 
+  // What a failed device reset must give back: every change below.
+  MvConfigCache* config = Engine().GetConfig();
+  const LONG oldStyle = GetWindowLongA(parentWindow, GWL_STYLE);
+  int oldStartFullScreen = 0;
+  const bool hadStartFullScreen = config && config->GetInteger("Display", "StartFullScreen", oldStartFullScreen);
+  const int32_t oldSavedX = GetSavedXPos();
+  const int32_t oldSavedY = GetSavedYPos();
+
   windowed = nowWindowed;
   device.windowed = windowed;
   ShowSystemCursor();
-  MvConfigCache* config = Engine().GetConfig();
   if (windowed) {
     if (toggle) {
       mvLogDebugPrintf("Switching to windowed");
@@ -250,11 +257,18 @@ bool MvD3DRenDev::ToggleFullScreen(bool toggle) {
   ReleaseDependants();
   if (FAILED(iDxRender9->Reset(&presentParams))) {
     mvLogPrintf("WARNING: Failed to Reset D3DDevice in ToggleFullScreen()");
-    // Back to the previous mode, so that the device stays usable.
+    // Back to the state before the call, so that the device stays usable
+    // and window, settings and device agree: mode, parameters, windowed
+    // flag, window style, StartFullScreen and the saved window position.
     device.currentMode = oldMode;
     presentParams = oldParams;
     windowed = wasWindowed;
     device.windowed = windowed;
+    if (toggle) {
+      SetWindowLongA(parentWindow, GWL_STYLE, oldStyle);
+      if (config && hadStartFullScreen) config->SetInteger("Display", "StartFullScreen", oldStartFullScreen);
+      SetSavedWinPos(oldSavedX, oldSavedY);
+    }
     if (SUCCEEDED(iDxRender9->Reset(&presentParams))) {
       ReapplyShadows();
       RefreshRes();

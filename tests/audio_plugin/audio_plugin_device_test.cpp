@@ -240,6 +240,29 @@ TEST_F(AlAudioTest, OneFileIsOneSharedBufferReleasedWithItsLastHandle) {
   EXPECT_EQ(CountLines(LogLines(), "AUDIO: Media\\Sounds\\hit.wav is no longer required"), 1);
 }
 
+TEST_F(AlAudioTest, CreatingTheSameFileAgainOnItsOnlyHandleKeepsTheBufferAndPlays) {
+  TestableAlAudio& audio = Started();
+  uitest::ScopedEngineAudio use(&audio);
+  GIsDebug = true;
+  MvAudioID hit;
+  ASSERT_TRUE(audio.CreateAudio(MvStringT<char>("Sounds\\hit.wav"), hit));
+  ASSERT_NE(BufferOf(hit), 0u);
+  // The handle's old sound held the buffer's only reference; the new sound
+  // plays the same file.
+  ASSERT_TRUE(audio.CreateAudio(MvStringT<char>("Sounds\\hit.wav"), hit));
+  const ALuint buffer = BufferOf(hit);
+  ASSERT_NE(buffer, 0u);
+  EXPECT_TRUE(alIsBuffer(buffer));
+  EXPECT_EQ(audio.GetBuffer(Sound(hit)->GetBufferIDX()).GetRefCount(), 1u);
+  EXPECT_EQ(CountLines(LogLines(), "AUDIO: Media\\Sounds\\hit.wav is no longer required"), 0);
+  EXPECT_TRUE(audio.PlayAudio2D(hit));
+  EXPECT_EQ(static_cast<ALuint>(SourceInt(0, AL_BUFFER)), buffer);
+  // Its one handle released, the buffer goes.
+  hit.Stop();
+  EXPECT_FALSE(alIsBuffer(buffer));
+  EXPECT_EQ(CountLines(LogLines(), "AUDIO: Media\\Sounds\\hit.wav is no longer required"), 1);
+}
+
 TEST_F(AlAudioTest, LetterCaseVariantsAreSeparateBuffers) {
   WriteSound("HIT.wav", ToneWave(880.0, 0.1));
   TestableAlAudio& audio = Started();

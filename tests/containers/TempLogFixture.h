@@ -9,19 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/MvLogFile.h"
 #include "core/mvRuntime.h"
+#include "support/TempFolder.h"
 
 class TempLogFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mvtestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    temp = std::make_unique<mvtest::TempFolder>("mvtest");
+    ASSERT_TRUE(temp->Made());
+    folder = temp->Path();
     previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     GIsDebug = false;
@@ -32,8 +34,7 @@ protected:
     GLog.Close();
     GIsDebug = false;
     std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    temp.reset();
   }
 
   // Everything in log.txt, banner included.
@@ -71,7 +72,8 @@ protected:
     return text.str();
   }
 
-  std::string folder;
+  std::unique_ptr<mvtest::TempFolder> temp;
+  std::string folder;  // temp's path
   std::filesystem::path previous;
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/MvARGB.h"
 #include "core/MvBin.h"
+#include "support/TempFolder.h"
 
 namespace {
 void expectChannels(const MvARGB& c, int a, int r, int g, int b) {
@@ -62,9 +63,9 @@ TEST(Colour, ScaleSaturatesAndTruncates) {
 }
 
 TEST(Colour, ArchiveFormIsFourInt32InChannelOrder) {
-  std::string folder = (std::filesystem::temp_directory_path() / "mvcol-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  const std::string path = folder + "/colour.bin";
+  mvtest::TempFolder folder("mvcol");
+  ASSERT_TRUE(folder.Made());
+  const std::string path = folder / "colour.bin";
 
   MvARGB saved(128, -1, 256, 16);
   {
@@ -89,5 +90,4 @@ TEST(Colour, ArchiveFormIsFourInt32InChannelOrder) {
     in.Close();
   }
   expectChannels(loaded, 128, -1, 256, 16);
-  std::filesystem::remove_all(folder);
 }

@@ -11,18 +11,17 @@
 
 #include "core/MvBin.h"
 #include "core/MvVector.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class MathsArchive : public testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mv_maths_XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir = pattern;
-    path = dir + "/maths.bin";
+    ASSERT_TRUE(temp.Made());
+    dir = temp.Path();
+    path = temp / "maths.bin";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::vector<unsigned char> FileBytes() const {
     std::ifstream in(path, std::ios::binary);
@@ -35,6 +34,7 @@ protected:
     return floats;
   }
 
+  mvtest::TempFolder temp{"mv_maths"};
   std::string dir;
   std::string path;
 };

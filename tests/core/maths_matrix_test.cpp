@@ -13,6 +13,7 @@
 #include "core/MvLogFile.h"
 #include "core/MvVector.h"
 #include "core/mvRuntime.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -61,9 +62,8 @@ protected:
   void SetUp() override {
     savedDebug = GIsDebug;
     savedDir = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "mv_matrix_XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir = pattern;
+    ASSERT_TRUE(temp.Made());
+    dir = temp.Path();
     std::filesystem::current_path(dir);
     ASSERT_TRUE(GLog.Init());
   }
@@ -71,7 +71,6 @@ protected:
     GLog.Close();
     GIsDebug = savedDebug;
     std::filesystem::current_path(savedDir);
-    std::filesystem::remove_all(dir);
   }
   std::string CloseAndReadLog() {
     GLog.Close();
@@ -81,6 +80,7 @@ protected:
 
   bool savedDebug = false;
   std::filesystem::path savedDir;
+  mvtest::TempFolder temp{"mv_matrix"};
   std::string dir;
 };
 

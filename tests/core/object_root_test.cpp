@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "containers/TArray.h"
+#include "containers/TLinkedList.h"
 #include "containers/TempLogFixture.h"
 #include "core/MvBin.h"
 #include "core/MvObject.h"
@@ -86,6 +88,68 @@ TEST_F(ObjectRoot, TruncatedArchiveLeavesTheStreamInError) {
   MvObject obj;
   EXPECT_FALSE(Load(obj, Le32(0) + std::string(1, '\0') + Le32(40) + "short"));
   EXPECT_STREQ(obj.GetName(), "");
+}
+
+// A derived object with a field of its own after the root part.
+class Tally : public MvObject {
+public:
+  Tally() : count(0) {}
+  explicit Tally(const char* label, int32_t n) : count(n) { SetName(label); }
+  void Serialize(MvBin& bin) override {
+    MvObject::Serialize(bin);
+    bin << count;
+  }
+  int32_t count;
+};
+
+TEST_F(ObjectRoot, StreamOperatorUsesTheVirtualSerializeAndChains) {
+  Tally tally("Orc", 7);
+  MvObject& asRoot = tally;
+  int32_t after = 99;
+  {
+    MvBin out;
+    ASSERT_TRUE(out.Open("object.bin", 0x1000001));
+    // The operator returns the stream, so a second value can follow.
+    (out << asRoot) << after;
+    EXPECT_TRUE(out.IsOK());
+  }
+  EXPECT_EQ(ReadFile("object.bin"),
+            Le32(0) + std::string(1, '\0') + Le32(3) + std::string("Orc\0", 4) + Le32(7) + Le32(99));
+}
+
+TEST_F(ObjectRoot, ArraysAndListsOfObjectsSaveAndLoadThroughTheirElements) {
+  TDArray<Tally> saved;
+  saved.Add(Tally("Orc", 3));
+  saved.Add(Tally("Ghoul", -4));
+  TDLinkedList<Tally> savedList;
+  savedList.AddTail(Tally("Rat", 12));
+  {
+    MvBin out;
+    ASSERT_TRUE(out.Open("objects.bin", 0x1000001));
+    saved.Serialize(out);
+    savedList.Serialize(out);
+    EXPECT_TRUE(out.IsOK());
+  }
+  TDArray<Tally> loaded;
+  TDLinkedList<Tally> loadedList;
+  {
+    MvBin in;
+    in.Loading(false);
+    ASSERT_TRUE(in.Open("objects.bin", 0x1000001));
+    loaded.Serialize(in);
+    loadedList.Serialize(in);
+    EXPECT_TRUE(in.IsOK());
+    EXPECT_EQ(in.BytesLeft(), 0);
+  }
+  ASSERT_EQ(loaded.GetCount(), 2);
+  EXPECT_EQ(loaded.GetCapacity(), saved.GetCapacity());
+  EXPECT_STREQ(loaded[0].GetName(), "Orc");
+  EXPECT_EQ(loaded[0].count, 3);
+  EXPECT_STREQ(loaded[1].GetName(), "Ghoul");
+  EXPECT_EQ(loaded[1].count, -4);
+  ASSERT_EQ(loadedList.GetCount(), 1);
+  EXPECT_STREQ(loadedList[0].GetName(), "Rat");
+  EXPECT_EQ(loadedList[0].count, 12);
 }
 
 // A declared class holding a resource, following the destroy convention.

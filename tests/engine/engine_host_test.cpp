@@ -1,15 +1,13 @@
 // The host program, run as its own process in a staged temporary tree with
 // the test plug-ins and the test game library: a fixed number of frames, a
 // failed start, an application class nobody registered, and bad options.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "support/HostProcess.h"
 
-extern char** environ;
 
 namespace {
 
@@ -26,37 +24,8 @@ protected:
   // Runs the copied host from another working folder (it must find its own
   // folder); returns its exit code, -1 when it did not end normally.
   int RunHost(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {(tree.Bin() / "morvane").string()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment = {
-        "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
-        std::string("LSAN_OPTIONS=suppressions=") + MV_ENGINE_I_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
-    for (char** variable = environ; *variable; ++variable) {
-      const std::string entry = *variable;
-      if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("ALSOFT_DRIVERS=", 0) == 0 ||
-          entry.rfind("LSAN_OPTIONS=", 0) == 0) {
-        continue;
-      }
-      environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, tree.Root().c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return mvtest::RunHostProcess((tree.Bin() / "morvane").string(), tree.Root().string(), arguments,
+                                  MV_ENGINE_I_LSAN_SUPPRESSIONS);
   }
 
   std::vector<std::string> Log() const { return ReadLines(tree.LogPath()); }

@@ -212,6 +212,28 @@ TEST_F(EngineProfilerFile, ATitleCannotLeadOutOfTheStatsFolder) {
   EXPECT_EQ(entries, 4u) << "three staged libraries and one statistics file";
 }
 
+TEST_F(EngineProfilerFile, AWorkingFolderLongerThanAWindowsPathKeepsItsStats) {
+  // Three levels of 100 characters: the folder is far beyond 260.
+  fs::path deep = tree.Root();
+  for (char letter : {'a', 'b', 'c'}) deep /= std::string(100, letter);
+  ASSERT_TRUE(fs::create_directories(deep));
+  ASSERT_GT(deep.string().size(), 300u);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  Span("Frame", 0, 4);
+  profiler.DumpStats("Deep");
+
+  ASSERT_TRUE(fs::is_directory(deep / "Stats"));
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(deep / "Stats")) {
+    ++files;
+    EXPECT_EQ(entry.path().filename().string().rfind("Deep_DEBUG_Profile_", 0), 0u) << entry.path();
+  }
+  EXPECT_EQ(files, 1u);
+  // The path starts with the whole working folder, not the root folder.
+  const std::string statsPath = profiler.GetStatsPath();
+  EXPECT_EQ(statsPath.rfind(deep.string() + "\\Stats\\Deep_DEBUG_Profile_", 0), 0u) << statsPath;
+}
+
 // The engine writes its profiler's table when it exits, titled [App] Title.
 TEST(EngineProfilerStats, EngineExitWritesTheStatisticsFile) {
   StagedTree tree;

@@ -31,6 +31,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvConfigCache.h"
 #include "engine/MvEngine.h"
+#include "support/TempFolder.h"
 
 namespace enginetest {
 
@@ -66,13 +67,8 @@ struct TestConfig {
 // end of the test.
 class StagedTree {
 public:
-  StagedTree() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "mv_engine_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    EXPECT_NE(made, nullptr);
-    root = made ? made : "";
+  StagedTree() : temp("mv_engine"), root(temp.Path()) {
+    EXPECT_TRUE(temp.Made());
     fs::create_directories(Bin());
     fs::create_directories(Plugins());
     fs::create_directories(Media() / "Config");
@@ -80,10 +76,6 @@ public:
     Copy(fs::path(ModuleDir()) / "MvTestRender.so", Plugins() / "MvTestRender.so");
     Copy(fs::path(ModuleDir()) / "MvTestAudio.so", Plugins() / "MvTestAudio.so");
     Copy(fs::path(ModuleDir()) / "MvTestGame.so", Media() / "Libs" / "MvTestGame.so");
-  }
-  ~StagedTree() {
-    std::error_code ignored;
-    if (!root.empty()) fs::remove_all(root, ignored);
   }
   StagedTree(const StagedTree&) = delete;
   StagedTree& operator=(const StagedTree&) = delete;
@@ -108,6 +100,7 @@ public:
   }
 
 private:
+  mvtest::TempFolder temp;  // removed with everything in it at the end
   fs::path root;
 };
 
@@ -177,6 +170,10 @@ inline ::testing::AssertionResult HasExitSequence(const std::vector<std::string>
 // returned with no failed expectation. The child ends through exit(), so
 // static destructors (the engine's among them) run as at a normal end.
 inline int RunInChild(const std::function<void()>& body) {
+  // The child starts from this process's state. An earlier test that left
+  // the engine's exit requested would make every engine start in this
+  // process fail far from its cause: it is reported here instead.
+  EXPECT_FALSE(GExit) << "an earlier test in this process left the engine's exit requested (GExit)";
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {

@@ -8,6 +8,7 @@
 
 #include "containers/TempLogFixture.h"
 #include "engine/MvBSP.h"
+#include "engine/MvDemoEntity.h"
 #include "engine/MvMap.h"
 #include "engine/MvMiniMap.h"
 #include "engine/MvPathNode.h"
@@ -107,7 +108,17 @@ TEST_F(MapBase, BaseTraceEndsAtTheEndAndNestsOnlyForCollisions) {
     unsigned int flags;
     int depthAfter;
   };
-  const Case cases[] = {{1, 10}, {2, 10}, {0, 0}, {4, 0}, {3, 0}};
+  // The flags are tested bit by bit: an entity's collide flags carry the
+  // scripted bit 4 beside the collision bits, and still nest.
+  const Case cases[] = {{1, 10},
+                        {2, 10},
+                        {3, 10},
+                        {eCollideScripted | eCollideOther, 10},
+                        {eCollideScripted | eCollideWorld, 10},
+                        {eCollideScripted | eCollideOther | eCollideWorld, 10},
+                        {0, 0},
+                        {4, 0},
+                        {8, 0}};
   for (const Case& c : cases) {
     MvVector hit(9.0f, 9.0f, 9.0f);
     int depth = 0;

@@ -64,6 +64,11 @@ TEST_F(BillboardTest, EachBillboardOwnsAQuadBuffer) {
 
   billboard.Destroy();
   EXPECT_EQ(billboard.GetVertexBuffer(), nullptr);
+  // Destroy releases the quad and nothing more: the object stays valid.
+  EXPECT_TRUE(billboard.IsValid());
+  // Its owner may draw it again: the quad is made afresh.
+  billboard.Draw(&device);
+  EXPECT_NE(billboard.GetVertexBuffer(), nullptr);
 }
 
 TEST_F(BillboardTest, WithoutADeviceTheQuadIsMadeAtTheFirstDraw) {

@@ -220,6 +220,37 @@ TEST_F(UiGuiTest, TheCameraRunsTheMenuControllerWhileAModalControlIsShown) {
   EXPECT_EQ(CameraController(*app), "UiTestWalkCtrl");
 }
 
+TEST_F(UiGuiTest, ADialogThatDestroysItselfGivesTheCameraItsControllerBack) {
+  std::unique_ptr<MvApplication> app(Engine().Spawn<MvApplication>("MvApplication"));
+  ASSERT_NE(app, nullptr);
+  mvtest::ScopedEngineApp useApp(app.get());
+  app->Camera().SetControllerType(MvStringT<char>("UiTestWalkCtrl"));
+
+  RootDispatcher* hud = new RootDispatcher("hud");
+  MvUIControl* dialog = AddDialog(hud, "dialog", "ok");
+  Gui().AddControl(hud);
+  dialog->SetModal(true);
+  ASSERT_EQ(CameraController(*app), "MvKRNMenuCtrl");
+
+  // The dialog closes itself (as a dialog does on its own option) instead
+  // of being cleared through the manager.
+  dialog->Destroy();
+  EXPECT_FALSE(Gui().IsModal());
+  EXPECT_EQ(CameraController(*app), "UiTestWalkCtrl");
+  // Clearing afterwards finds nothing to restore.
+  Gui().SetModalControl(nullptr);
+  EXPECT_EQ(CameraController(*app), "UiTestWalkCtrl");
+
+  // A modal dialog that is deleted outright does the same.
+  app->Camera().SetControllerType(MvStringT<char>("UiTestWalkCtrl"));
+  MvUIControl* second = AddDialog(hud, "second", "ok");
+  second->SetModal(true);
+  ASSERT_EQ(CameraController(*app), "MvKRNMenuCtrl");
+  delete second;
+  EXPECT_FALSE(Gui().IsModal());
+  EXPECT_EQ(CameraController(*app), "UiTestWalkCtrl");
+}
+
 TEST_F(UiGuiTest, WithoutAControllerBeforeTheModalControlTheCameraIsLeftAsItIs) {
   std::unique_ptr<MvApplication> app(Engine().Spawn<MvApplication>("MvApplication"));
   ASSERT_NE(app, nullptr);

@@ -31,12 +31,26 @@ public:
   void UseHUD(MvHUD* display) { hud = display; }
 };
 
+// Keeps the process's exit flag as it was: the fixture's window manager
+// runs the engine's window procedure, whose WM_DESTROY would otherwise ask
+// the whole engine to exit when the window goes at the fixture's end, and
+// every later engine start in this process would then fail. Declared
+// before the window, so it is destroyed after it.
+class KeepExitFlag {
+public:
+  KeepExitFlag() : before(GExit) { GExit = false; }
+  ~KeepExitFlag() { GExit = before; }
+  KeepExitFlag(const KeepExitFlag&) = delete;
+  KeepExitFlag& operator=(const KeepExitFlag&) = delete;
+
+private:
+  bool before;
+};
+
 class WorldControllers : public TempLogFixture {
 protected:
   void SetUp() override {
     TempLogFixture::SetUp();
-    exitBefore = GExit;
-    GExit = false;
     configBefore = Engine().GetConfig();
     cache.SetInteger("App", "MouseSpeedX", 50);
     cache.SetInteger("App", "MouseSpeedY", 50);
@@ -52,7 +66,9 @@ protected:
   void TearDown() override {
     for (const char* key : {"P", "O", ".", ","}) w32InjectKey(window.GetHandle(), key, false);
     Engine().SetConfig(configBefore);
-    GExit = exitBefore;
+    // The window is destroyed after this, with its WM_DESTROY: exit is
+    // marked as requested, so the engine's exit does not run for it.
+    GExit = true;
     TempLogFixture::TearDown();
   }
 
@@ -66,7 +82,7 @@ protected:
     return x == centreX && y == centreY;
   }
 
-  bool exitBefore = false;
+  KeepExitFlag keepExit;
   MvConfigCache* configBefore = nullptr;
   MvConfigCache cache;
   mvtest::RecordingRenderDevice device{1024, 768};

@@ -134,6 +134,32 @@ TEST_F(WorldGameObj, PersistenceIsInheritedAlongTheOwnerChain) {
   EXPECT_FALSE(objects[2]->IsPersistent());
 }
 
+// An owner that is persistent by its class, not by its stored flag.
+class KeptByClass : public WorldTestObj {
+public:
+  bool IsPersistent() override { return true; }
+};
+
+TEST_F(WorldGameObj, PersistenceIsInheritedThroughTheOwnersVirtualAnswer) {
+  std::vector<WorldTestObj*> objects = AddObjects(1);
+  KeptByClass* keeper = new KeptByClass();
+  ASSERT_EQ(1, manager.AddObject(keeper));
+  WorldTestObj* held = NewObj();
+  ASSERT_EQ(2, manager.AddObject(held));
+  WorldTestObj* heldDeeper = NewObj();
+  ASSERT_EQ(3, manager.AddObject(heldDeeper));
+  ASSERT_TRUE(held->SetOwner(1));
+  ASSERT_TRUE(heldDeeper->SetOwner(2));
+  EXPECT_TRUE(held->IsPersistent());
+  EXPECT_TRUE(heldDeeper->IsPersistent());
+  EXPECT_FALSE(objects[0]->IsPersistent());
+  // So a map's unload keeps what such an owner holds.
+  manager.DestroyNonPersistentObjects();
+  EXPECT_TRUE(held->IsValid());
+  EXPECT_TRUE(heldDeeper->IsValid());
+  EXPECT_TRUE(heldDeeper->IsPersistent());
+}
+
 TEST_F(WorldGameObj, TheNullObjectStaysInertThroughStaleLinks) {
   std::vector<WorldTestObj*> objects = AddObjects(2);
   MvGameObj* null = manager.GetObject(-1);

@@ -11,25 +11,14 @@
 #include <string>
 
 #include "platform/win32/win32_file.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
+// Each test works in a fresh temporary folder of its own.
+class TempDir : public mvtest::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mvw32-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
+  TempDir() : mvtest::TempFolder("mvw32") {}
 };
 
 void writeBytes(const std::string& path, const std::string& bytes) {
@@ -82,19 +71,19 @@ TEST(Win32Path, SeparatorsAndLibrarySuffixAreMapped) {
 
 TEST(Win32Path, MissingCaseIsResolvedPerComponent) {
   TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  ASSERT_FALSE(dir.Path().empty());
   writeBytes(dir / "Config/Main.CFG", "[Engine]\n");
   mkdir((dir / "Screenshots").c_str(), 0755);
 
-  EXPECT_EQ(w32MapPath((dir.path() + "\\config\\main.cfg").c_str()), dir / "Config/Main.CFG");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\config\\main.cfg").c_str()), dir / "Config/Main.CFG");
   // A folder that exists is found; the missing file below it is kept as written.
-  EXPECT_EQ(w32MapPath((dir.path() + "\\CONFIG\\new.cfg").c_str()), dir / "Config/new.cfg");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\CONFIG\\new.cfg").c_str()), dir / "Config/new.cfg");
   // A trailing separator stays.
-  EXPECT_EQ(w32MapPath((dir.path() + "\\screenshots\\").c_str()), dir / "Screenshots/");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\screenshots\\").c_str()), dir / "Screenshots/");
   // Nothing below a missing folder is looked up.
-  EXPECT_EQ(w32MapPath((dir.path() + "\\Nowhere\\config").c_str()), dir / "Nowhere/config");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\Nowhere\\config").c_str()), dir / "Nowhere/config");
 
-  FILE* file = w32fopen((windowsStyle(dir.path()) + "\\config\\main.cfg").c_str(), "r");
+  FILE* file = w32fopen((windowsStyle(dir.Path()) + "\\config\\main.cfg").c_str(), "r");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(readAll(file), "[Engine]\n");
   std::fclose(file);
@@ -105,16 +94,16 @@ TEST(Win32Path, ExactCaseWinsOverOtherSpellings) {
   writeBytes(dir / "data/a.txt", "lower");
   writeBytes(dir / "Data/a.txt", "upper");
   writeBytes(dir / "DATA/b.txt", "only-in-caps");
-  EXPECT_EQ(w32MapPath((dir.path() + "\\Data\\a.txt").c_str()), dir / "Data/a.txt");
-  EXPECT_EQ(w32MapPath((dir.path() + "\\data\\a.txt").c_str()), dir / "data/a.txt");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\Data\\a.txt").c_str()), dir / "Data/a.txt");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\data\\a.txt").c_str()), dir / "data/a.txt");
   // "dAtA" matches three folders; the choice is the byte-wise smallest.
-  EXPECT_EQ(w32MapPath((dir.path() + "\\dAtA\\b.txt").c_str()), dir / "DATA/b.txt");
+  EXPECT_EQ(w32MapPath((dir.Path() + "\\dAtA\\b.txt").c_str()), dir / "DATA/b.txt");
 }
 
 TEST(Win32Path, NewFileIsCreatedInTheFolderOfAnotherCase) {
   TempDir dir;
   mkdir((dir / "Saves").c_str(), 0755);
-  FILE* file = w32fopen((dir.path() + "\\saves\\game1.gin").c_str(), "wb");
+  FILE* file = w32fopen((dir.Path() + "\\saves\\game1.gin").c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fputs("data", file);
   std::fclose(file);
@@ -278,7 +267,7 @@ TEST(Win32Folders, CurrentDirectoryFollowsMappedPaths) {
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
 
-  ASSERT_TRUE(SetCurrentDirectoryA((windowsStyle(dir.path()) + "\\media").c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryA((windowsStyle(dir.Path()) + "\\media").c_str()));
   char buffer[MAX_PATH];
   const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
   const std::string expected = std::filesystem::canonical(dir / "Media").string();
@@ -291,7 +280,7 @@ TEST(Win32Folders, CurrentDirectoryFollowsMappedPaths) {
   EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(expected.size()), small), 0u);
   EXPECT_EQ(small[0], '#');
 
-  EXPECT_FALSE(SetCurrentDirectoryA((dir.path() + "\\nowhere").c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryA((dir.Path() + "\\nowhere").c_str()));
   EXPECT_FALSE(SetCurrentDirectoryA(nullptr));
   ASSERT_EQ(chdir(saved), 0);
 }
@@ -299,14 +288,14 @@ TEST(Win32Folders, CurrentDirectoryFollowsMappedPaths) {
 TEST(Win32Folders, CreateDirectoryMakesOneLevelOnce) {
   TempDir dir;
   struct stat info {};
-  EXPECT_TRUE(CreateDirectoryA((dir.path() + "\\Screenshots\\").c_str(), nullptr));
+  EXPECT_TRUE(CreateDirectoryA((dir.Path() + "\\Screenshots\\").c_str(), nullptr));
   ASSERT_EQ(stat((dir / "Screenshots").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   // Exists already, also when spelt in another case.
-  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\Screenshots").c_str(), nullptr));
-  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\SCREENSHOTS\\").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((dir.Path() + "\\Screenshots").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((dir.Path() + "\\SCREENSHOTS\\").c_str(), nullptr));
   // One level only.
-  EXPECT_FALSE(CreateDirectoryA((dir.path() + "\\a\\b").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((dir.Path() + "\\a\\b").c_str(), nullptr));
   EXPECT_NE(stat((dir / "a").c_str(), &info), 0);
   EXPECT_FALSE(CreateDirectoryA("", nullptr));
 }

@@ -10,24 +10,14 @@
 #include <vector>
 
 #include "platform/win32/win32_find.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-class TempDir {
+// Each test works in a fresh temporary folder of its own.
+class TempDir : public mvtest::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mvw32-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
+  TempDir() : mvtest::TempFolder("mvw32") {}
 };
 
 void touch(const std::string& path) { std::ofstream(path, std::ios::binary) << "x"; }
@@ -61,7 +51,7 @@ std::vector<std::string> namesOf(const std::vector<Found>& found) {
 class Win32Find : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
+    ASSERT_FALSE(dir.Path().empty());
     touch(dir / "Save1.GIN");
     touch(dir / "save2.gin");
     touch(dir / "notes.txt");
@@ -70,7 +60,7 @@ class Win32Find : public ::testing::Test {
     ASSERT_EQ(mkdir((dir / "Mods").c_str(), 0755), 0);
     touch(dir / "Mods/Castle.mod");
   }
-  std::string in(const char* pattern) const { return dir.path() + "\\" + pattern; }
+  std::string in(const char* pattern) const { return dir.Path() + "\\" + pattern; }
   TempDir dir;
 };
 
@@ -101,15 +91,15 @@ TEST_F(Win32Find, WildcardsMatchWithoutRegardToCase) {
 TEST_F(Win32Find, NothingMatchingGivesTheInvalidHandle) {
   WIN32_FIND_DATAA data{};
   EXPECT_EQ(FindFirstFileA(in("*.dat").c_str(), &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FindFirstFileA((dir.path() + "\\Missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FindFirstFileA((dir.path() + "\\").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileA((dir.Path() + "\\Missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileA((dir.Path() + "\\").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(FindFirstFileA(nullptr, &data), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &data));
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
 TEST_F(Win32Find, FolderInFrontIsMappedAndDirectoriesAreMarked) {
-  const std::vector<Found> inside = search(dir.path() + "\\MODS\\*");
+  const std::vector<Found> inside = search(dir.Path() + "\\MODS\\*");
   ASSERT_EQ(namesOf(inside), (std::vector<std::string>{".", "..", "Castle.mod"}));
   EXPECT_TRUE(inside[0].directory);
   EXPECT_TRUE(inside[1].directory);
@@ -123,7 +113,7 @@ TEST_F(Win32Find, FolderInFrontIsMappedAndDirectoriesAreMarked) {
 TEST_F(Win32Find, PatternWithoutFolderSearchesTheWorkingFolder) {
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
   const std::vector<std::string> names = namesOf(search("*.txt"));
   ASSERT_EQ(chdir(saved), 0);
   EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});

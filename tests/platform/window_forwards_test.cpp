@@ -1,4 +1,6 @@
-// The core runtime's window and system forwards.
+// The core runtime's window and system forwards, by what they do: frames
+// around client areas, the desktop, window classes and windows, the
+// system's version and memory.
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -13,20 +15,54 @@ using windowtest::kWindowedStyle;
 using windowtest::receivedOf;
 using windowtest::WindowTest;
 
-TEST(WindowForwards, GrowClientToWindowMatchesTheStyleFrame) {
-  for (bool menu : {false, true}) {
-    SCOPED_TRACE(menu);
-    RECT grown = {0, 0, 800, 600};
-    RECT adjusted = grown;
-    ASSERT_TRUE(mvGrowClientToWindow(&grown, kWindowedStyle, menu));
-    ASSERT_TRUE(AdjustWindowRect(&adjusted, kWindowedStyle, menu ? TRUE : FALSE));
-    EXPECT_EQ(grown.left, adjusted.left);
-    EXPECT_EQ(grown.top, adjusted.top);
-    EXPECT_EQ(grown.right, adjusted.right);
-    EXPECT_EQ(grown.bottom, adjusted.bottom);
-    EXPECT_EQ(grown.top, menu ? -42 : -22);
+// The frame the engine's window gets around its client area: the fixed
+// frame and caption of the windowed style, nothing for the full-screen
+// style, plus the menu bar when one is assumed.
+TEST(WindowForwards, GrowClientToWindowAddsTheStylesFrameAndTheMenuBar) {
+  struct Case {
+    DWORD style;
+    bool menu;
+    RECT grown;
+  };
+  const Case cases[] = {
+      {kWindowedStyle, false, {-3, -22, 803, 603}},
+      {kWindowedStyle, true, {-3, -42, 803, 603}},
+      {windowtest::kFullScreenStyle, false, {0, 0, 800, 600}},
+      {windowtest::kFullScreenStyle, true, {0, -20, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.style << (c.menu ? " with menu" : ""));
+    RECT rect = {0, 0, 800, 600};
+    ASSERT_TRUE(mvGrowClientToWindow(&rect, c.style, c.menu));
+    EXPECT_EQ(rect.left, c.grown.left);
+    EXPECT_EQ(rect.top, c.grown.top);
+    EXPECT_EQ(rect.right, c.grown.right);
+    EXPECT_EQ(rect.bottom, c.grown.bottom);
   }
   EXPECT_FALSE(mvGrowClientToWindow(nullptr, kWindowedStyle, true));
+}
+
+using WindowForwardsTest = WindowTest;
+
+// A window made with the grown rectangle has the client area it was grown
+// from; grown with a menu bar it has none, so its client area is taller by
+// the bar (the engine's window).
+TEST_F(WindowForwardsTest, AWindowOfTheGrownRectangleHasTheClientAreaGrownFrom) {
+  for (bool menu : {false, true}) {
+    SCOPED_TRACE(menu ? "grown with a menu bar" : "grown without");
+    RECT outer = {0, 0, 800, 600};
+    ASSERT_TRUE(mvGrowClientToWindow(&outer, kWindowedStyle, menu));
+    HWND window = CreateWindowExA(0, windowtest::kClassName, "grown", kWindowedStyle, 0, 0, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    windows_.push_back(window);
+    RECT client = {};
+    ASSERT_TRUE(mvGetClientRect(window, &client));
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, menu ? 600 + W32_MENU_BAR_HEIGHT : 600);
+  }
 }
 
 TEST(WindowForwards, SetRectFillsAllFourSides) {
@@ -39,14 +75,28 @@ TEST(WindowForwards, SetRectFillsAllFourSides) {
   EXPECT_FALSE(mvSetRect(nullptr, 0, 0, 1, 1));
 }
 
+// The desktop's client rectangle is the display, from the top-left corner:
+// the headless driver's display is 1024 x 768, and the pointer cannot
+// leave it.
 TEST(WindowForwards, DesktopClientRectangleIsTheDisplay) {
-  RECT viaForward;
-  RECT direct;
-  ASSERT_TRUE(mvGetClientRect(mvGetDesktopWindow(), &viaForward));
-  ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &direct));
-  EXPECT_EQ(viaForward.right, direct.right);
-  EXPECT_EQ(viaForward.bottom, direct.bottom);
-  EXPECT_GT(viaForward.right, 0);
+  RECT desktop = {-1, -1, -1, -1};
+  ASSERT_TRUE(mvGetClientRect(mvGetDesktopWindow(), &desktop));
+  EXPECT_EQ(desktop.left, 0);
+  EXPECT_EQ(desktop.top, 0);
+  const char* driver = w32VideoDriver();
+  ASSERT_NE(driver, nullptr);
+  if (std::string(driver) == "offscreen") {
+    EXPECT_EQ(desktop.right, 1024);
+    EXPECT_EQ(desktop.bottom, 768);
+  } else {
+    EXPECT_GT(desktop.right, 0);
+    EXPECT_GT(desktop.bottom, 0);
+  }
+  ASSERT_TRUE(SetCursorPos(desktop.right + 50, desktop.bottom + 50));
+  POINT pointer = {};
+  ASSERT_TRUE(GetCursorPos(&pointer));
+  EXPECT_EQ(pointer.x, desktop.right - 1);
+  EXPECT_EQ(pointer.y, desktop.bottom - 1);
 }
 
 TEST(WindowForwards, ResourcesAndClassRegistration) {
@@ -64,9 +114,19 @@ TEST(WindowForwards, ResourcesAndClassRegistration) {
   record.lpszClassName = name.c_str();
   EXPECT_TRUE(mvRegisterClassEx(&record));
   EXPECT_FALSE(mvRegisterClassEx(&record));
+  // A window of the class sends its messages to the class's procedure.
+  windowtest::received().clear();
+  HWND window = CreateWindowExA(0, name.c_str(), "registered", kWindowedStyle, 0, 0, 100, 100, nullptr, nullptr,
+                                instance, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(DestroyWindow(window));
+  const auto destroyed = receivedOf({WM_DESTROY});
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(destroyed[0].window, window);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
-
-using WindowForwardsTest = WindowTest;
 
 TEST_F(WindowForwardsTest, ShowUpdateAndDefaultProcedureReachTheWindow) {
   HWND window = createWindow(kWindowedStyle & ~WS_VISIBLE, 200, 100);

@@ -9,7 +9,9 @@
 #include "engine/render/MvLight.h"
 
 #include "engine/MvPlugins.h"
+#include "platform/win32/win32_window.h"
 #include "render_plugin_core_support.h"
+#include "render_plugin_proxy_device.h"
 
 namespace {
 
@@ -127,6 +129,65 @@ TEST_F(RenderPluginDevice, ToggleTwiceReturnsToTheWindowAndRecordsTheState) {
   EXPECT_TRUE(device->PresentParams().Windowed);
   EXPECT_EQ(device->BackBufferDesc().Width, 800u);
   EXPECT_EQ(device->BackBufferDesc().Height, 600u);
+}
+
+// A window of the windowed style for the device to render into.
+HWND MakeDeviceWindow() {
+  static bool registered = false;
+  const char* const kClass = "Render plug-in device test";
+  if (!registered) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = kClass;
+    registered = RegisterClassExA(&windowClass) != 0;
+  }
+  return CreateWindowExA(0, kClass, "device", 0x90CA0000u, 40, 50, 806, 645, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(RenderPluginDevice, AFailedToggleRollsBackEverythingItChanged) {
+  HWND window = MakeDeviceWindow();
+  ASSERT_NE(window, nullptr);
+  device->ParentHandle() = window;
+  device->WindowStyle() = 0x90CA0000u;
+  Start();
+  const D3DDeviceInfo& info = device->Adapter(0).devices[0];
+
+  for (bool fromWindow : {true, false}) {
+    SCOPED_TRACE(fromWindow ? "from a window" : "from full screen");
+    const LONG styleBefore = GetWindowLongA(window, GWL_STYLE);
+    const uint32_t modeBefore = info.currentMode;
+    const int startBefore = Setting("Display", "StartFullScreen");
+    const D3DPRESENT_PARAMETERS paramsBefore = device->PresentParams();
+    device->SetSavedWinPos(11, 22);
+    {
+      renderplugintest::ScopedProxyDevice proxy(*device);
+      proxy->failNextResets = 1;
+      EXPECT_FALSE(device->ToggleFullScreen(true));
+      EXPECT_EQ(proxy->resets, 2) << "the failed reset, then the one back";
+    }
+    EXPECT_TRUE(HasLine("WARNING: Failed to Reset D3DDevice in ToggleFullScreen()"));
+    EXPECT_EQ(device->Windowed(), fromWindow);
+    EXPECT_EQ(info.windowed, fromWindow);
+    EXPECT_EQ(info.currentMode, modeBefore);
+    EXPECT_EQ(device->PresentParams().Windowed, paramsBefore.Windowed);
+    EXPECT_EQ(device->PresentParams().BackBufferWidth, paramsBefore.BackBufferWidth);
+    EXPECT_EQ(device->PresentParams().PresentationInterval, paramsBefore.PresentationInterval);
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE), styleBefore);
+    EXPECT_EQ(Setting("Display", "StartFullScreen"), startBefore);
+    EXPECT_EQ(device->GetSavedXPos(), 11);
+    EXPECT_EQ(device->GetSavedYPos(), 22);
+    EXPECT_EQ(device->BackBufferDesc().Width, paramsBefore.BackBufferWidth);
+
+    // The device still works: the toggle succeeds when tried again.
+    ASSERT_TRUE(device->ToggleFullScreen(true));
+    EXPECT_EQ(device->Windowed(), !fromWindow);
+    EXPECT_EQ(Setting("Display", "StartFullScreen"), fromWindow ? 1 : 0);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & ~WS_VISIBLE,
+              (fromWindow ? 0x90080000u : 0x90CA0000u) & ~WS_VISIBLE);
+  }
+  device.reset();
+  DestroyWindow(window);
 }
 
 TEST_F(RenderPluginDevice, ToggleWalksToTheConfiguredSize) {

@@ -2,6 +2,8 @@
 // plug-ins folder and named by [Render] Device: start-up, frames, Print
 // Screen and shut-down.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/MvW32WindowMgr.h"
 #include "engine/engine_test_support.h"
@@ -78,8 +80,50 @@ TEST_F(RenderPluginEngine, StartsRunsFramesAndShutsDown) {
   EXPECT_EQ(CountLines(log, "ERROR: Failed to initiate Render device"), 0);
 }
 
+// What a round trip to full screen and back must leave as it was: the
+// window, the configured window size and the back buffer (the mode the
+// device last switched to, from its debug line).
+struct WindowState {
+  RECT client;
+  RECT outer;
+  int configWidth;
+  int configHeight;
+  std::string backBuffer;
+};
+
+std::string LastSwitch(const std::vector<std::string>& log) {
+  std::string last;
+  for (const std::string& line : log) {
+    if (line.rfind("DEBUG: Switching to ", 0) == 0) last = line.substr(std::string("DEBUG: Switching to ").size());
+  }
+  return last;
+}
+
+WindowState CurrentState(const StagedTree& tree) {
+  WindowState state{};
+  state.client = Engine().OSGUI()->GetClientArea();
+  EXPECT_TRUE(GetWindowRect(Window(), &state.outer));
+  EXPECT_TRUE(ChildCache().GetInteger("Display", "WindowWidth", state.configWidth));
+  EXPECT_TRUE(ChildCache().GetInteger("Display", "WindowHeight", state.configHeight));
+  state.backBuffer = LastSwitch(ChildLog(tree));
+  return state;
+}
+
+void ExpectSameState(const WindowState& before, const WindowState& after) {
+  EXPECT_EQ(after.client.right - after.client.left, before.client.right - before.client.left);
+  EXPECT_EQ(after.client.bottom - after.client.top, before.client.bottom - before.client.top);
+  EXPECT_EQ(after.outer.left, before.outer.left);
+  EXPECT_EQ(after.outer.top, before.outer.top);
+  EXPECT_EQ(after.outer.right, before.outer.right);
+  EXPECT_EQ(after.outer.bottom, before.outer.bottom);
+  EXPECT_EQ(after.configWidth, before.configWidth);
+  EXPECT_EQ(after.configHeight, before.configHeight);
+  EXPECT_EQ(after.backBuffer, before.backBuffer);
+}
+
 TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
   ASSERT_EQ(RunInChild([&] {
+              GIsDebug = true;  // the device names each mode it switches to
               ASSERT_TRUE(StartEngine(tree));
               MvApplication* app = SetTestApp();
               ASSERT_NE(app, nullptr);
@@ -93,23 +137,37 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
                 ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
                 Engine().ProcessGlobalUserInput();
               };
-              int startFullScreen = -1;
-              altEnter();
-              EXPECT_FALSE(render->Windowed());
-              EXPECT_EQ(render->GetWidth(), 1024u);
-              EXPECT_EQ(render->GetHeight(), 768u);
-              ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
-              EXPECT_EQ(startFullScreen, 1);
+              // The configured mode applied once (as activation does), so
+              // that the log names the back buffer before any toggle.
+              ASSERT_TRUE(render->ToggleFullScreen(false));
               Frame(app);
+              const WindowState before = CurrentState(tree);
+              EXPECT_EQ(before.configWidth, 800);
+              EXPECT_EQ(before.configHeight, 600);
+              EXPECT_EQ(before.backBuffer, "800x600");
 
-              altEnter();
-              EXPECT_TRUE(render->Windowed());
-              EXPECT_EQ(render->GetWidth(), 800u);
-              ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
-              EXPECT_EQ(startFullScreen, 0);
-              // The resize the window manager posts resets the device once more.
-              Frame(app);
-              Frame(app);
+              for (int trip = 0; trip < 2; ++trip) {
+                SCOPED_TRACE(trip);
+                int startFullScreen = -1;
+                altEnter();
+                EXPECT_FALSE(render->Windowed());
+                EXPECT_EQ(render->GetWidth(), 1024u);
+                EXPECT_EQ(render->GetHeight(), 768u);
+                ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
+                EXPECT_EQ(startFullScreen, 1);
+                Frame(app);
+
+                altEnter();
+                EXPECT_TRUE(render->Windowed());
+                EXPECT_EQ(render->GetWidth(), 800u);
+                ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
+                EXPECT_EQ(startFullScreen, 0);
+                // Any resize the window manager posted is taken in here.
+                Frame(app);
+                Frame(app);
+                // The window, the settings and the back buffer are back.
+                ExpectSameState(before, CurrentState(tree));
+              }
               Engine().Exit();
             }),
             0);

@@ -45,4 +45,28 @@ inline std::string SolidBmp(int width, int height, uint32_t rgb) {
   return bmp;
 }
 
+// An uncompressed 32-bit TGA of width x height opaque texels of one colour
+// (0xRRGGBB), rows from the top.
+inline std::string SolidTga(int width, int height, uint32_t rgb) {
+  std::string tga(18, '\0');
+  tga[2] = 2;  // true colour, uncompressed
+  tga[12] = static_cast<char>(width & 0xFF);
+  tga[13] = static_cast<char>((width >> 8) & 0xFF);
+  tga[14] = static_cast<char>(height & 0xFF);
+  tga[15] = static_cast<char>((height >> 8) & 0xFF);
+  tga[16] = 32;
+  tga[17] = 0x28;  // eight alpha bits, first row at the top
+  for (int i = 0; i < width * height; ++i) {
+    tga += static_cast<char>(rgb & 0xFF);
+    tga += static_cast<char>((rgb >> 8) & 0xFF);
+    tga += static_cast<char>((rgb >> 16) & 0xFF);
+    tga += static_cast<char>(0xFF);
+  }
+  return tga;
+}
+
+// A baseline JPEG of width x height texels of one colour (0xRRGGBB), at
+// the highest quality (render_plugin_draw_images.cpp, on libjpeg).
+std::string SolidJpg(int width, int height, uint32_t rgb);
+
 }  // namespace renderplugintest

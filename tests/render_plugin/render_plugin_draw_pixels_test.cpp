@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "plugins/render_d3d9/MvD3DTestQuads.h"
+#include "tests/render_plugin/render_plugin_proxy_device.h"
 #include "tests/render_plugin/render_plugin_draw_support.h"
 
 namespace renderplugintest {
@@ -104,43 +109,205 @@ TEST_F(DrawPixels, TexturedQuadThroughBuffersAppearsAtItsProjectedPlace) {
   device->EndRender();
 }
 
-TEST_F(DrawPixels, EveryTestRoutineDrawsItsQuad) {
-  using Routine = void (MvD3DRenDev::*)();
-  struct Case {
-    const char* name;
-    Routine routine;
-  };
-  const Case cases[] = {
-      {"NuDiffuse", &MvD3DRenDev::NuDiffuse},
-      {"NuDiffuseTex1", &MvD3DRenDev::NuDiffuseTex1},
-      {"NuDiffuseTex1Unlit", &MvD3DRenDev::NuDiffuseTex1Unlit},
-      {"NuRealDiffuseTex1Scroll", nullptr},
-      {"NuRealDiffuseTex1RotScale", &MvD3DRenDev::NuRealDiffuseTex1RotScale},
-      {"NuRealDiffuseTex2", &MvD3DRenDev::NuRealDiffuseTex2},
-      {"NuCheatEnvMapping", &MvD3DRenDev::NuCheatEnvMapping},
-      {"NuAlphaCheck", &MvD3DRenDev::NuAlphaCheck},
-      {"NuBumpMapping", &MvD3DRenDev::NuBumpMapping},
-  };
-  for (int i = 0; i < MV_D3D_TEST_QUADS; ++i) {
-    const Case& c = cases[i];
-    BeginFrame(-600.0f);
-    if (c.routine) {
-      (device.get()->*c.routine)();
-    } else {
-      device->NuRealDiffuseTex1Scroll(0.0f);
+// The test routines, watched through a proxy device: the draw
+// calls each makes, with the textures bound on every stage at each draw,
+// and what they leave on the screen. Every texture a routine names exists
+// in the media folder as a picture of its own colour.
+class TestRoutines : public DrawPixels {
+protected:
+  void SetUp() override {
+    DrawPixels::SetUp();
+    if (HasFatalFailure()) return;
+    for (const Picture& picture : kPictures) {
+      const std::string path = MediaPath(picture.name);
+      std::filesystem::create_directories(std::filesystem::path(folder + "/" + path).parent_path());
+      WriteFile(path, Encode(picture));
     }
-    int cx = 0, cy = 0;
-    ASSERT_TRUE(ProjectPoint(MvVector(0, 0, 0), cx, cy));
-    EXPECT_NE(BackBufferPixel(cx, cy), kGrey) << c.name;
-    EXPECT_NE(MvD3DTestQuadBuffer(device.get(), i), nullptr) << c.name;
-    device->EndRender();
   }
+
+  struct Picture {
+    const char* name;  // as the routine names it
+    uint32_t rgb;
+  };
+  static constexpr Picture kPictures[] = {
+      {"Media\\Textures\\gothic_floor\\metalbridge06_pent.jpg", 0xC0C0C0},
+      {"C:\\lmap01.tga", 0x808000},
+      {"Media\\Textures\\base_wall\\bluemetalsupport.jpg", 0x2040C0},
+      {"Media\\Textures\\Q3A\\textures\\effects\\envmapblue.jpg", 0x4080FF},
+      {"Media\\Textures\\wenlow\\bluemetalsupport3.tga", 0x3060A0},
+      {"Media\\Textures\\Q3A\\textures\\wenlow\\envmapblue.tga", 0x60A0E0},
+      {"Media\\Textures\\Q3A\\textures\\wenlow\\lmap.bmp", 0xA0A0A0},
+      {"Media\\Textures\\floor.tga", 0x806040},
+      {"C:\\normal.jpg", 0x8080FF},
+      {"Media\\Textures\\wenlow\\floor_s.tga", 0x102030},
+  };
+
+  // The file of a texture name below the media folder, with "/".
+  static std::string MediaPath(const std::string& name) {
+    std::string path = "Media/" + name;
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    return path;
+  }
+
+  // An 8 x 8 picture of one opaque colour in the format its name asks for.
+  static std::string Encode(const Picture& picture) {
+    const std::string name = picture.name;
+    const std::string extension = name.substr(name.size() - 4);
+    if (extension == ".bmp") return SolidBmp(8, 8, picture.rgb);
+    if (extension == ".tga") return SolidTga(8, 8, picture.rgb);
+    return SolidJpg(8, 8, picture.rgb);
+  }
+
+  // The texture the device holds for a name (loaded on first use).
+  IDirect3DBaseTexture9* Texture(const char* name) {
+    const uint32_t id = textures->GetTexture(MvStringT<char>(name));
+    EXPECT_NE(id, 0u) << name << " did not load";
+    void** slot = textures->GetTextureInterface(static_cast<int>(id), TT_Static);
+    return slot ? static_cast<IDirect3DBaseTexture9*>(static_cast<IDirect3DTexture9*>(*slot)) : nullptr;
+  }
+
+  // Runs one routine in a frame of its own behind a proxy and returns its
+  // draws. The device forgets the texture it bound last, so that every
+  // binding of the routine reaches the proxy.
+  std::vector<ProxyDevice::Draw> Run(void (*routine)(MvD3DRenDev&)) {
+    BeginFrame(-600.0f);
+    device->lastTextureIndex = -1;
+    std::vector<ProxyDevice::Draw> draws;
+    {
+      ScopedProxyDevice proxy(*device);
+      routine(*device);
+      draws = proxy->draws;
+    }
+    return draws;
+  }
+
+  uint32_t CentrePixel() {
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(ProjectPoint(MvVector(0, 0, 0), cx, cy));
+    return BackBufferPixel(cx, cy);
+  }
+};
+
+
+// Channels of two colours differ by at most tolerance.
+::testing::AssertionResult NearColour(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((actual >> shift) & 0xFF);
+    const int e = static_cast<int>((expected >> shift) & 0xFF);
+    if (a - e > tolerance || e - a > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual, expected);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(TestRoutines, PlainColourDrawsOneFanOfTheVertexColours) {
+  // The routine sets no stage states: the first stage is made to show the
+  // shader's colour as it is.
+  const auto draws = Run([](MvD3DRenDev& d) {
+    d.D3DDevice()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d.D3DDevice()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d.NuDiffuse();
+  });
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].type, D3DPT_TRIANGLEFAN);
+  EXPECT_EQ(draws[0].primitiveCount, 2u);
+  EXPECT_EQ(draws[0].stride, 16u);
+  // The centre lies on the fan's diagonal from the red to the blue corner.
+  EXPECT_TRUE(NearColour(CentrePixel(), 0x800080, 3));
+  device->EndRender();
   // A second call makes nothing new.
   MvVertexBufferBase* first = MvD3DTestQuadBuffer(device.get(), 0);
-  BeginFrame(-600.0f);
-  device->NuDiffuse();
-  EXPECT_EQ(MvD3DTestQuadBuffer(device.get(), 0), first);
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Num(), 4u);
+  Run([](MvD3DRenDev& d) { d.NuDiffuse(); });
+  EXPECT_EQ(MvD3DTestQuadBuffer(device.get(), 0), first);
+  device->EndRender();
+}
+
+TEST_F(TestRoutines, OneTextureRoutinesBindTheMetalBridgeOnStageZero) {
+  IDirect3DBaseTexture9* bridge = Texture(kPictures[0].name);
+  struct Case {
+    const char* name;
+    void (*routine)(MvD3DRenDev&);
+    UINT stride;
+  };
+  const Case cases[] = {
+      {"NuDiffuseTex1", [](MvD3DRenDev& d) { d.NuDiffuseTex1(); }, 24},
+      {"NuDiffuseTex1Unlit", [](MvD3DRenDev& d) { d.NuDiffuseTex1Unlit(); }, 36},
+      {"NuRealDiffuseTex1Scroll", [](MvD3DRenDev& d) { d.NuRealDiffuseTex1Scroll(0.0f); }, 36},
+      {"NuRealDiffuseTex1RotScale", [](MvD3DRenDev& d) { d.NuRealDiffuseTex1RotScale(); }, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draws = Run(c.routine);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].type, D3DPT_TRIANGLEFAN);
+    EXPECT_EQ(draws[0].primitiveCount, 2u);
+    EXPECT_EQ(draws[0].stride, c.stride);
+    EXPECT_EQ(draws[0].textures[0], bridge);
+    EXPECT_EQ(draws[0].colourOp[0], static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_NE(CentrePixel(), kGrey);
+    device->EndRender();
+  }
+}
+
+TEST_F(TestRoutines, TwoTextureRoutinesBlendTheirSecondTextureOnStageOne) {
+  const auto twoTextures = Run([](MvD3DRenDev& d) { d.NuRealDiffuseTex2(); });
+  ASSERT_EQ(twoTextures.size(), 1u);
+  EXPECT_EQ(twoTextures[0].stride, 44u);
+  EXPECT_EQ(twoTextures[0].textures[0], Texture(kPictures[0].name));
+  EXPECT_EQ(twoTextures[0].textures[1], Texture(kPictures[1].name));
+  EXPECT_EQ(twoTextures[0].colourOp[1], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_NE(CentrePixel(), kGrey);
+  device->EndRender();
+
+  const auto envMapping = Run([](MvD3DRenDev& d) { d.NuCheatEnvMapping(); });
+  ASSERT_EQ(envMapping.size(), 1u);
+  EXPECT_EQ(envMapping[0].stride, 36u);
+  EXPECT_EQ(envMapping[0].textures[0], Texture(kPictures[2].name));
+  EXPECT_EQ(envMapping[0].textures[1], Texture(kPictures[3].name));
+  EXPECT_EQ(envMapping[0].colourOp[1], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_NE(CentrePixel(), kGrey);
+  device->EndRender();
+}
+
+TEST_F(TestRoutines, AlphaCheckDrawsTwiceAndEndsWithTheMetalTextureAlone) {
+  const auto draws = Run([](MvD3DRenDev& d) { d.NuAlphaCheck(); });
+  ASSERT_EQ(draws.size(), 2u);
+  // First: the light map times the environment map, blended.
+  EXPECT_EQ(draws[0].stride, 36u);
+  EXPECT_EQ(draws[0].textures[0], Texture(kPictures[6].name));
+  EXPECT_EQ(draws[0].textures[1], Texture(kPictures[5].name));
+  EXPECT_EQ(draws[0].colourOp[0], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_EQ(draws[0].colourOp[1], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_EQ(draws[0].alphaBlend, static_cast<DWORD>(TRUE));
+  // Second: the metal texture alone, the second stage off.
+  EXPECT_EQ(draws[1].textures[0], Texture(kPictures[4].name));
+  EXPECT_EQ(draws[1].colourOp[0], static_cast<DWORD>(D3DTOP_SELECTARG1));
+  EXPECT_EQ(draws[1].colourOp[1], static_cast<DWORD>(D3DTOP_DISABLE));
+  EXPECT_TRUE(NearColour(CentrePixel(), kPictures[4].rgb, 2));
+  device->EndRender();
+}
+
+TEST_F(TestRoutines, BumpMappingBindsThreeTexturesOnThreeStages) {
+  const auto draws = Run([](MvD3DRenDev& d) { d.NuBumpMapping(); });
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].type, D3DPT_TRIANGLEFAN);
+  EXPECT_EQ(draws[0].stride, 36u);
+  EXPECT_EQ(draws[0].textures[0], Texture(kPictures[7].name));
+  EXPECT_EQ(draws[0].textures[1], Texture(kPictures[8].name));
+  EXPECT_EQ(draws[0].textures[2], Texture(kPictures[9].name));
+  EXPECT_NE(draws[0].textures[0], draws[0].textures[1]);
+  EXPECT_NE(draws[0].textures[1], draws[0].textures[2]);
+  EXPECT_EQ(draws[0].colourOp[0], static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_EQ(draws[0].colourOp[1], static_cast<DWORD>(D3DTOP_BUMPENVMAPLUMINANCE));
+  EXPECT_EQ(draws[0].colourOp[2], static_cast<DWORD>(D3DTOP_ADD));
+  EXPECT_NE(CentrePixel(), kGrey);
   device->EndRender();
 }
 

@@ -3,17 +3,25 @@
 // engine's global keys switch between, and a camera controller that reports
 // the mouse events it receives. Its classes report as "TESTGAME: ..." lines
 // in the global log.
+#include <new>
+
 #include "core/MvLogFile.h"
 #include "engine/MvApplication.h"
+#include "engine/MvClassFactory.h"
 #include "engine/MvController.h"
 #include "engine/MvStateMachine.h"
 
-// The states carry the names the engine's global keys use.
-#define TEST_GAME_STATE(Name)            \
-  class Name : public MvBaseState {      \
-    MV_DECLARE_SPAWNABLE(Name, MvBaseState) \
-  };                                     \
-  MV_IMPLEMENT_SPAWNABLE(Name, MvBaseState)
+// The states are registered under the names the engine's global keys use.
+// Their C++ classes are named apart from the front end's (TestState...):
+// a process that links the game framework too (the host) holds both, and
+// two classes of one name would be one program-wide symbol defined twice.
+#define TEST_GAME_STATE(Name)                                                          \
+  class TestState##Name : public MvBaseState {                                         \
+    MV_DECLARE_CLASS(TestState##Name, MvBaseState)                                     \
+    static MvObject* Instantiate() { return new (std::nothrow) TestState##Name(); }     \
+  };                                                                                   \
+  MV_IMPLEMENT_CLASS(TestState##Name, MvBaseState)                                     \
+  static MvClassFactory gTestStateFactory##Name(#Name, &TestState##Name::Instantiate);
 
 TEST_GAME_STATE(MvKRNGameStatePlaying)
 TEST_GAME_STATE(MvKRNGameStatePaused)

@@ -42,19 +42,8 @@ private:
   T* previous;
 };
 
-// Makes manager the running map's object manager for the scope's lifetime.
-class ScopedRunningObjects {
-public:
-  explicit ScopedRunningObjects(MvObjectMgr* manager) : previous(MvObjectMgr::Running()) {
-    MvObjectMgr::SetRunning(manager);
-  }
-  ~ScopedRunningObjects() { MvObjectMgr::SetRunning(previous); }
-  ScopedRunningObjects(const ScopedRunningObjects&) = delete;
-  ScopedRunningObjects& operator=(const ScopedRunningObjects&) = delete;
-
-private:
-  MvObjectMgr* previous;
-};
+// The running object manager for a scope's lifetime.
+using ScopedRunningObjects = MvScopedRunningObjects;
 
 // An audio device that loads every sound (ids from 1 on, one per name) and
 // records every request.
