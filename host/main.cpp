@@ -10,9 +10,11 @@
 //
 // The program works in its own folder: the engine finds its drivers, log
 // and media relative to the working folder. It opens the log, reads the
-// media folder's "\Config\main.cfg" into the configuration cache, starts the
+// media folder's "\Config\main.cfg" into the game's configuration cache
+// (a missing file is created with the game's default text), starts the
 // engine, creates the application class that [KRN] AppType names, launches
-// it, runs the frame loop and writes the configuration back at the end.
+// it, runs the frame loop and writes the configuration back at the end,
+// the game's section included.
 #include <unistd.h>
 
 #include <climits>
@@ -27,7 +29,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
 #include "engine/render/MvRenderBase.h"
-#include "host/HostConfigCache.h"
+#include "game/world/MvKRNConfig.h"
 #include "platform/win32/win32_messages.h"
 
 namespace {
@@ -136,8 +138,8 @@ int main(int argc, char** argv) {
   if (!GLog.Init()) std::fprintf(stderr, "morvane: cannot create log.txt\n");
 
   const std::string configPath = options.media + "\\Config\\main.cfg";
-  MvCfgFile configFile;
-  HostConfigCache cache;
+  MvKRNCfgFile configFile;
+  MvKRNConfigCache cache;
   if (!configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE) ||
       !cache.ReadConfigFromFile(&configFile)) {
     std::fprintf(stderr, "morvane: cannot read %s\n", configPath.c_str());
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
     exitCode = 1;
   } else {
     MvStringT<char> appType;
-    if (!cache.GetString(HostConfigCache::kGameSection, "AppType", appType)) appType = kDefaultAppType;
+    if (!cache.GetString(MvKRNConfigCache::kSection, "AppType", appType)) appType = kDefaultAppType;
     MvObject* spawned = engine.Spawn(appType.c_str());
     MvApplication* app = MvApplication::Cast(spawned);
     if (!app) {

@@ -1,0 +1,613 @@
+// The dungeon map's grid, cells and coordinates, its life across levels,
+// spawning by definition name and by mutator command, and its save form.
+#include "game/world/MvKRNMap.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/MvBin.h"
+#include "core/MvCfgFile.h"
+#include "core/MvFile.h"
+#include "core/mvLog.h"
+#include "core/mvRuntime.h"
+#include "engine/MvApplication.h"
+#include "engine/MvEngine.h"
+#include "engine/MvMiniMap.h"
+#include "engine/ui/MvHUD.h"
+#include "game/frontend/MvKRNUIDialog.h"
+#include "game/world/MvKRNMath.h"
+#include "game/world/MvKRNWidget.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvKRNMap, MvMap)
+
+// The fewest bytes a saved cell (its object part: reserved word, destroyed
+// byte, name length) and a saved vertex take: counts read from a save are
+// checked against them.
+template <>
+struct TArchiveMinBytes<MvKRNCell, void> {
+  static constexpr int64_t value = 9;
+};
+template <>
+struct TArchiveMinBytes<MvKRNFloorVertex, void> {
+  static constexpr int64_t value = 28;
+};
+
+namespace {
+
+const char kInterludeState[] = "MvKRNGameStateInterlude";
+const char kLoadGameMenuState[] = "MvKRNGameStateLoadGameMenu";
+
+// The map whose Serialize is reading its objects; objects being loaded find
+// their map through krnMap() before it becomes the running one.
+MvKRNMap* gLoadingMap = nullptr;
+
+// A save may not make the map allocate more cells than this.
+const int64_t kMaxCells = 16 * 1024 * 1024;
+
+// Sets the loading flag and the loading map for one scope.
+class ScopedLoadingMap {
+public:
+  ScopedLoadingMap(MvKRNMap* map, bool& flag) : previous(gLoadingMap), flag(flag) {
+    gLoadingMap = map;
+    flag = true;
+  }
+  ~ScopedLoadingMap() {
+    gLoadingMap = previous;
+    flag = false;
+  }
+  ScopedLoadingMap(const ScopedLoadingMap&) = delete;
+  ScopedLoadingMap& operator=(const ScopedLoadingMap&) = delete;
+
+private:
+  MvKRNMap* previous;
+  bool& flag;
+};
+
+std::string MediaPath(const MvStringT<char>& name) {
+  const MvStringT<char> media = Engine().getMediaDir();
+  return std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\" + (name.GetLength() > 0 ? name.c_str() : "");
+}
+
+}  // namespace
+
+// ---- Lookups through the running application --------------------------------------
+
+MvApplication* krnApp() { return Engine().App(); }
+
+MvGame* krnGame() {
+  MvApplication* app = krnApp();
+  return app ? static_cast<MvGame*>(app->SafeCast(&MvGame::Type)) : nullptr;
+}
+
+MvKRNMap* krnMap() {
+  if (gLoadingMap) return gLoadingMap;
+  MvApplication* app = krnApp();
+  MvMap* map = app ? app->Map() : nullptr;
+  return map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
+}
+
+// ---- Walls and cells --------------------------------------------------------------------
+
+MvKRNWall::MvKRNWall() : colour(255, 255, 255, 255) {}
+
+MvKRNWall::~MvKRNWall() { MvObject::Destroy(); }
+
+MvKRNCell::MvKRNCell() : valid(false), visible(false), explored(false), flags(0), floorType(0) { Init(); }
+
+MvKRNCell::MvKRNCell(const MvKRNCell& other)
+    : MvObject(), valid(false), visible(false), explored(false), flags(0), floorType(0) {
+  CopyFieldsFrom(other);
+}
+
+MvKRNCell::MvKRNCell(MvKRNCell&& other) noexcept
+    : MvObject(),
+      valid(other.valid),
+      visible(other.visible),
+      explored(other.explored),
+      flags(other.flags),
+      floorType(other.floorType),
+      tris(std::move(other.tris)),
+      walls(std::move(other.walls)) {}
+
+MvKRNCell& MvKRNCell::operator=(const MvKRNCell& other) {
+  if (this != &other) {
+    Destroy();
+    CopyFieldsFrom(other);
+  }
+  return *this;
+}
+
+MvKRNCell& MvKRNCell::operator=(MvKRNCell&& other) noexcept {
+  if (this != &other) {
+    valid = other.valid;
+    visible = other.visible;
+    explored = other.explored;
+    flags = other.flags;
+    floorType = other.floorType;
+    tris = std::move(other.tris);
+    walls = std::move(other.walls);
+  }
+  return *this;
+}
+
+MvKRNCell::~MvKRNCell() {
+  MvKRNCell::Destroy();
+  tris.RemoveAll();
+  walls.RemoveAll();
+}
+
+void MvKRNCell::CopyFieldsFrom(const MvKRNCell& other) {
+  valid = other.valid;
+  flags = other.flags;
+  floorType = other.floorType;
+  tris = other.tris;
+  visible = other.visible;
+  explored = other.explored;
+  walls = other.walls;
+}
+
+bool MvKRNCell::Init() {
+  valid = visible = explored = false;
+  flags = 0;
+  floorType = 0;
+  tris.RemoveAll();
+  walls.RemoveAll();
+  return true;
+}
+
+// A cell is a record: clearing it does not end its MvObject life, so a reset
+// grid's cells stay usable.
+void MvKRNCell::Destroy() { Init(); }
+
+int MvKRNCell::AddTri(const _krntri* tri) {
+  if (tri) tris.Add(*tri);
+  return tris.GetCount();
+}
+
+bool MvKRNCell::GetTri(int i, _krntri* out) const {
+  if (!out || i < 0 || i >= tris.GetCount()) return false;
+  *out = tris[i];
+  return true;
+}
+
+MvKRNWall* MvKRNCell::GetWall(int i) {
+  if (i < 0 || i >= walls.GetCount()) return nullptr;
+  return &walls[i];
+}
+
+MvBin& operator<<(MvBin& bin, MvKRNCell& cell) {
+  cell.MvObject::Serialize(bin);
+  return bin;
+}
+
+MvBin& operator<<(MvBin& bin, MvKRNFloorVertex& vertex) {
+  bin << vertex.x << vertex.y << vertex.z << vertex.nx << vertex.ny << vertex.nz << vertex.colour;
+  return bin;
+}
+
+// ---- Map life -------------------------------------------------------------------------
+
+MvKRNMap::MvKRNMap()
+    : width(0),
+      height(0),
+      gridScale(128.0f),
+      vertexBuffer(nullptr),
+      indexBuffer(nullptr),
+      highestFloorType(0),
+      level(1),
+      changingLevel(false),
+      fillColumn(0),
+      wallScale(1.5f),
+      floorCells(0),
+      exploredCells(0),
+      drawAllObjects(false),
+      drawAllGeometry(false),
+      explored(false),
+      loading(false) {}
+
+MvKRNMap::~MvKRNMap() {
+  MvKRNMap::Destroy();
+  // The device buffers belong to the map, not to its objects.
+  MvKRNMap::DestroyGeometry();
+  DestroyGrid();
+}
+
+bool MvKRNMap::Init() {
+  fillColumn = 0;
+  changingLevel = false;
+  explored = false;
+  level = 1;
+  if (!LoadConfigList()) return false;
+  return MvMap::Init();
+}
+
+void MvKRNMap::Destroy() {
+  configFiles.RemoveAll();
+  floorEffectors.RemoveAll();
+  MvMap::Destroy();
+}
+
+void MvKRNMap::DebugDraw(MvRenderBase* const render) { MvGameObj::DebugDraw(render); }
+
+void MvKRNMap::Regenerate(unsigned /*seed*/, unsigned /*level*/) {
+  floorCells = 0;
+  exploredCells = 0;
+  explored = false;
+  for (int i = 0; i < cells.GetCount(); ++i) {
+    if (cells[i].IsOccupied()) ++floorCells;
+  }
+  skippedFloors.RemoveAll();
+}
+
+void MvKRNMap::BuildGeometry() {}
+
+int MvKRNMap::CalculateGridSize(float /*density*/) { return 0; }
+
+void MvKRNMap::ProcessLevelInfo(MvKRNLevelInfo* /*info*/) { floorEffectors.RemoveAll(); }
+
+bool MvKRNMap::IsExitHole(int /*x*/, int /*y*/) { return false; }
+
+void MvKRNMap::ExportTestMap() {}
+
+bool MvKRNMap::LoadConfigList() { return false; }
+
+void MvKRNMap::PopulateMap() {}
+
+MvKRNLevelInfo* MvKRNMap::GenerateLevelInfo() { return nullptr; }
+
+// ---- Grid storage -----------------------------------------------------------------------
+
+void MvKRNMap::InitGrid(int w, int h) {
+  DestroyGrid();
+  const int64_t total = static_cast<int64_t>(w) * h;
+  if (w < 0 || h < 0 || total > kMaxCells) {
+    mvLogPrintf("ERROR: Refused a grid of %i x %i cells", w, h);
+    return;
+  }
+  // One allocation of exactly w * h fresh cells.
+  cells.Grow(static_cast<int>(total));
+  for (int i = 0; i < total; ++i) cells.Add(MvKRNCell());
+  width = w;
+  height = h;
+  ZeroGrid();
+}
+
+void MvKRNMap::DestroyGrid() {
+  for (int i = 0; i < cells.GetCount(); ++i) cells[i].Destroy();
+  cells.RemoveAll();
+  width = 0;
+  height = 0;
+  // Indices of the old grid mean nothing now.
+  visibleCells.RemoveAll();
+}
+
+void MvKRNMap::ZeroGrid() {
+  for (int i = 0; i < cells.GetCount(); ++i) cells[i].Destroy();
+}
+
+// ---- Cell lookup and coordinates --------------------------------------------------------
+
+MvKRNCell* MvKRNMap::GetCell(int x, int y) {
+  if (x < 0 || x >= width || y < 0 || y >= height) return nullptr;
+  const int index = y * width + x;
+  if (index >= cells.GetCount()) return nullptr;
+  return &cells[index];
+}
+
+MvKRNCell* MvKRNMap::GetCell(int& x, int& y, const MvVector* pos) {
+  if (pos) {
+    const float s = gridScale;
+    float fx = (pos->x + static_cast<float>(width / 2) * s) / s;
+    float fz = (pos->z + static_cast<float>(height / 2) * s) / s;
+    if (fx < 0.0f) fx -= 1.0f;
+    if (fz < 0.0f) fz -= 1.0f;
+    // A position far off the grid or not a number lands on no cell.
+    x = std::isfinite(fx) ? mvKRNTruncToInt(fx, -1) : -1;
+    y = std::isfinite(fz) ? mvKRNTruncToInt(fz, -1) : -1;
+  }
+  return GetCell(x, y);
+}
+
+MvKRNCell* MvKRNMap::GetCell(const MvVector* pos) {
+  int x = 0;
+  int y = 0;
+  return GetCell(x, y, pos);
+}
+
+int MvKRNMap::GetCellIndex(int x, int y) {
+  if (x < 0 || x >= width || y < 0 || y >= height) {
+    mvLogDebugPrintf("ERROR: Invalid grid coords passed to MvKRNMap::GetCellIndex(..)");
+    return -1;
+  }
+  return y * width + x;
+}
+
+void MvKRNMap::GetCoordsByIndex(int index, int& x, int& y) {
+  if (index < 0 || index >= cells.GetCount() || width <= 0) {
+    x = y = -1;
+    return;
+  }
+  y = index / width;
+  x = index - y * width;
+}
+
+MvKRNCell* MvKRNMap::GetCellByIndex(int index) {
+  if (index < 0 || index >= cells.GetCount()) {
+    mvLogDebugPrintf("ERROR: Invalid index passed to MvKRNMap::GetCellByIndex(..)");
+    return nullptr;
+  }
+  return &cells[index];
+}
+
+bool MvKRNMap::CellCentre(int x, int y, MvVector* out) {
+  MvKRNCell* cell = GetCell(x, y);
+  if (!cell) return false;
+  if (out) {
+    const float s = gridScale;
+    out->x = static_cast<float>(x + 1) * s - s / 2.0f - static_cast<float>(width / 2) * s;
+    out->y = 0.0f;
+    out->z = static_cast<float>(y + 1) * s - s / 2.0f - static_cast<float>(height / 2) * s;
+  }
+  return cell->IsOccupied();
+}
+
+bool MvKRNMap::RandomPointInCell(int x, int y, MvVector* out) {
+  MvKRNCell* cell = GetCell(x, y);
+  if (!cell) return false;
+  // Both draws are always made for a cell on the grid, x first, so that
+  // seeded levels place the same.
+  const MvVector corner = GetCellTopLeft(x, y);
+  const float dx = mvRandRangeF(0.0f, gridScale);
+  const float dz = mvRandRangeF(0.0f, gridScale);
+  if (out) {
+    out->x = corner.x + dx;
+    out->y = 0.0f;
+    out->z = corner.z + dz;
+  }
+  return cell->IsOccupied();
+}
+
+MvVector MvKRNMap::GetCellTopLeft(int x, int y) const {
+  const float s = gridScale;
+  return MvVector(static_cast<float>(x) * s - static_cast<float>(width / 2) * s, 0.0f,
+                  static_cast<float>(y) * s - static_cast<float>(height / 2) * s);
+}
+
+float MvKRNMap::SqDistBetweenCells(int x1, int y1, int x2, int y2) {
+  const int64_t dx = static_cast<int64_t>(x2) - x1;
+  const int64_t dy = static_cast<int64_t>(y2) - y1;
+  return static_cast<float>(dx * dx + dy * dy);
+}
+
+void MvKRNMap::CellRandom(int& x, int& y) {
+  bool hasFloor = false;
+  for (int i = 0; i < cells.GetCount() && !hasFloor; ++i) hasFloor = cells[i].IsOccupied();
+  if (!hasFloor || width <= 0 || height <= 0) {
+    mvLogPrintf("ERROR: CellRandom on a grid without floor");
+    x = y = -1;
+    return;
+  }
+  do {
+    x = mvRand() % width;
+    y = mvRand() % height;
+  } while (!GetCell(x, y) || !GetCell(x, y)->IsOccupied());
+}
+
+bool MvKRNMap::CellIsAdjacentTo(int x, int y, int min, int max) {
+  int count = 0;
+  if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        MvKRNCell* cell = GetCell(x + dx, y + dy);
+        if (cell && cell->IsOccupied()) ++count;
+      }
+    }
+  }
+  return count >= min && count <= max;
+}
+
+void MvKRNMap::SkipFloor(int x, int y) { skippedFloors.Add(y * width + x); }
+
+bool MvKRNMap::ShouldSkipFloor(int x, int y) {
+  const int index = y * width + x;
+  for (int i = 0; i < skippedFloors.GetCount(); ++i) {
+    if (skippedFloors[i] == index) return true;
+  }
+  return false;
+}
+
+int MvKRNMap::AddObject(MvGameObj* obj) {
+  if (!obj) {
+    mvLogPrintf("MvKRNMap ignoring request to add NULL object. Something failed to spawn, check your types!");
+    return -1;
+  }
+  if (MvKRNWidget* widget = static_cast<MvKRNWidget*>(obj->SafeCast(&MvKRNWidget::Type))) {
+    if (widget->IsFloor()) {
+      int x = 0;
+      int y = 0;
+      const MvVector location = obj->Location();
+      if (GetCell(x, y, &location)) SkipFloor(x, y);
+    }
+  }
+  return MvMap::AddObject(obj);
+}
+
+// ---- Level changes ----------------------------------------------------------------------
+
+void MvKRNMap::ResetLevel() {
+  if (MvGame* game = krnGame()) {
+    if (MvMiniMap* minimap = game->GetMiniMap()) minimap->Init();
+  }
+  changingLevel = true;
+}
+
+void MvKRNMap::SetLevel(unsigned newLevel) {
+  ResetLevel();
+  level = newLevel;
+  MvApplication* app = krnApp();
+  if (newLevel < 1 || newLevel > 16) {
+    if (app) app->ChangeToState(kInterludeState);
+    return;
+  }
+  const bool loadingGame = app && (app->WasInState(kLoadGameMenuState) || app->IsInState(kLoadGameMenuState));
+  MvKRNMap* running = krnMap();
+  const unsigned current = running ? running->GetLevel() : level;
+  if (current % 10 == 1 && !loadingGame && current < 81) {
+    if (ShowWorldCompleteDialog()) return;
+    mvLogPrintf("ERROR: Could not show the world complete dialog; going on to the interlude");
+  }
+  if (app) app->ChangeToState(kInterludeState);
+}
+
+bool MvKRNMap::ShowWorldCompleteDialog() {
+  MvGame* game = krnGame();
+  MvHUD* hud = game ? game->GetHUD() : nullptr;
+  if (!hud) return false;
+  MvKRNUIDialog* dialog = Engine().Spawn<MvKRNUIDialog>("MvKRNUIDialog");
+  if (!dialog) return false;
+  dialog->Init();
+  dialog->SetID("dlg_worldcomplete");
+  dialog->SetArea(0.3f, 0.6f, 0.4f, 0.2f);
+  dialog->SetModal(true);
+  dialog->SetTexture("Textures\\ui\\menus\\scrollm.tga");
+  dialog->SetTopTexture("Textures\\ui\\menus\\scrollt.tga");
+  dialog->SetBaseTexture("Textures\\ui\\menus\\scrollb.tga");
+  dialog->SetDialogText("World complete, save your\nprogress?");
+  dialog->AddDialogOption("Save", "InterludeMenuSave", true);
+  dialog->AddDialogOption("Continue", "InterludeMenuAutosave", true);
+  dialog->SetDialogFont("Fonts\\fontScript.tga");
+  dialog->SetDialogTextSize(4);
+  dialog->SetPadding(0.125f);
+  hud->AddChildControl(dialog);
+  dialog->SetActive(true);
+  return true;
+}
+
+// ---- Object configuration and spawning -----------------------------------------------------
+
+int MvKRNMap::LoadObjectConfig() {
+  LoadConfigList();
+  if (configFiles.GetCount() == 0) {
+    mvLogDebugPrintf("ERROR: Failed to load object config in MvKRNMap");
+    return 0;
+  }
+  objConfig.Reset();
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
+  }
+  return objConfig.GetNumTypes();
+}
+
+bool MvKRNMap::GetNativeBaseFor(const char* name, MvStringT<char>& out) {
+  char native[_KRNObjSpawnDef::kNameSize];
+  if (!name || !objConfig.GetNativeType(name, native, sizeof native)) return false;
+  out = native;
+  return true;
+}
+
+MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
+  MvStringT<char> native;
+  if (name.GetLength() > 0 && GetNativeBaseFor(name.c_str(), native)) {
+    MvObject* spawned = Engine().Spawn(native.c_str());
+    MvDemoEntity* entity = spawned ? static_cast<MvDemoEntity*>(spawned->SafeCast(&MvDemoEntity::Type)) : nullptr;
+    if (spawned && !entity) {
+      // Only a scripted entity can read its section.
+      mvLogPrintf("WARNING: Spawned class %s is not a %s", native.c_str(), MvDemoEntity::Type.GetName());
+      spawned->Destroy();
+      delete spawned;
+    }
+    if (entity) {
+      entity->Init();
+      for (int i = 0; i < configFiles.GetCount(); ++i) {
+        const std::string path = MediaPath(configFiles[i]);
+        if (!krnFileReadable(path.c_str())) continue;
+        MvCfgFile file;
+        if (!file.Open(path.c_str(), MVFILE_READONLY)) continue;
+        if (file.HasValue(name.c_str(), "Type")) {
+          entity->SetName(name);
+          entity->LoadScript(name.c_str(), &file);
+          file.Close();
+          return entity;
+        }
+        file.Close();
+      }
+      entity->Destroy();
+      delete entity;
+    }
+  }
+  if (name.GetLength() > 0) {
+    mvLogPrintf("ERROR: Failed to spawn unknown type %s", name.c_str());
+  } else {
+    mvLogPrintf("ERROR: Failed to spawn anything, given an empty string!");
+  }
+  return nullptr;
+}
+
+MvGameObj* MvKRNMap::SpawnMutator(const MvStringT<char>& command, MvStringT<char>& params) {
+  const char* text = command.c_str();
+  const char* bracket = std::strchr(text, '(');
+  std::string word = text;
+  if (bracket) {
+    word.assign(text, static_cast<size_t>(bracket - text));
+    // From after the bracket up to and including the second-to-last
+    // character; nothing when the bracket is the last character.
+    const size_t start = static_cast<size_t>(bracket - text) + 1;
+    const size_t length = std::strlen(text);
+    params = (length >= start + 1) ? MvStringT<char>(std::string(text + start, length - 1 - start).c_str())
+                                    : MvStringT<char>();
+  }
+  const std::string className = "MUT" + word;
+  return Engine().Spawn<MvGameObj>(className.c_str());
+}
+
+// ---- Save form --------------------------------------------------------------------------------
+
+void MvKRNMap::Serialize(MvBin& bin) {
+  if (bin.IsLoading()) {
+    ScopedLoadingMap scope(this, loading);
+    MvMap::Serialize(bin);
+  } else {
+    MvMap::Serialize(bin);
+  }
+  cells.Serialize(bin);
+  bin << width << height << gridScale;
+  indexList.Serialize(bin);
+  visibleCells.Serialize(bin);
+  vertices.Serialize(bin);
+  bin << highestFloorType << level;
+  uint8_t changing = changingLevel ? 1 : 0;
+  bin << changing;
+  skippedFloors.Serialize(bin);
+  configFiles.Serialize(bin);
+  bin << fillColumn << floorCells << exploredCells;
+  if (!bin.IsLoading()) return;
+
+  changingLevel = changing != 0;
+  // Nothing reads the visible cells before the next draw refills them.
+  visibleCells.RemoveAll();
+  if (!bin.IsOK()) {
+    DestroyGrid();
+    return;
+  }
+  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height != cells.GetCount()) {
+    mvLogPrintf("ERROR: Saved grid of %i x %i does not match its %i cells", width, height, cells.GetCount());
+    DestroyGrid();
+    bin.SetError();
+    return;
+  }
+  // Cells come back in their initial state.
+  ZeroGrid();
+  // The file list names media-relative files: nothing may lead outside.
+  for (int i = configFiles.GetCount() - 1; i >= 0; --i) {
+    const char* file = configFiles[i].GetLength() > 0 ? configFiles[i].c_str() : "";
+    if (std::strstr(file, "..") || std::strchr(file, ':') || file[0] == '\\' || file[0] == '/') {
+      mvLogPrintf("WARNING: Dropped the saved configuration file name %s", file);
+      TDArray<MvStringT<char>> kept;
+      for (int j = 0; j < configFiles.GetCount(); ++j) {
+        if (j != i) kept.Add(configFiles[j]);
+      }
+      configFiles = kept;
+    }
+  }
+}

@@ -1,0 +1,150 @@
+#include "game/world/MvKRNPickup.h"
+
+#include <cstdint>
+
+#include "core/MvBin.h"
+#include "core/mvRuntime.h"
+#include "engine/MvApplication.h"
+#include "engine/MvEngine.h"
+#include "engine/MvObjectMgr.h"
+#include "engine/MvScriptDaemon.h"
+#include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/frontend/MvKRNPlayerMsg.h"
+#include "game/world/MvKRNActor.h"
+#include "game/world/MvKRNEquipment.h"
+#include "game/world/MvKRNInventory.h"
+#include "game/world/MvKRNItem.h"
+#include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvKRNPickup, MvPickup)
+MV_IMPLEMENT_SPAWNABLE(MvKRNDemoEquipmentPickup, MvKRNPickup)
+
+namespace {
+// The archive version that added the equipment pickup's bonus fields.
+const int kBonusVersion = 263;
+}  // namespace
+
+// ---- MvKRNPickup ----------------------------------------------------------------
+
+MvKRNPickup::MvKRNPickup() {}
+
+MvKRNPickup::~MvKRNPickup() {}
+
+bool MvKRNPickup::Init() {
+  MvPickup::Init();
+  // Pickups are drawn and touched at half the size of other entities.
+  SetDrawScale(MvVector(32.0f, 32.0f, 0.0f));
+  return true;
+}
+
+void MvKRNPickup::Serialize(MvBin& bin) { MvPickup::Serialize(bin); }
+
+void MvKRNPickup::PickedUp(MvActor* picker) { PickUpWithBonus(picker, 0); }
+
+void MvKRNPickup::PickUpWithBonus(MvActor* picker, int newItemBonus) {
+  if (itemType.GetLength() == 0 || !picker) return;
+  // Only framework creatures pick items up.
+  MvKRNActor* creature = static_cast<MvKRNActor*>(picker->SafeCast(&MvKRNActor::Type));
+  if (!creature) return;
+  // Picking something up ends flight, also with a full pack.
+  creature->ApplyMutator(MvStringT<char>("Remove(*MUTFlying)"), false);
+  if (!creature->Inventory().HasRoomFor(itemType)) {
+    ShowPackFullMessage(picker);
+    return;
+  }
+  MvKRNMap* map = krnMap();
+  if (!map) return;
+
+  MvDemoEntity* object = nullptr;
+  if (GetPickupID() != -1) {
+    MvGameObj* held = MvObjectMgr::Running() ? MvObjectMgr::Running()->GetObject(GetPickupID()) : nullptr;
+    if (held && held->IsValid()) object = static_cast<MvDemoEntity*>(held->SafeCast(&MvDemoEntity::Type));
+  } else {
+    object = map->SpawnScripted(itemType);
+    if (object) {
+      MvKRNDemoEquipment* equipment =
+          static_cast<MvKRNDemoEquipment*>(object->SafeCast(&MvKRNDemoEquipment::Type));
+      if (equipment && newItemBonus > 0) equipment->SetBonus(newItemBonus);
+      map->AddObject(object);
+    }
+  }
+  if (object && !GiveObjectToPicker(object, picker)) {
+    // The item found no slot after all: this pickup keeps standing for it.
+    ShowPackFullMessage(picker);
+    return;
+  }
+  Destroy();
+}
+
+bool MvKRNPickup::GiveObjectToPicker(MvDemoEntity* object, MvActor* picker) {
+  if (!object || !picker) return true;
+  object->SetDrawnByMap(false);
+  MvKRNItem* item = static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type));
+  MvKRNActor* creature = static_cast<MvKRNActor*>(picker->SafeCast(&MvKRNActor::Type));
+  if (!item || !creature) return true;
+  if (creature->AddToInventory(item->GetID()) == -1) {
+    SetPickupID(item->GetID());
+    return false;
+  }
+  SetPickupID(-1);
+  item->SetOwner(creature->GetID());
+  // Compounds are built until none is left; the bound stops odd data that
+  // would build for ever.
+  MvKRNInventory& inventory = creature->Inventory();
+  const int rounds = inventory.GetNumberOfItems() + 1;
+  for (int round = 0; round < rounds && inventory.CheckForCompounds(); ++round) {
+  }
+  if (picker->IsA(MvKRNPlayer::Type) && GetPickupHint().GetLength() > 0) {
+    if (MvGame* game = krnGame()) game->ShowHint(GetPickupHint());
+  }
+  return true;
+}
+
+void MvKRNPickup::ShowPackFullMessage(MvActor* picker) {
+  if (!picker || !picker->IsA(MvKRNPlayer::Type)) return;
+  if (MvApplication* app = krnApp()) app->DisplayMsg("Your pack is full! You can't carry that!");
+  if (MvKRNPlayerHUD* hud = krnPlayerHUDOf(picker)) {
+    MvKRNPlayerMsg message;
+    message.text = MvStringT<char>("Your pack is full!");
+    message.colour = MvARGB(128, 255, 255, 255);
+    message.time = 5.0f;
+    hud->AddMessage(message);
+  }
+}
+
+// ---- MvKRNDemoEquipmentPickup -------------------------------------------------------
+
+MvKRNDemoEquipmentPickup::MvKRNDemoEquipmentPickup() : maxBonus(0), bonus(0) {}
+
+MvKRNDemoEquipmentPickup::~MvKRNDemoEquipmentPickup() {}
+
+void MvKRNDemoEquipmentPickup::LoadScript(const char* const section, MvCfgFile* file) {
+  MvKRNPickup::LoadScript(section, file);
+  MvScriptDaemon* daemon = Engine().Script();
+  int value = 0;
+  if (!file || !daemon || !section || !daemon->LoadProperty(value, section, file, "MaxBonus")) return;
+  maxBonus = value > 0 ? value : 0;
+  // Bonus b is reached with the chance 1 / (10 b); the last hit wins. The
+  // steps are counted in 64 bits so that a huge maximum cannot overflow.
+  const int64_t last = static_cast<int64_t>(maxBonus) * 10;
+  for (int64_t t = 10; t <= last && t <= INT32_MAX; t += 10) {
+    if (mvRand() % t == 0) bonus = static_cast<int32_t>(t / 10);
+  }
+}
+
+MvStringT<char> MvKRNDemoEquipmentPickup::GetTooltip() {
+  if (bonus < 1) return MvDemoEntity::GetTooltip();
+  char digits[16];
+  mvItoA(bonus, digits, 10);
+  return MvStringT<char>("+") + MvStringT<char>(digits) + MvStringT<char>(" ") + MvDemoEntity::GetTooltip();
+}
+
+void MvKRNDemoEquipmentPickup::PickedUp(MvActor* picker) { PickUpWithBonus(picker, bonus); }
+
+void MvKRNDemoEquipmentPickup::Serialize(MvBin& bin) {
+  MvKRNPickup::Serialize(bin);
+  if (bin.GetVersion() < kBonusVersion) return;
+  bin << maxBonus;
+  bin << bonus;
+}

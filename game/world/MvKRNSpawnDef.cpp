@@ -1,0 +1,148 @@
+#include "game/world/MvKRNSpawnDef.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/MvBin.h"
+#include "core/MvCfgFile.h"
+#include "core/MvFile.h"
+#include "core/mvLog.h"
+#include "engine/MvEngine.h"
+#include "engine/MvScriptDaemon.h"
+#include "platform/win32/win32_file.h"
+
+namespace {
+
+// Copies text into out when it fits size characters with the terminator.
+bool CopyIfFits(const char* text, char* out, size_t size) {
+  const size_t length = std::strlen(text);
+  if (!out || length >= size) return false;
+  std::memcpy(out, text, length + 1);
+  return true;
+}
+
+}  // namespace
+
+bool krnFileReadable(const char* path) {
+  if (!path) return false;
+  FILE* probe = w32fopen(path, "r");
+  if (!probe) return false;
+  std::fclose(probe);
+  return true;
+}
+
+MvKRNObjConfig::MvKRNObjConfig() {}
+
+MvKRNObjConfig::~MvKRNObjConfig() { defs.RemoveAll(); }
+
+void MvKRNObjConfig::Reset() { defs.RemoveAll(); }
+
+void MvKRNObjConfig::Serialize(MvBin& /*bin*/) {}
+
+_KRNObjSpawnDef MvKRNObjConfig::GetType(int index) const {
+  _KRNObjSpawnDef def;
+  std::memset(&def, 0, sizeof def);
+  if (index < 0 || index >= defs.GetCount()) {
+    mvLogPrintf("ERROR: Invalid spawn definition index %i of %i", index, defs.GetCount());
+    return def;
+  }
+  return defs[index];
+}
+
+int MvKRNObjConfig::Find(const char* name) const {
+  for (int i = 0; i < defs.GetCount(); ++i) {
+    if (std::strcmp(defs[i].name, name) == 0) return i;
+  }
+  return -1;
+}
+
+bool MvKRNObjConfig::WalkChain(const char* name, MvStringT<char>& result) const {
+  result = name;
+  // A chain that has not ended after visiting every definition once has
+  // come back to one of them.
+  for (int step = 0; step <= defs.GetCount(); ++step) {
+    const int index = Find(result.c_str());
+    if (index < 0) return true;
+    result = defs[index].Type;
+  }
+  mvLogPrintf("ERROR: Type chain of %s loops", name);
+  return false;
+}
+
+bool MvKRNObjConfig::GetNativeType(const char* name, char* out, size_t size) const {
+  if (defs.GetCount() == 0 || !name) return false;
+  MvStringT<char> result;
+  if (!WalkChain(name, result)) return false;
+  return CopyIfFits(result.c_str(), out, size);
+}
+
+bool MvKRNObjConfig::GetType(const char* name, char* out, size_t size) const {
+  if (!name || !out || size == 0) return false;
+  MvStringT<char> result;
+  WalkChain(name, result);
+  const size_t length = std::strlen(result.c_str());
+  const size_t kept = length < size ? length : size - 1;
+  std::memcpy(out, result.c_str(), kept);
+  out[kept] = '\0';
+  return false;
+}
+
+bool MvKRNObjConfig::GetParentType(const char* name, char* out, size_t size) const {
+  if (!name) return false;
+  const int index = Find(name);
+  if (index < 0) return false;
+  return CopyIfFits(defs[index].Type, out, size);
+}
+
+bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
+  MvScriptDaemon* script = Engine().Script();
+  // Opening a missing configuration file would create it: look first.
+  if (!script || !krnFileReadable(path.c_str())) return true;
+  MvCfgFile file;
+  if (!file.Open(path.c_str(), MVFILE_READONLY)) return true;
+
+  char section[MvCfgFile::kLineSize];
+  while (file.GetNextSection(section)) {
+    // A name or type cut to fit could equal another definition's: refused.
+    if (std::strlen(section) >= _KRNObjSpawnDef::kNameSize) {
+      mvLogPrintf("WARNING: Spawn definition name too long: %s", section);
+      continue;
+    }
+    _KRNObjSpawnDef def;
+    std::memset(&def, 0, sizeof def);
+    std::memcpy(def.name, section, std::strlen(section) + 1);
+
+    int noAutoSpawn = 0;
+    if (script->LoadProperty(noAutoSpawn, section, &file, "NoAutoSpawn")) def.NoAutoSpawn = noAutoSpawn;
+
+    MvStringT<char> type;
+    if (script->LoadProperty(type, section, &file, "Type")) {
+      if (!CopyIfFits(type.c_str(), def.Type, sizeof def.Type)) {
+        mvLogPrintf("WARNING: Spawn definition name too long: %s", type.c_str());
+        continue;
+      }
+    } else {
+      def.NoAutoSpawn = 1;
+    }
+
+    float rarity = 0.0f;
+    if (script->LoadProperty(rarity, section, &file, "Rarity")) {
+      def.Rarity = rarity;
+    } else {
+      def.NoAutoSpawn = 1;
+    }
+
+    int levels[2] = {0, 0};
+    if (script->LoadPropertyList(levels, 2, section, &file, "Levels")) {
+      def.Levels[0] = levels[0];
+      def.Levels[1] = levels[1];
+    } else {
+      def.NoAutoSpawn = 1;
+    }
+
+    GetType(def.Type, def.nativeType, sizeof def.nativeType);
+    defs.Add(def);
+  }
+  file.Close();
+  return true;
+}

@@ -1,0 +1,77 @@
+// Spawn definitions: one per section of the object configuration files.
+// A section names its parent type ("Type"), how rare it is ("Rarity"), the
+// levels it may appear on ("Levels") and whether the generator may place it
+// by itself ("NoAutoSpawn"). MvKRNObjConfig is the map's table of them; it
+// answers the native (engine) class of a type, the parent of a type and the
+// definition at an index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "containers/MvString.h"
+#include "containers/TArray.h"
+
+class MvBin;
+
+// True when path names a file that can be opened for reading (object
+// configuration files are data: they may be read-only). Opening a missing
+// configuration file would create it, so readers look first.
+bool krnFileReadable(const char* path);
+
+// One spawn definition, zeroed before it is read. A plain record: the
+// content generator reads it through MvKRNObjConfig::GetType.
+struct _KRNObjSpawnDef {
+  enum { kNameSize = 64 };  // a name holds at most 63 characters
+
+  char name[kNameSize];
+  char Type[kNameSize];
+  char nativeType[kNameSize];  // end of the type chain from Type, at load
+  float Rarity;
+  int32_t Levels[2];  // first and last level
+  int32_t NoAutoSpawn;
+};
+
+class MvKRNObjConfig {
+public:
+  // Empty.
+  MvKRNObjConfig();
+  MvKRNObjConfig(const MvKRNObjConfig& other) = default;
+  MvKRNObjConfig& operator=(const MvKRNObjConfig& other) = default;
+  virtual ~MvKRNObjConfig();
+
+  // Appends one definition per section of the file, in file order. A
+  // section whose name or Type does not fit a definition's field is
+  // skipped with a warning. True in every case, also for a missing file.
+  // The file is opened read-only.
+  virtual bool LoadTypesFromFile(const MvStringT<char>& path);
+
+  // Empties the table.
+  void Reset();
+  int GetNumTypes() const { return defs.GetCount(); }
+  // A copy of definition index; a zeroed definition (logged) for an index
+  // out of range.
+  _KRNObjSpawnDef GetType(int index) const;
+  // The end of the type chain starting at name, into out (size characters
+  // with the terminator). False on an empty table, for a chain that loops
+  // (logged once per name) and for a result that does not fit out.
+  bool GetNativeType(const char* name, char* out, size_t size) const;
+  // Writes the end of the type chain starting at name (name itself on an
+  // empty table; for a chain that loops, a name on the loop), cut to fit,
+  // and returns false.
+  bool GetType(const char* name, char* out, size_t size) const;
+  // The Type of the first definition named name; false when there is none
+  // or it does not fit out.
+  bool GetParentType(const char* name, char* out, size_t size) const;
+  // Writes and reads nothing: the table is rebuilt from the files.
+  void Serialize(MvBin& bin);
+
+private:
+  // The chain walk shared by GetNativeType and GetType; false when it loops
+  // (the last name reached is in result).
+  bool WalkChain(const char* name, MvStringT<char>& result) const;
+  // Index of the first definition named name, or -1.
+  int Find(const char* name) const;
+
+  TDArray<_KRNObjSpawnDef> defs;
+};
