@@ -1,0 +1,165 @@
+#include "game/frontend/MvKRNCursor.h"
+
+#include <cmath>
+
+#include "core/MvPlane.h"
+#include "engine/MvActor.h"
+#include "engine/MvApplication.h"
+#include "engine/MvDemoEntity.h"
+#include "engine/MvEngine.h"
+#include "engine/MvMap.h"
+#include "engine/MvPickup.h"
+#include "engine/render/MvRenderBase.h"
+#include "game/world/MvKRNActor.h"
+#include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
+#include "game/world/MvKRNWidget.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvKRNCursor, MvCursor)
+
+int MvKRNCursor::muiBase = -1;
+int MvKRNCursor::muiNoClick = -1;
+int MvKRNCursor::muiPickup = -1;
+int MvKRNCursor::muiMelee = -1;
+
+namespace {
+
+const char kPlayingState[] = "MvKRNGameStatePlaying";
+
+// The mouse ray runs a little past the far plane, so that floor seen at the
+// far edge of the view is still found.
+const float kRayLengthFactor = 1.1f;
+
+template <class T>
+T* As(MvObject* object) {
+  return object ? static_cast<T*>(object->SafeCast(&T::Type)) : nullptr;
+}
+
+}  // namespace
+
+// ---- Helpers shared with the camera controllers ------------------------------
+
+MvHUD* KRNGameHUD() {
+  if (!EngineAlive()) return nullptr;
+  MvApplication* app = Engine().App();
+  MvGame* game = app && app->IsA(MvGame::Type) ? static_cast<MvGame*>(app) : nullptr;
+  return game ? game->GetHUD() : nullptr;
+}
+
+MvCursor* KRNCurrentCursor() {
+  MvHUD* hud = KRNGameHUD();
+  return hud ? hud->GetCursor(-1) : nullptr;
+}
+
+bool KRNCursorClickPixel(MvCursor& cursor, int& px, int& py) {
+  const MvVector hot = cursor.GetClickPoint();
+  const double x = std::trunc(static_cast<double>(cursor.CursorScreenX())) + hot.x;
+  const double y = std::trunc(static_cast<double>(cursor.CursorScreenY())) + hot.y;
+  // A position that is no number or lies far off every screen has no pixel.
+  const double limit = 1.0e9;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > limit || std::fabs(y) > limit) return false;
+  px = static_cast<int>(x);
+  py = static_cast<int>(y);
+  return true;
+}
+
+bool KRNCursorClickPosition(MvCursor& cursor, float& x, float& y) {
+  MvRenderBase* render = EngineAlive() ? Engine().Render() : nullptr;
+  if (!render || render->GetWidth() == 0 || render->GetHeight() == 0) return false;
+  int px = 0;
+  int py = 0;
+  if (!KRNCursorClickPixel(cursor, px, py)) return false;
+  x = static_cast<float>(px) / static_cast<float>(render->GetWidth());
+  y = static_cast<float>(py) / static_cast<float>(render->GetHeight());
+  return true;
+}
+
+bool KRNCursorFloorPoint(MvCursor& cursor, MvVector& out) {
+  MvRenderBase* render = EngineAlive() ? Engine().Render() : nullptr;
+  MvApplication* app = EngineAlive() ? Engine().App() : nullptr;
+  if (!render || !app) return false;
+  int px = 0;
+  int py = 0;
+  if (!KRNCursorClickPixel(cursor, px, py)) return false;
+  // A pixel off the screen gives no direction: the zero ray misses.
+  MvVector direction;
+  render->DeProject(px, py, &direction);
+  const MvVector camera = app->Camera().GetCoords().origin;
+  const MvPlane floor(MvVector(0.0f, 1.0f, 0.0f), MvVector(0.0f, 0.0f, 0.0f));
+  float t = 0.0f;
+  MvVector hit;
+  if (!floor.VectorIntersect(camera, camera + direction * (render->FarZ() * kRayLengthFactor), t, hit)) return false;
+  out = hit;
+  return true;
+}
+
+// ---- MvKRNCursor -----------------------------------------------------------------
+
+MvKRNCursor::MvKRNCursor() {}
+
+MvKRNCursor::~MvKRNCursor() { MvObject::Destroy(); }
+
+void MvKRNCursor::Serialize(MvBin&) {}
+
+bool MvKRNCursor::Init() {
+  MvObject::Init();
+  return true;
+}
+
+void MvKRNCursor::Step(float) {
+  if (!EngineAlive()) return;
+  MvApplication* app = Engine().App();
+  if (!app || !Engine().Render() || !app->IsInState(MvStringT<char>(kPlayingState))) return;
+  MvHUD* hud = KRNGameHUD();
+  MvCursor* current = hud ? hud->GetCursor(-1) : nullptr;
+  if (!current) return;
+
+  MvVector floor;
+  if (!KRNCursorFloorPoint(*current, floor)) return;
+  MvMap* map = app->Map();
+  MvKRNMap* dungeon = As<MvKRNMap>(map);
+  if (!dungeon) return;
+
+  const MvVector camera = app->Camera().GetCoords().origin;
+  const MvVector ray = floor - camera;
+  MvActor* player = app->GetPlayer();
+  for (int id = 0; id < map->NumObjects(); ++id) {
+    MvGameObj* object = map->GetObject(id);
+    if (!object || !object->IsValid()) continue;
+    MvDemoEntity* entity = As<MvDemoEntity>(object);
+    if (!entity) continue;
+    if (player && player->CanSee(entity) && ray.Intersects(entity->Location() - camera, entity->GetDrawScale().x)) {
+      // The player stands near every ray it looks along: never its own target.
+      if (entity->IsA(MvKRNPlayer::Type)) continue;
+      SetCursorContext(entity);
+      SetTarget(entity);
+      break;
+    }
+    SetTarget(nullptr);
+    hud->SetCursor(muiBase);
+  }
+
+  // Nothing under the mouse and no floor there either (rock): plain pointer.
+  if (target == -1) {
+    MvKRNCell* cell = dungeon->GetCell(&floor);
+    if (cell && !cell->IsOccupied()) {
+      SetTarget(nullptr);
+      hud->SetCursor(muiBase);
+    }
+  }
+}
+
+void MvKRNCursor::SetCursorContext(MvDemoEntity* entity) {
+  MvHUD* hud = KRNGameHUD();
+  if (!hud || !entity) return;
+  hud->SetCursor(muiBase);
+  MvApplication* app = Engine().App();
+  MvKRNActor* player = As<MvKRNActor>(app ? app->GetPlayer() : nullptr);
+  if (entity->IsA(MvPickup::Type)) {
+    hud->SetCursor(muiPickup);
+  } else if (MvKRNActor* creature = As<MvKRNActor>(entity)) {
+    if (player && player->CanAttack(creature)) hud->SetCursor(muiMelee);
+  } else if (MvKRNWidget* widget = As<MvKRNWidget>(entity)) {
+    if (player && widget->CanUse(player)) hud->SetCursor(static_cast<int>(widget->GetUseCursorFX()));
+  }
+}

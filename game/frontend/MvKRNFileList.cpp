@@ -1,0 +1,27 @@
+#include "game/frontend/MvKRNFileList.h"
+
+#include <cstring>
+
+#include "containers/TArray.h"
+#include "core/MvFile.h"
+
+bool KRNIsOnePathComponent(const MvStringT<char>& name) {
+  if (name.GetLength() == 0) return false;
+  const char* text = name.c_str();
+  if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
+  return std::strpbrk(text, "\\/:") == nullptr;
+}
+
+std::vector<MvStringT<char>> KRNListFolder(const MvStringT<char>& folder, const char* pattern, bool foldersOnly) {
+  TDArray<MvStringT<char>> found;
+  if (foldersOnly) {
+    MvFileDevice::GetFolderList(MvStringT<char>(pattern), folder, found, eFileOrderDate);
+  } else {
+    MvFileDevice::GetFileList(MvStringT<char>(pattern), folder, found, eFileOrderDate);
+  }
+  std::vector<MvStringT<char>> names;
+  for (int i = 0; i < found.GetCount(); ++i) {
+    if (KRNIsOnePathComponent(found[i])) names.push_back(found[i]);
+  }
+  return names;
+}

@@ -1,0 +1,238 @@
+#include "game/frontend/MvKRNGame.h"
+
+#include <cstdio>
+
+#include "core/MvBin.h"
+#include "core/MvLogFile.h"
+#include "core/mvRuntime.h"
+#include "engine/MvAudio.h"
+#include "engine/MvConfigCache.h"
+#include "engine/MvEngine.h"
+#include "engine/MvMap.h"
+#include "engine/MvObjectMgr.h"
+#include "game/frontend/MvKRNAudio.h"
+#include "game/frontend/MvKRNGameState.h"
+#include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
+
+MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
+
+namespace {
+
+// The game states in the order they are added.
+const char* const kStateNames[] = {
+    "MvKRNGameStatePlaying",      "MvKRNGameStatePaused",       "MvKRNGameStateMainMenu",
+    "MvKRNGameStateIntro",        "MvKRNGameStateLegalSplash",  "MvKRNGameStateShuttingDown",
+    "MvKRNGameStateLoadGameMenu", "MvKRNGameStateInterlude",    "MvKRNGameStateCompleted",
+    "MvKRNGameStateOptions",      "MvKRNGameStateModsMenu",     "MvKRNGameStateCredits",
+    "MvKRNGameStateInGameMenu",   "MvKRNGameStateWorldComplete", "MvKRNGameStateModal",
+};
+
+// Master-volume levels of the audio device, and the one selected at start.
+const int kVolumeLevels[] = {1250, 2500, 3750};
+const int kStartVolumeLevel = 1;
+
+// Save games hold the difficulty from this version on; older ones mean 1.
+const int32_t kSaveDifficultyVersion = 267;
+const int32_t kDefaultDifficulty = 1;
+const int32_t kHighestDifficulty = 3;
+
+
+MvKRNGameState* AsGameState(MvBaseState* state) {
+  return state ? static_cast<MvKRNGameState*>(state->SafeCast(&MvKRNGameState::Type)) : nullptr;
+}
+
+}  // namespace
+
+MvKRNGame::MvKRNGame() {}
+
+MvKRNGame::~MvKRNGame() {}
+
+void MvKRNGame::Serialize(MvBin&) {}
+
+bool MvKRNGame::Init() {
+  SetMapType(MvStringT<char>("MvRogueMap"));
+  SetMiniMapType(MvStringT<char>("MvKRNMiniMap"));
+  MvStringT<char> hud;
+  MvConfigCache* config = Engine().GetConfig();
+  if (!config || !config->GetString("KRN", "HUDType", hud)) hud = MvStringT<char>("MvKRNHUD");
+  SetHUDType(hud);
+
+  MvGame::Init();
+
+  // The volume keys step through these levels; without an audio device
+  // there is nothing to set up.
+  if (MvAudioMgrBase* audio = KRNAudio()) {
+    for (int level : kVolumeLevels) audio->AddVolumeSetting(level);
+    audio->SetMasterVolume(kStartVolumeLevel);
+  }
+  return true;
+}
+
+void MvKRNGame::Destroy() {
+  KRNReleaseStaticSounds();
+  MvGame::Destroy();
+}
+
+void MvKRNGame::AddStates() {
+  MvGame::AddStates();
+  for (const char* name : kStateNames) AddState(MvStringT<char>(name));
+
+  int showIntro = 1;
+  MvConfigCache* config = Engine().GetConfig();
+  if (config) config->GetInteger("KRN", "ShowIntro", showIntro);
+  ChangeToState(MvStringT<char>(showIntro != 0 ? "MvKRNGameStateIntro" : "MvKRNGameStateMainMenu"));
+}
+
+void MvKRNGame::DoMenuCommand(int id) {
+  MvMap* world = Map();
+  MvKRNMap* dungeon = world ? static_cast<MvKRNMap*>(world->SafeCast(&MvKRNMap::Type)) : nullptr;
+  switch (id) {
+    case 105:
+      if (world) world->ToggleDebugInfo(MvStringT<char>("Grid"));
+      return;
+    case 40005:
+      if (world) world->ToggleDebugInfo(MvStringT<char>("Collision"));
+      return;
+    case 108:
+      if (world) world->ToggleTimingInfo();
+      return;
+    case 107:
+      if (dungeon) dungeon->ToggleRenderAllObjects();
+      return;
+    case 109:
+      if (dungeon) dungeon->ToggleRenderAllGeometry();
+      return;
+    case 110:
+      if (dungeon) dungeon->ResetLevel();
+      return;
+    case 111:
+      if (dungeon) dungeon->SetLevel(dungeon->GetLevel() + 1);
+      return;
+    case 112:
+      if (dungeon && dungeon->GetLevel() != 0) dungeon->SetLevel(dungeon->GetLevel() - 1);
+      return;
+    case 113:
+      if (dungeon && dungeon->GetLevel() != 0) {
+        const int lower = static_cast<int>(dungeon->GetLevel()) - 5;
+        dungeon->SetLevel(static_cast<unsigned>(lower < 1 ? 1 : lower));
+      }
+      return;
+    case 114:
+      if (dungeon) dungeon->SetLevel(dungeon->GetLevel() + 5);
+      return;
+    case 40011:
+      Engine().SetTimeScalar(0.1f);
+      return;
+    case 40012:
+      Engine().SetTimeScalar(1.0f);
+      return;
+    case 40013:
+      Engine().SetTimeScalar(2.0f);
+      return;
+    default:
+      MvGame::DoMenuCommand(id);
+      return;
+  }
+}
+
+MvActor* MvKRNGame::GetPlayer() {
+  MvMap* world = Map();
+  if (!world) return MvGame::GetPlayer();
+  for (int id = 0; id < world->NumObjects(); ++id) {
+    MvGameObj* object = world->GetObject(id);
+    if (!object || !object->IsValid()) continue;
+    if (MvKRNPlayer* player = static_cast<MvKRNPlayer*>(object->SafeCast(&MvKRNPlayer::Type))) return player;
+  }
+  return MvGame::GetPlayer();
+}
+
+void MvKRNGame::GetAudioListenerCoords(MvCoords& coords) { coords = camera.GetCoords(); }
+
+void MvKRNGame::LeftClick() {
+  MvKRNGameState* state = AsGameState(GetCurrentState());
+  if (state && state->LeftClick()) return;
+  MvGame::LeftClick();
+}
+
+void MvKRNGame::RightClick() {
+  MvKRNGameState* state = AsGameState(GetCurrentState());
+  if (state && state->RightClick()) return;
+  MvGame::RightClick();
+}
+
+void MvKRNGame::DrawHUD(MvRenderBase* const render) {
+  if (MvKRNGameState* state = AsGameState(GetCurrentState())) state->DrawHUD(render);
+}
+
+void MvKRNGame::CreateHUDControls() {}
+
+MvStringT<char> MvKRNGame::GetAutoSaveFilename() {
+  MvMap* world = Map();
+  MvKRNMap* dungeon = world ? static_cast<MvKRNMap*>(world->SafeCast(&MvKRNMap::Type)) : nullptr;
+  if (!dungeon) return MvStringT<char>("Saves\\autosave.gin");
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", dungeon->GetLevel());
+  return MvStringT<char>("Saves\\autosave") + MvStringT<char>(number) + MvStringT<char>(".gin");
+}
+
+bool MvKRNGame::LoadGame(MvStringT<char> path) {
+  const char* name = path.GetLength() > 0 ? path.c_str() : "";
+  MvBin bin;
+  bin.Loading(false);
+  if (!bin.Open(name, 0)) {
+    GLog.printf("ERROR: Cannot load %s: the file cannot be opened", name);
+    return false;
+  }
+  const int32_t version = bin.GetVersion();
+  if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
+    GLog.printf("ERROR: Cannot load %s: it is not a save game", name);
+    return false;
+  }
+  if (version > static_cast<int32_t>(GEngineVer)) {
+    GLog.printf("ERROR: Cannot load %s: it has version %i, newer than this game's %u", name, version, GEngineVer);
+    return false;
+  }
+  int32_t savedDifficulty = kDefaultDifficulty;
+  if (version >= kSaveDifficultyVersion) bin << savedDifficulty;
+  MvStringT<char> savedMapType;
+  bin << savedMapType;
+  if (!bin.IsOK()) {
+    GLog.printf("ERROR: Cannot load %s: it is damaged or cut short", name);
+    return false;
+  }
+  if (savedDifficulty < 0 || savedDifficulty > kHighestDifficulty) {
+    GLog.printf("ERROR: Cannot load %s: it holds the unknown difficulty %i", name, savedDifficulty);
+    return false;
+  }
+  MvKRNMap* loaded = savedMapType.GetLength() > 0 ? Engine().Spawn<MvKRNMap>(savedMapType.c_str()) : nullptr;
+  if (!loaded) {
+    GLog.printf("ERROR: Cannot load %s: the map class %s is not a dungeon map", name,
+                savedMapType.GetLength() > 0 ? savedMapType.c_str() : "");
+    return false;
+  }
+
+  bool ok = false;
+  {
+    MvScopedRunningObjects loading(&loaded->Objects());
+    loaded->Init();
+    loaded->Serialize(bin);
+    ok = bin.IsOK() && loaded->GetLevel() != 0;
+  }
+  bin.Close();
+  if (!ok) {
+    GLog.printf("ERROR: Cannot load %s: it is damaged or cut short", name);
+    loaded->Destroy();
+    delete loaded;
+    return false;
+  }
+
+  // Only a complete load replaces the running game.
+  DestroyMap();
+  map = loaded;
+  setDifficulty(savedDifficulty);
+  SetMapType(savedMapType);
+  CreateMiniMap();
+  loaded->SetLevel(loaded->GetLevel());
+  return true;
+}

@@ -1,0 +1,64 @@
+// The game application: the class the configuration's AppType names. It
+// chooses the map ("MvRogueMap"), minimap ("MvKRNMiniMap") and heads-up
+// display ([KRN] HUDType, "MvKRNHUD" by default) classes, adds the fifteen
+// game states by class name and enters the intro or the main menu. While
+// the game runs it hands clicks and the heads-up drawing to the current
+// game state, finds the player for everybody who asks, gives the audio
+// device its listener frame, loads saved games and answers the debug
+// commands of the window menu. It keeps no data of its own.
+#pragma once
+
+#include "containers/MvString.h"
+#include "engine/MvApplication.h"
+#include "engine/MvClassFactory.h"
+
+class MvKRNGame : public MvGame {
+  MV_DECLARE_SPAWNABLE(MvKRNGame, MvGame)
+
+  MvKRNGame();
+  ~MvKRNGame() override;
+
+  // Nothing: a save game carries the difficulty and the map in its own
+  // frame, never the application.
+  void Serialize(MvBin& bin) override;
+  // Map, minimap and display types, MvGame::Init (which adds the states),
+  // then the three master-volume levels with the middle one selected when
+  // an audio device exists. True.
+  bool Init() override;
+  // Releases the front end's static sounds while the audio device still
+  // exists, then MvGame::Destroy.
+  void Destroy() override;
+  // The fifteen states in their fixed order (a class not registered is
+  // skipped), then the intro, or the main menu when [KRN] ShowIntro is 0.
+  void AddStates() override;
+  // The debug commands of the window menu; see the .cpp for the table.
+  void DoMenuCommand(int id) override;
+  // The first valid player object of the map, searched on every call;
+  // null without a map or player.
+  MvActor* GetPlayer() override;
+  // The application camera's frame.
+  void GetAudioListenerCoords(MvCoords& coords) override;
+  // To the current game state first; the camera controller gets a click
+  // the state did not take.
+  void LeftClick() override;
+  void RightClick() override;
+  // The current game state's heads-up layer.
+  void DrawHUD(MvRenderBase* const render) override;
+  // Nothing: the game states add their controls to the display.
+  void CreateHUDControls() override;
+  // "Saves\autosave" + level + ".gin"; "Saves\autosave.gin" without a
+  // dungeon map.
+  MvStringT<char> GetAutoSaveFilename() override;
+  // Loads the save game at path (the path as given, media folder
+  // included). The whole file is read into a new map before anything of
+  // the running game changes; a file that cannot be opened, is not a save
+  // game, comes from a later version, holds a difficulty outside 0 to 3,
+  // names a class that is not a dungeon map, is cut short or damaged, or
+  // holds level 0 is refused with one "ERROR: " line, the running game
+  // untouched and the result false. On success the new map replaces the
+  // old one and sets its level again, which leads to the interlude; true.
+  bool LoadGame(MvStringT<char> path) override;
+  // Shows the named hint once per player while [App] Hints is not 0
+  // (defined with the hint class, MvKRNHint.cpp).
+  void ShowHint(MvStringT<char> hintName) override;
+};

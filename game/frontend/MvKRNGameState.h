@@ -1,0 +1,34 @@
+// The base of the game's states (main menu, playing, paused, ...). The game
+// application hands the current state the heads-up drawing and the mouse
+// clicks through the three operations added here, so that a state can draw
+// its own overlay and take a click before the camera controller sees it.
+// The base draws nothing and takes no click.
+#pragma once
+
+#include "engine/MvAudio.h"
+#include "engine/MvClassFactory.h"
+#include "engine/MvStateMachine.h"
+
+class MvRenderBase;
+
+class MvKRNGameState : public MvBaseState {
+  MV_DECLARE_SPAWNABLE(MvKRNGameState, MvBaseState)
+
+  MvKRNGameState();
+  // Destroy (the MvBaseState body), then the base.
+  ~MvKRNGameState() override;
+
+  // The MvBaseState part only.
+  void Serialize(MvBin& bin) override;
+
+  // The state's heads-up layer; nothing here.
+  virtual void DrawHUD(MvRenderBase* const render);
+  // True when the state took the click; false here, so that the camera
+  // controller gets it.
+  virtual bool LeftClick();
+  virtual bool RightClick();
+
+  // The one menu-music handle shared by every game state; holds no sound
+  // (-1) until a menu state loads its music.
+  static MvAudioID menuMusicSFX;
+};

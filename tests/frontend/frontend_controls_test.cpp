@@ -1,0 +1,302 @@
+// The game cursor and the camera controllers through the real engine:
+// clicks pushed through the window become orders for the player, keys turn
+// the camera, set the lantern and use quick slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+#include "frontend/frontend_play_support.h"
+#include "game/frontend/MvKRNCameraCtrls.h"
+#include "game/frontend/MvKRNCursor.h"
+#include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/world/MvKRNActor.h"
+#include "game/world/MvKRNPickup.h"
+#include "game/world/MvKRNPlayer.h"
+#include "game/world/MvKRNWidget.h"
+
+namespace fronttest {
+
+// A player display that records the quick slots it is asked to use.
+class QuickSlotHUD : public MvKRNPlayerHUD {
+  MV_DECLARE_SPAWNABLE(QuickSlotHUD, MvKRNPlayerHUD)
+  void UseQuickSlot(int index) override { used.push_back(index); }
+  static std::vector<int> used;
+};
+MV_IMPLEMENT_SPAWNABLE(QuickSlotHUD, MvKRNPlayerHUD)
+std::vector<int> QuickSlotHUD::used;
+
+namespace {
+
+using enginetest::RunInChild;
+
+// A player whose display is a QuickSlotHUD.
+class QuickPlayer : public MvKRNPlayer {
+public:
+  void UseRecordingDisplay() {
+    hudType = MvStringT<char>("QuickSlotHUD");
+    MvGameObj::CreateHUD();
+  }
+  void GiveLantern() { carriesLantern = true; }
+};
+
+// A fixture that needs a key the player does not carry.
+class LockedWidget : public MvKRNWidget {
+public:
+  void Lock() { useRequires = MvStringT<char>("Key"); }
+};
+
+MvKRNPlayer* AddPlayer(int x, int y) {
+  return Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), x, y);
+}
+
+float FlatDistance(const MvVector& a, const MvVector& b) {
+  MvVector d = a - b;
+  d.y = 0.0f;
+  return d.Size();
+}
+
+// Hovers over the point for two frames (the cursor settles on what lies
+// there), then clicks and runs the frame that handles the click.
+void HoverAndClick(MvKRNGame* game, const MvVector& point) {
+  AimAt(point);
+  Frame(game);
+  Frame(game);
+  ClickLeft();
+  Frame(game);
+}
+
+TEST(FrontControls, ClicksBecomeOrdersForThePlayer) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              ASSERT_NE(RotateCtrl(), nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNActor* monster = Place(Engine().Spawn<MvKRNActor>("MvKRNActor"), 2, 1);
+              MvKRNPickup* pickup = Place(Engine().Spawn<MvKRNPickup>("MvKRNPickup"), 1, 2);
+              MvKRNWidget* widget = Place(Engine().Spawn<MvKRNWidget>("MvKRNWidget"), 0, 1);
+              LockedWidget* locked = Place(new LockedWidget(), 1, 0);
+              locked->Lock();
+              // The camera stays where the test puts it.
+              RotateCtrl()->SetCameraTarget(nullptr);
+              MvHUD* hud = game->GetHUD();
+
+              // Floor: a walk to the point, no target.
+              HoverAndClick(game, CellPoint(3, 3));
+              EXPECT_TRUE(player->IsInState(MvStringT<char>("MvKRNStateNormal")));
+              EXPECT_EQ(player->GetTargetObj(), nullptr);
+              EXPECT_LT(FlatDistance(player->GetPathTarget(), CellPoint(3, 3)), 8.0f);
+
+              // Pickup: the hand cursor, then the player heads for it.
+              HoverAndClick(game, pickup->Location());
+              EXPECT_EQ(hud->GetCursor(-1), hud->GetCursor(MvKRNCursor::muiPickup));
+              EXPECT_EQ(player->GetTargetObj(), pickup);
+
+              // Usable fixture: the player heads for it.
+              HoverAndClick(game, widget->Location());
+              EXPECT_EQ(player->GetTargetObj(), widget);
+
+              // A fixture the player cannot use yet is walked to instead.
+              HoverAndClick(game, locked->Location());
+              EXPECT_EQ(Cursor()->GetCursorTarget(), locked);
+              EXPECT_EQ(player->GetTargetObj(), nullptr);
+              // Within a pixel's width of the floor seen 1000 units below.
+              EXPECT_LT(FlatDistance(player->GetPathTarget(), locked->Location()), 8.0f);
+
+              // Monster: the sword cursor, then an attack.
+              HoverAndClick(game, monster->Location());
+              EXPECT_EQ(hud->GetCursor(-1), hud->GetCursor(MvKRNCursor::muiMelee));
+              EXPECT_TRUE(player->IsInState(MvStringT<char>("MvKRNStateAttack")));
+
+              // The player itself is never the target: over it the click walks.
+              HoverAndClick(game, player->Location());
+              EXPECT_EQ(Cursor()->GetCursorTarget(), nullptr);
+              EXPECT_TRUE(player->IsInState(MvStringT<char>("MvKRNStateNormal")));
+
+              // Holding the button for more than 0.2 s walks towards the floor
+              // under the cursor on every step, before the button is let go.
+              AimAt(CellPoint(3, 0));
+              LeftButton(true);
+              RotateCtrl()->ProcessInput(0.15f);
+              EXPECT_GT(FlatDistance(player->GetPathTarget(), CellPoint(3, 0)), 8.0f);
+              RotateCtrl()->ProcessInput(0.1f);
+              EXPECT_LT(FlatDistance(player->GetPathTarget(), CellPoint(3, 0)), 8.0f);
+              LeftButton(false);
+            }),
+            0);
+}
+
+// Over rock the plain pointer shows and nothing is targeted; while a modal
+// dialog is shown a click gives no order; the menu controller takes over.
+TEST(FrontControls, ModalDialogsAndRockGiveNoOrders) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNPickup* pickup = Place(Engine().Spawn<MvKRNPickup>("MvKRNPickup"), 1, 2);
+              RotateCtrl()->SetCameraTarget(nullptr);
+
+              AimAt(pickup->Location());
+              Frame(game);
+              Frame(game);
+              ASSERT_EQ(Cursor()->GetCursorTarget(), pickup);
+              // Rock, outside the dug 4 x 4 cells: target and picture cleared.
+              AimAt(CellPoint(1, 1) + MvVector(0.0f, 0.0f, -1000.0f));
+              Frame(game);
+              EXPECT_EQ(Cursor()->GetCursorTarget(), nullptr);
+              EXPECT_EQ(game->GetHUD()->GetCursor(-1), game->GetHUD()->GetCursor(MvKRNCursor::muiBase));
+
+              ASSERT_TRUE(Click(game, "IGMenuExitBtn"));  // a modal question
+              ASSERT_NE(ModalId(), "");
+              ASSERT_TRUE(game->ActiveController()->IsA(MvKRNMenuCtrl::Type));
+              const MvVector before = player->GetPathTarget();
+              // Below and left of the dialog: floor under the cursor, no control.
+              AimAt(CellPoint(3, 3));
+              CursorAt(0.05f, 0.95f);
+              Frame(game);
+              ClickLeft();
+              Frame(game);
+              EXPECT_EQ(FlatDistance(player->GetPathTarget(), before), 0.0f);
+              EXPECT_NE(ModalId(), "");
+            }),
+            0);
+}
+
+TEST(FrontControls, KeysTurnTheCameraSetTheLanternAndUseQuickSlots) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              QuickPlayer* player = Place(new QuickPlayer(), 1, 1);
+              player->UseRecordingDisplay();
+              // Entering play again follows the player from the farthest
+              // distance.
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePaused"));
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              MvKRNRotateCameraCtrl* rotate = RotateCtrl();
+              ASSERT_NE(rotate, nullptr);
+              EXPECT_EQ(rotate->GetCameraTarget(), player);
+              EXPECT_FLOAT_EQ(rotate->GetDistance(), 800.0f);
+              EXPECT_FLOAT_EQ(rotate->GetHeight(), 128.0f + 192.0f);
+
+              // Turning: the second test wins when both directions are held.
+              const struct {
+                std::vector<const char*> keys;
+                float velocity;
+              } turns[] = {{{"A"}, 65.0f}, {{"L"}, -65.0f}, {{"A", "L"}, -65.0f}, {{"J"}, 65.0f}};
+              for (const auto& turn : turns) {
+                SCOPED_TRACE(turn.keys[0]);
+                for (const char* key : turn.keys) Key(key, true);
+                rotate->ProcessInput(0.1f);
+                for (const char* key : turn.keys) Key(key, false);
+                // Set, then decayed once by 3.5 x 0.1 in the same step.
+                EXPECT_NEAR(rotate->GetRotateVelocity(), turn.velocity * 0.65f, 1e-3f);
+              }
+              // The camera sits behind and above the player, looking at it.
+              const MvVector offset = game->Camera().Location() - player->Location();
+              EXPECT_NEAR(offset.y, rotate->GetHeight(), 1e-2f);
+              EXPECT_NEAR(std::sqrt(offset.x * offset.x + offset.z * offset.z), 800.0f, 1e-1f);
+
+              // Lantern: W raises, S lowers, both together do nothing.
+              player->GiveLantern();
+              player->AdjustLanternPower(0.5f - player->GetLanternLevel());
+              const struct {
+                std::vector<const char*> keys;
+                float change;
+              } lamps[] = {{{"W"}, 0.1f}, {{"S"}, -0.1f}, {{"W", "S"}, 0.0f}, {{"I"}, 0.1f}};
+              for (const auto& lamp : lamps) {
+                SCOPED_TRACE(lamp.keys[0]);
+                const float level = player->GetLanternLevel();
+                for (const char* key : lamp.keys) Key(key, true);
+                rotate->ProcessInput(0.1f);
+                for (const char* key : lamp.keys) Key(key, false);
+                EXPECT_NEAR(player->GetLanternLevel(), level + lamp.change, 1e-4f);
+              }
+
+              // Quick slots: every digit key held, in order.
+              QuickSlotHUD::used.clear();
+              Key("3", true);
+              Key("0", true);
+              rotate->ProcessInput(0.1f);
+              Key("3", false);
+              Key("0", false);
+              EXPECT_EQ(QuickSlotHUD::used, (std::vector<int>{0, 3}));
+
+              // While a modal control is shown the play keys are not read.
+              ASSERT_TRUE(Click(game, "IGMenuExitBtn"));
+              const float level = player->GetLanternLevel();
+              Key("W", true);
+              Key("5", true);
+              rotate->ProcessInput(0.1f);
+              Key("W", false);
+              Key("5", false);
+              EXPECT_FLOAT_EQ(player->GetLanternLevel(), level);
+              EXPECT_EQ(QuickSlotHUD::used.size(), 2u);
+
+              // The controller follows the player by id: once the player is gone
+              // it follows nothing and the camera stays put.
+              Engine().GUI()->SetModalControl(nullptr);
+              player->Destroy();
+              EXPECT_EQ(rotate->GetCameraTarget(), nullptr);
+              const MvVector camera = game->Camera().Location();
+              rotate->ProcessInput(0.1f);
+              EXPECT_EQ(game->Camera().Location(), camera);
+            }),
+            0);
+}
+
+// Without an audio device the menu music, the click and pick-up sounds and
+// the pause's muting are all skipped; the orders still work.
+TEST(FrontControls, PlayWithoutAnAudioDevice) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.audioDevice = "NoSuchAudio";
+              MvKRNGame* game = StartPlaying(tree, config);
+              ASSERT_NE(game, nullptr);
+              ASSERT_EQ(Engine().Audio(), nullptr);
+              EXPECT_FALSE(MvKRNGameState::menuMusicSFX.Ready());
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNPickup* pickup = Place(Engine().Spawn<MvKRNPickup>("MvKRNPickup"), 1, 2);
+              RotateCtrl()->SetCameraTarget(nullptr);
+              HoverAndClick(game, pickup->Location());
+              EXPECT_EQ(player->GetTargetObj(), pickup);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePaused"));
+              // A click while paused is not even remembered.
+              ClickLeft();
+              EXPECT_FALSE(game->ActiveController()->GetLeftClicked());
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              EXPECT_EQ(State(), "MvKRNGameStatePlaying");
+            }),
+            0);
+}
+
+// Heading and zoom arithmetic of the rotating controller, without a
+// running game.
+TEST(FrontRotateCtrl, HeadingAndZoomStayInTheirRanges) {
+  MvKRNRotateCameraCtrl ctrl;
+  ctrl.Rotate(410.0f);  // 315 + 410 = 725
+  EXPECT_FLOAT_EQ(ctrl.GetYaw(), 5.0f);
+  ctrl.Rotate(-35.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetYaw(), -30.0f);
+  ctrl.Zoom(2.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetHeight(), 100.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetDistance(), 200.0f);
+  ctrl.Zoom(-1.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetHeight(), 400.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetDistance(), 800.0f);
+  // The record names the engine's slide controller as parent.
+  EXPECT_FALSE(ctrl.IsA(MvKRNSlideCameraCtrl::Type));
+  EXPECT_TRUE(ctrl.IsA(MvSlideCameraCtrl::Type));
+  MvKRNMenuCtrl menu;
+  EXPECT_TRUE(menu.IsA(MvKRNSlideCameraCtrl::Type));
+}
+
+}  // namespace
+}  // namespace fronttest

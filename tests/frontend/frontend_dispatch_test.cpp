@@ -1,0 +1,253 @@
+// The command dispatcher through the running game: every id of the table
+// reaches its action, ids that are not commands change nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+#include "frontend/frontend_test_support.h"
+#include "game/frontend/MvKRNAudio.h"
+#include "game/frontend/MvKRNHUD.h"
+#include "game/world/MvKRNLevelInfo.h"
+#include "engine/ui/MvUIButtons.h"
+
+namespace fronttest {
+namespace {
+
+using enginetest::RunInChild;
+
+const char kMain[] = "MvKRNGameStateMainMenu";
+
+struct Row {
+  const char* id;
+  const char* before;  // clicked first (a dialog to answer); null for none
+  const char* from;    // state entered (after the main menu) before the click
+  const char* state;   // state afterwards
+  bool result;
+  const char* modal;  // id of the modal control afterwards, "" for none
+  int difficulty;     // the game's difficulty afterwards; -1 not checked
+};
+
+const Row kRows[] = {
+    {"MMenuPlayGameBtn", nullptr, kMain, kMain, true, "dlg_newgame", -1},
+    {"NewGameEasy", "MMenuPlayGameBtn", kMain, "MvKRNGameStatePlaying", true, "", 0},
+    {"NewGameMedium", "MMenuPlayGameBtn", kMain, "MvKRNGameStatePlaying", true, "", 1},
+    {"NewGameHard", "MMenuPlayGameBtn", kMain, "MvKRNGameStatePlaying", true, "", 2},
+    {"NewGameNightmare", "MMenuPlayGameBtn", kMain, "MvKRNGameStatePlaying", true, "", 3},
+    {"MMenuExitGameBtn", nullptr, kMain, kMain, true, "dlg_exitgame", -1},
+    {"MMenuExitGameConfirm", "MMenuExitGameBtn", kMain, "MvKRNGameStateShuttingDown", true, "dlg_exitgame", -1},
+    {"MMenuLoadGameBtn", nullptr, kMain, "MvKRNGameStateLoadGameMenu", true, "", -1},
+    {"MMenuOptionsBtn", nullptr, kMain, "MvKRNGameStateOptions", true, "", -1},
+    {"MMenuModsBtn", nullptr, kMain, "MvKRNGameStateModsMenu", true, "", -1},
+    {"MMenuCreditsBtn", nullptr, kMain, "MvKRNGameStateCredits", true, "", -1},
+    {"ModsLoadBtn", nullptr, "MvKRNGameStateModsMenu", "MvKRNGameStateModsMenu", false, "", -1},
+    {"LoadLoadBtn", nullptr, "MvKRNGameStateLoadGameMenu", "MvKRNGameStateLoadGameMenu", false, "", -1},
+    {"LoadBackBtn", nullptr, "MvKRNGameStateModsMenu", kMain, true, "", -1},
+    {"OptionsCancelBtn", nullptr, "MvKRNGameStateOptions", kMain, true, "", -1},
+    {"OptionsOKBtn", nullptr, "MvKRNGameStateOptions", kMain, true, "", -1},
+    {"CreditsOKBtn", nullptr, "MvKRNGameStateCredits", kMain, true, "", -1},
+    {"SpeakerTest", nullptr, "MvKRNGameStateOptions", "MvKRNGameStateOptions", true, "", -1},
+    {"IGMenuContinueBtn", nullptr, "MvKRNGameStateInGameMenu", "MvKRNGameStatePlaying", true, "", -1},
+    {"IGMenuExitBtn", nullptr, "MvKRNGameStateInGameMenu", "MvKRNGameStateInGameMenu", true, "dlg_exitingamemenu",
+     -1},
+    {"ExitIngame", "IGMenuExitBtn", "MvKRNGameStateInGameMenu", kMain, true, "", -1},
+    {"InterludeMenuSave", nullptr, "MvKRNGameStateInterlude", "MvKRNGameStateWorldComplete", true, "", -1},
+    {"DialogNextLevel", nullptr, "MvKRNGameStatePlaying", "MvKRNGameStatePlaying", true, "", -1},
+    {"CancelModal", "MMenuExitGameBtn", kMain, kMain, true, "", -1},
+    {"AcceptGameOver", "IGMenuExitBtn", "MvKRNGameStatePlaying", "MvKRNGameStatePlaying", true, "", -1},
+    // Not commands: exact, case-sensitive ids only; disabled options say "NULL".
+    {"mmenuplaygamebtn", nullptr, kMain, kMain, false, "", -1},
+    {"MMenuPlayGameBtn ", nullptr, kMain, kMain, false, "", -1},
+    {"NULL", nullptr, kMain, kMain, false, "", -1},
+    {"", nullptr, kMain, kMain, false, "", -1},
+};
+
+TEST(FrontDispatch, EveryIdOfTheTableReachesItsAction) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartGame(tree, Recording());
+              ASSERT_NE(game, nullptr);
+              MvGUI* gui = Engine().GUI();
+              // The world-complete screen's save panel, shown by "InterludeMenuSave".
+              MvUIControl* node = new MvUIControl();
+              node->Init();
+              node->SetID(MvStringT<char>("cancelsavenode"));
+              game->GetHUD()->AddChildControl(node);
+              node->SetActive(false);
+              for (const Row& row : kRows) {
+                SCOPED_TRACE(std::string("id \"") + row.id + "\"");
+                gui->SetModalControl(nullptr);
+                game->setDifficulty(1);
+                game->ChangeToState(MvStringT<char>(kMain));
+                game->ChangeToState(MvStringT<char>(row.from));
+                if (row.before) {
+                  EXPECT_TRUE(Click(game, row.before));
+                }
+                EXPECT_EQ(Click(game, row.id), row.result);
+                EXPECT_EQ(State(), row.state);
+                EXPECT_EQ(ModalId(), row.modal);
+                if (row.difficulty >= 0) {
+                  EXPECT_EQ(game->getDifficulty(), row.difficulty);
+                }
+                EXPECT_EQ(node->IsActive(), std::string(row.id) == "InterludeMenuSave");
+                node->SetActive(false);
+              }
+            }),
+            0);
+}
+
+// The scroll dialogs the dispatcher opens: texts and options as given.
+TEST(FrontDispatch, DialogsCarryTheirTextAndOptions) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartGame(tree, Recording());
+              ASSERT_NE(game, nullptr);
+              const struct {
+                const char* click;
+                const char* id;
+                int options;
+                float x, y, w;
+              } dialogs[] = {{"MMenuPlayGameBtn", "dlg_newgame", 4, 0.25f, 0.3f, 0.5f},
+                             {"MMenuExitGameBtn", "dlg_exitgame", 2, 0.3f, 0.4f, 0.4f},
+                             {"IGMenuExitBtn", "dlg_exitingamemenu", 2, 0.275f, 0.3f, 0.45f}};
+              for (const auto& d : dialogs) {
+                SCOPED_TRACE(d.id);
+                EXPECT_TRUE(Click(game, d.click));
+                MvKRNUIDialog* dialog = ModalDialog();
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(std::string(dialog->GetID().c_str()), d.id);
+                EXPECT_EQ(dialog->GetNumDialogOptions(), d.options);
+                EXPECT_FLOAT_EQ(dialog->GetPosX(), d.x);
+                EXPECT_FLOAT_EQ(dialog->GetPosY(), d.y);
+                EXPECT_FLOAT_EQ(dialog->GetWidth(), d.w);
+                EXPECT_GT(dialog->GetDialogText().GetLength(), 0);
+                EXPECT_TRUE(Click(game, "CancelModal"));
+                EXPECT_EQ(ModalId(), "");
+              }
+              Click(game, "IGMenuExitBtn");
+              ASSERT_NE(ModalDialog(), nullptr);
+              EXPECT_EQ(std::string(ModalDialog()->GetDialogText().c_str()),
+                        "Are you sure you want to exit?\nYour progress will be lost!");
+            }),
+            0);
+}
+
+// Both closing-splash buttons end the program; the buy button's page is only
+// logged when there is no display.
+TEST(FrontDispatch, SplashButtonsEndTheProgram) {
+  for (const char* id : {"SplashQuitBtn", "SplashBuyBtn"}) {
+    SCOPED_TRACE(id);
+    StagedTree tree;
+    ASSERT_EQ(RunInChild([&] {
+                MvKRNGame* game = StartGame(tree, Recording());
+                ASSERT_NE(game, nullptr);
+                EXPECT_FALSE(GExit);
+                EXPECT_TRUE(Click(game, id));
+                EXPECT_TRUE(GExit);
+                EXPECT_EQ(LogCount(tree, "Product page: https://"), std::string(id) == "SplashBuyBtn" ? 1 : 0);
+              }),
+              0);
+  }
+}
+
+// Options OK writes the chosen settings into the cache; a new resolution is
+// applied by two full-screen toggles of the render device, an unchanged one
+// touches nothing.
+TEST(FrontDispatch, OptionsOkStoresTheSelectors) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartGame(tree, Recording());
+              ASSERT_NE(game, nullptr);
+              MvUIControl* panel = new MvUIControl();
+              panel->Init();
+              panel->SetID(MvStringT<char>("options"));
+              game->GetHUD()->AddChildControl(panel);
+              auto selector = [&](const char* id, const char* text) {
+                MvUISelector* s = Engine().Spawn<MvUISelector>("MvUISelector");
+                s->Init();
+                s->SetID(MvStringT<char>(id));
+                s->AddSelection(MvStringT<char>(text));
+                panel->AddChildControl(s);
+                return s;
+              };
+              // The level's music plays; switching music off stops it at once.
+              MvKRNMap* map = CreateTestMap(game);
+              MvKRNLevelInfo* info = Engine().Spawn<MvKRNLevelInfo>("MvKRNLevelInfo");
+              ASSERT_NE(info, nullptr);
+              info->Init();
+              map->AddObject(info);
+              EXPECT_FALSE(KRNCreateAudio(MvStringT<char>("Sounds\\music.wav"), info->GetMusicID()));
+              ASSERT_TRUE(info->GetMusicID().Ready());
+              MvUISelector* resolution = selector("OptResolution", "<1024x768>");
+              selector("OptMouseSpeed", "<Medium>");
+              selector("OptHints", "<Off>");
+              selector("OptMusic", "<Off>");
+              const int togglesBefore = LogCount(tree, "TESTRENDER: ToggleFullScreen 0");
+              game->ChangeToState(MvStringT<char>(kMain));
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateOptions"));
+              EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+              EXPECT_EQ(State(), kMain);
+              int value = 0;
+              EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedX", value));
+              EXPECT_EQ(value, 45);
+              EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedY", value));
+              EXPECT_EQ(value, 45);
+              EXPECT_TRUE(Cache().GetInteger("App", "Hints", value));
+              EXPECT_EQ(value, 0);
+              EXPECT_TRUE(Cache().GetInteger("Audio", "NoMusic", value));
+              EXPECT_EQ(value, 1);
+              EXPECT_EQ(LogCount(tree, "TESTRENDER: ToggleFullScreen 0"), togglesBefore);
+              EXPECT_FALSE(info->GetMusicID().Ready());
+              // Music on stores the setting and starts nothing.
+              MvUISelector* music = static_cast<MvUISelector*>(panel->GetControl(MvStringT<char>("OptMusic"), false));
+              music->AddSelection(MvStringT<char>("<On>"));
+              EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+              EXPECT_TRUE(Cache().GetInteger("Audio", "NoMusic", value));
+              EXPECT_EQ(value, 0);
+              EXPECT_FALSE(info->GetMusicID().Ready());
+
+              resolution->AddSelection(MvStringT<char>("<800x600>"));
+              EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+              EXPECT_TRUE(Cache().GetInteger("Display", "ScreenWidth", value));
+              EXPECT_EQ(value, 800);
+              EXPECT_TRUE(Cache().GetInteger("Display", "ScreenHeight", value));
+              EXPECT_EQ(value, 600);
+              EXPECT_EQ(LogCount(tree, "TESTRENDER: ToggleFullScreen 0"), togglesBefore + 2);
+
+              // A text that is no resolution stores nothing.
+              resolution->AddSelection(MvStringT<char>("<big>"));
+              EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+              EXPECT_TRUE(Cache().GetInteger("Display", "ScreenWidth", value));
+              EXPECT_EQ(value, 800);
+            }),
+            0);
+}
+
+// The exit question's quip follows the shared random sequence.
+TEST(FrontDispatch, ExitQuipComesFromTheTable) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartGame(tree, Recording());
+              ASSERT_NE(game, nullptr);
+              const std::string quips[] = {
+                  "Really go back to work,\nboredom,and drudgery?", "Go on and quit, you\nalways do!",
+                  "Having an early night?", "Quit, and you LOSE my\nfriend..",
+                  "Quit to go do chores\nfor mummy?", "One for the road, what\ndo you say?"};
+              for (int i = 0; i < 20; ++i) {
+                Click(game, "MMenuExitGameBtn");
+                ASSERT_NE(ModalDialog(), nullptr);
+                const std::string text = ModalDialog()->GetDialogText().c_str();
+                bool known = false;
+                for (const std::string& quip : quips) known = known || quip == text;
+                EXPECT_TRUE(known) << text;
+                Click(game, "CancelModal");
+              }
+            }),
+            0);
+}
+
+}  // namespace
+}  // namespace fronttest

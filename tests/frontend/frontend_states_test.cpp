@@ -1,0 +1,213 @@
+// The main menu and the playing, paused and in-game menu states through the
+// real engine: buttons clicked with the mouse reach the command dispatcher,
+// the pause and the in-game menu freeze and release the map, and leaving a
+// game from a click returns to the main menu while the controller that ran
+// the click is still at work.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/MvController.h"
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+#include "engine/ui/MvUIButtons.h"
+#include "engine/ui/MvUIControl.h"
+#include "frontend/frontend_play_support.h"
+#include "game/frontend/MvKRNCameraCtrls.h"
+#include "game/frontend/MvKRNStateMainMenu.h"
+#include "game/frontend/MvKRNStatesPlay.h"
+#include "game/world/MvKRNPlayer.h"
+
+namespace fronttest {
+namespace {
+
+using enginetest::RunInChild;
+
+const char kMainMenu[] = "MvKRNGameStateMainMenu";
+const char kPlaying[] = "MvKRNGameStatePlaying";
+
+MvUIControl* Control(MvKRNGame* game, const char* id) { return game->GetHUD()->GetControl(MvStringT<char>(id), true); }
+
+// Moves the cursor onto the control, clicks and runs the frame.
+void ClickControl(MvKRNGame* game, const char* id) {
+  // A dialog makes its option buttons when first drawn.
+  game->Draw(Engine().Render());
+  MvUIControl* control = Control(game, id);
+  ASSERT_NE(control, nullptr) << id;
+  CursorAt(control->GetPosX() + control->GetWidth() / 2.0f, control->GetPosY() + control->GetHeight() / 2.0f);
+  Frame(game);
+  ClickLeft();
+  Frame(game);
+}
+
+MvController* Active(MvKRNGame* game) { return game->ActiveController(); }
+
+TEST(FrontMainMenu, ButtonsClickedWithTheMouseReachTheDispatcher) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, WithCursors(config));
+              ASSERT_NE(game, nullptr);
+              ASSERT_EQ(State(), kMainMenu);
+              ASSERT_NE(Active(game), nullptr);
+              EXPECT_TRUE(Active(game)->IsAExactly(MvKRNMenuCtrl::Type));
+              const float aspect = Engine().Render()->GetAspectRatio();
+              const struct {
+                const char* id;
+                float y;
+                const char* state;  // the state it leads to
+                const char* modal;  // or the dialog it opens
+              } buttons[] = {
+                  {"MMenuPlayGameBtn", 0.28f, kMainMenu, "dlg_newgame"},
+                  {"MMenuLoadGameBtn", 0.37f, "MvKRNGameStateLoadGameMenu", ""},
+                  {"MMenuOptionsBtn", 0.46f, "MvKRNGameStateOptions", ""},
+                  {"MMenuCreditsBtn", 0.64f, "MvKRNGameStateCredits", ""},
+                  {"MMenuExitGameBtn", 0.73f, kMainMenu, "dlg_exitgame"},
+              };
+              for (const auto& button : buttons) {
+                SCOPED_TRACE(button.id);
+                MvUIControl* control = Control(game, button.id);
+                ASSERT_NE(control, nullptr);
+                EXPECT_FLOAT_EQ(control->GetPosX(), 0.79f);
+                EXPECT_FLOAT_EQ(control->GetPosY(), button.y);
+                EXPECT_FLOAT_EQ(control->GetHeight(), 0.04f * aspect);
+                ClickControl(game, button.id);
+                EXPECT_EQ(State(), button.state);
+                EXPECT_EQ(ModalId(), button.modal);
+                Engine().GUI()->SetModalControl(nullptr);
+                if (State() != kMainMenu) game->ChangeToState(MvStringT<char>(kMainMenu));
+              }
+              // The mods slot has no control; a click beside the buttons does nothing.
+              EXPECT_EQ(Control(game, "MMenuModsBtn"), nullptr);
+              CursorAt(0.5f, 0.5f);
+              ClickLeft();
+              Frame(game);
+              EXPECT_EQ(State(), kMainMenu);
+              EXPECT_EQ(ModalId(), "");
+            }),
+            0);
+}
+
+TEST(FrontPlayStates, PauseAndInGameMenuStopAndResumeTheMap) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNMap* map = RunningMap();
+              MvKRNPlayer* player = Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 0, 0);
+              ASSERT_NE(player, nullptr);
+              player->PathTo(CellPoint(3, 3));
+              auto walked = [&](float seconds) {
+                const MvVector before = player->Location();
+                Frame(game, seconds);
+                return (player->Location() - before).Size();
+              };
+              EXPECT_GT(walked(0.1f), 0.0f);
+              const struct {
+                const char* state;
+                const char* control;  // shown only while in the state
+                bool menuController;
+              } stops[] = {{"MvKRNGameStatePaused", nullptr, false}, {"MvKRNGameStateInGameMenu", "ingamemenu", true}};
+              for (const auto& stop : stops) {
+                SCOPED_TRACE(stop.state);
+                game->ChangeToState(MvStringT<char>(stop.state));
+                EXPECT_EQ(walked(0.1f), 0.0f);
+                if (stop.control) {
+                  EXPECT_TRUE(Control(game, stop.control)->IsActive());
+                }
+                EXPECT_EQ(Active(game)->IsAExactly(MvKRNMenuCtrl::Type), stop.menuController);
+                game->ChangeToState(MvStringT<char>(kPlaying));
+                // The same game goes on: no new map, the rotating controller back.
+                EXPECT_EQ(RunningMap(), map);
+                EXPECT_NE(RotateCtrl(), nullptr);
+                EXPECT_TRUE(Control(game, "ingame")->IsActive());
+                if (stop.control) {
+                  EXPECT_FALSE(Control(game, stop.control)->IsActive());
+                }
+                EXPECT_GT(walked(0.1f), 0.0f);
+              }
+              // A modal control stops the map too; the playing state goes on.
+              ASSERT_TRUE(Click(game, "IGMenuExitBtn"));
+              EXPECT_EQ(walked(0.1f), 0.0f);
+              EXPECT_EQ(State(), kPlaying);
+            }),
+            0);
+}
+
+// The exit question's "Yes" clicked with the mouse: the dispatcher returns
+// to the main menu from inside the menu controller's click handling. The
+// camera keeps that controller until the menu's next step, which resets the
+// camera; the sanitizer build reports any use of a deleted controller.
+TEST(FrontPlayStates, ExitIngameFromAClickReturnsToTheMainMenu) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateInGameMenu"));
+              ClickControl(game, "IGMenuExitBtn");
+              ASSERT_EQ(ModalId(), "dlg_exitingamemenu");
+              // The dialog makes its option buttons with the device's fonts; the
+              // test device has none, so the "Yes" button is added as the dialog
+              // would add it.
+              game->Draw(Engine().Render());
+              if (!Control(game, "ExitIngame")) {
+                MvUIControl* dialog = const_cast<MvUIControl*>(Engine().GUI()->GetModalControl());
+                MvUIControlButton* yes = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
+                ASSERT_NE(yes, nullptr);
+                yes->Init();
+                yes->SetID(MvStringT<char>("ExitIngame"));
+                yes->SetArea(0.55f, 0.42f, 0.1f, 0.05f);
+                dialog->AddChildControl(yes);
+              }
+              MvController* clicking = Active(game);
+              ASSERT_TRUE(clicking->IsAExactly(MvKRNMenuCtrl::Type));
+
+              ClickControl(game, "ExitIngame");
+              EXPECT_EQ(State(), kMainMenu);
+              EXPECT_EQ(ModalId(), "");
+              auto* menu = static_cast<MvKRNGameStateMainMenu*>(game->GetCurrentState());
+              EXPECT_TRUE(menu->CameraResetPending());
+              EXPECT_EQ(Active(game), clicking);
+
+              Frame(game);
+              EXPECT_FALSE(menu->CameraResetPending());
+              ASSERT_NE(Active(game), nullptr);
+              EXPECT_TRUE(Active(game)->IsAExactly(MvKRNMenuCtrl::Type));
+              // Menu clicks keep working with the new controller.
+              ClickControl(game, "MMenuOptionsBtn");
+              EXPECT_EQ(State(), "MvKRNGameStateOptions");
+            }),
+            0);
+}
+
+TEST(FrontPlayStates, ANewGameStartsAtTheConfiguredLevel) {
+  const struct {
+    const char* extra;
+    unsigned level;
+    const char* state;
+  } cases[] = {{"", 1, kPlaying}, {"StartLevel=1\n", 1, kPlaying}, {"StartLevel=5\n", 5, "MvKRNGameStateInterlude"},
+               // No level 0: the new game stays at level 1.
+               {"StartLevel=0\n", 1, kPlaying}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    StagedTree tree;
+    ASSERT_EQ(RunInChild([&] {
+                FrontConfig config;
+                config.extra = c.extra;
+                MvKRNGame* game = StartPlaying(tree, config);
+                ASSERT_NE(game, nullptr);
+                ASSERT_NE(RunningMap(), nullptr);
+                EXPECT_EQ(RunningMap()->GetLevel(), c.level);
+                EXPECT_EQ(State(), c.state);
+                auto* playing = static_cast<MvKRNGameStatePlaying*>(game->GetState(MvStringT<char>(kPlaying)));
+                EXPECT_TRUE(playing->FadingIn());
+              }),
+              0);
+  }
+}
+
+}  // namespace
+}  // namespace fronttest
