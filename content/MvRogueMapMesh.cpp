@@ -1,0 +1,177 @@
+// MvRogueMap: level settings, level mesh and device buffers, saving and
+// tear-down, the configuration list and the debug export of the grid.
+#include <cstring>
+#include <string>
+
+#include "core/MvBin.h"
+// After MvBin.h: the archive templates need the complete stream.
+#include "containers/ContainerSerialize.h"
+#include "content/MvRogueLevelInfo.h"
+#include "content/MvRogueMap.h"
+#include "core/MvCfgFile.h"
+#include "core/mvLog.h"
+#include "core/mvRuntime.h"
+#include "engine/MvApplication.h"
+#include "engine/MvAudio.h"
+#include "engine/MvConfigCache.h"
+#include "engine/MvEngine.h"
+#include "engine/MvScriptDaemon.h"
+#include "engine/render/MvEffector.h"
+#include "engine/render/MvRenderBase.h"
+#include "engine/render/MvTextureBase.h"
+
+namespace {
+
+const uint32_t kLevelFVF = 0x152;
+const uint32_t kIndexBufferBytes = 10800;
+const unsigned kMaxCount = 500;
+static_assert(sizeof(MvKRNFloorVertex) == 36, "level vertices are 36 bytes");
+
+// A count from the level settings: clamped to 0..500 before it becomes an
+// integer (NaN counts as 0).
+uint32_t CountFrom(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value > static_cast<float>(kMaxCount)) return kMaxCount;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+// ---- Level settings ---------------------------------------------------------------------
+
+MvKRNLevelInfo* MvRogueMap::GenerateLevelInfo() {
+  MvKRNLevelInfo* info = nullptr;
+  for (int i = 0; i < objConfig.GetNumTypes(); ++i) {
+    const _KRNObjSpawnDef def = objConfig.GetType(i);
+    const int32_t l = static_cast<int32_t>(level);
+    if (std::strcmp(def.nativeType, "MvRogueLevelInfo") != 0 || def.Levels[0] > l || l > def.Levels[1]) continue;
+    MvDemoEntity* spawned = SpawnScripted(MvStringT<char>(def.name));
+    info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
+    if (spawned && !info) {
+      spawned->Destroy();
+      delete spawned;
+    }
+    if (info) info->SetDrawnByMap(false);
+    break;
+  }
+  ProcessLevelInfo(info);
+  return info;
+}
+
+void MvRogueMap::ProcessLevelInfo(MvKRNLevelInfo* info) {
+  MvKRNMap::ProcessLevelInfo(info);
+  MvRogueLevelInfo* rogueInfo = info ? static_cast<MvRogueLevelInfo*>(info->SafeCast(&MvRogueLevelInfo::Type)) : nullptr;
+  MvRenderBase* render = EngineAlive() ? Engine().Render() : nullptr;
+  MvEffectorMgr* fx = render ? render->FXMgr() : nullptr;
+  for (unsigned t = 0; t <= 7; ++t) {
+    if (rogueInfo) {
+      AddFloorEffector(static_cast<unsigned>(rogueInfo->GetEnvFX(t)));
+    } else {
+      AddFloorEffector(fx ? fx->GetEffector(MvStringT<char>("Shader3d")) : 0u);
+    }
+  }
+  if (info) {
+    // Music only with an audio device and [Audio] NoMusic present and 0.
+    MvAudioMgrBase* audio = EngineAlive() ? Engine().Audio() : nullptr;
+    MvConfigCache* config = EngineAlive() ? Engine().GetConfig() : nullptr;
+    MvSoundFX* music = audio ? audio->GetAudio(info->GetMusicID()) : nullptr;
+    int noMusic = 1;
+    if (music && config && config->GetInteger("Audio", "NoMusic", noMusic) && noMusic == 0) {
+      music->SetLooping(true);
+      music->SetVolume(0.05f);
+      audio->PlayAudio2D(info->GetMusicID());
+    }
+    cavernCount = CountFrom(info->GetCavernCount());
+    roomCount = CountFrom(info->GetRoomCount());
+    wallScale = info->GetWallScale();
+    density = info->GetDensity();
+    const MvStringT<char> hint = info->GetLevelHint();
+    MvGame* game = krnGame();
+    if (hint.GetLength() > 0 && game) game->ShowHint(hint);
+  }
+  if (cavernCount > kMaxCount) cavernCount = kMaxCount;
+  if (roomCount > kMaxCount) roomCount = kMaxCount;
+}
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+void MvRogueMap::BuildGeometry() {
+  DestroyGeometry();
+  MvKRNMap::BuildGeometry();
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      MvKRNCell* cell = GetCell(x, y);
+      if (!cell || !cell->IsOccupied()) continue;
+      if (!ShouldSkipFloor(x, y)) AddFloorTris(x, y);
+      AddWallTris(x, y);
+    }
+  }
+  CalculateMaxFloorType();
+  MvRenderBase* render = EngineAlive() ? Engine().Render() : nullptr;
+  if (!render) return;
+  const int n = vertices.GetCount();
+  if (n > 0) {
+    const uint32_t bytes = static_cast<uint32_t>(n) * sizeof(MvKRNFloorVertex);
+    const bool created = render->CreateVertexBuffer(&vertexBuffer, bytes, kLevelFVF, MP_Managed, RU_Static);
+    if (!created || !vertexBuffer ||
+        !vertexBuffer->Populate(0, reinterpret_cast<const uint8_t*>(&vertices[0]), bytes)) {
+      mvLogPrintf("WARNING: Failed to initiate MvRogueMap's vertex buffer");
+      return;
+    }
+  }
+  render->CreateIndexBuffer(&indexBuffer, kIndexBufferBytes, IDX_16, MP_SystemMem);
+}
+
+// ---- Saving and tear-down -------------------------------------------------------------------
+
+void MvRogueMap::Serialize(MvBin& bin) {
+  MvKRNMap::Serialize(bin);
+  bin.Stream(&roomCount, 4, 1);
+  bin.Stream(&cavernCount, 4, 1);
+  bin.Stream(&roomWidth, 4, 1);
+  bin.Stream(&roomHeight, 4, 1);
+  bin.Stream(&roomVariance, 4, 1);
+  bin.Stream(&cavernRadius, 4, 1);
+  bin.Stream(&cavernVariance, 4, 1);
+  pickupIndices.Serialize(bin);
+}
+
+void MvRogueMap::Destroy() {
+  DestroyGrid();
+  DestroyGeometry();
+  pickupIndices.RemoveAll();
+  MvKRNMap::Destroy();
+}
+
+void MvRogueMap::DebugDraw(MvRenderBase* const render) { MvKRNMap::DebugDraw(render); }
+
+// ---- Configuration list and export -------------------------------------------------------------
+
+bool MvRogueMap::LoadConfigList() {
+  const MvStringT<char> media = Engine().getMediaDir();
+  const std::string path = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Config\\main.cfg";
+  MvCfgFile file;
+  file.Open(path.c_str(), 0x1000001);
+  MvScriptDaemon* script = Engine().Script();
+  int count = 0;
+  if (!script || !script->LoadPropertyListSize("KRN", &file, "Configs", count) || count <= 0) {
+    mvLogDebugPrintf("ERROR: Failed to load Config list during MvKRNMap::LoadConfigList");
+    return false;
+  }
+  configFiles.RemoveAll();
+  for (int i = 0; i < count; ++i) configFiles.Add(MvStringT<char>());
+  if (!script->LoadPropertyList(&configFiles[0], count, "KRN", &file, "Configs")) {
+    mvLogDebugPrintf("ERROR: Failed to load Config list during MvKRNMap::LoadConfigList");
+    return false;
+  }
+  return true;
+}
+
+void MvRogueMap::ExportTestMap() {
+  char stamp[64] = {0};
+  mvGetLocalTimeString(stamp);
+  const MvStringT<char> media = Engine().getMediaDir();
+  const std::string folder = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Maps\\";
+  mvCreateDirectory(folder.c_str());
+  ExportGridToTGA((folder + stamp + ".tga").c_str());
+}

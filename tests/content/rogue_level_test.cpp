@@ -1,0 +1,315 @@
+// Whole levels through the generator map's Init on the world test fixture:
+// seeded reproduction, the player's start, population by difficulty, level
+// range and rarity, level settings, degenerate settings, the grid export,
+// the configured player class and the library's registration.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "content/MvRogueLevelInfo.h"
+#include "content/MvRogueMap.h"
+#include "content/rogue_test_support.h"
+#include "core/mvRuntime.h"
+#include "game/support/KRNWorldTest.h"
+#include "game/world/MvKRNPlayer.h"
+
+using roguetest::FloorCells;
+using roguetest::ReachableFloor;
+
+namespace {
+
+unsigned gFixedSeed = 4242;
+unsigned FixedSeed() { return gFixedSeed; }
+
+class RogueLevel : public krntest::WorldFixture {
+protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    mvSetRogueSeedSource(&FixedSeed);
+    WriteMediaFile("Config\\main.cfg", "[KRN]\nConfigs=Config\\objects.cfg\n");
+  }
+  void TearDown() override {
+    mvSetRogueSeedSource(nullptr);
+    WorldFixture::TearDown();
+  }
+
+  // Starts a game whose map is the generator map; the map or null.
+  MvRogueMap* Start(const std::string& objects, int difficulty = 1) {
+    WriteMediaFile("Config\\objects.cfg", objects);
+    StartGame(difficulty);
+    game->SetMapType(MvStringT<char>("MvRogueMap"));
+    game->CreateMap();
+    return Rogue();
+  }
+  MvRogueMap* Rogue() {
+    MvMap* map = game ? game->Map() : nullptr;
+    return map ? static_cast<MvRogueMap*>(map->SafeCast(&MvRogueMap::Type)) : nullptr;
+  }
+  // Runs a level change to the level.
+  void GoTo(unsigned level) {
+    Rogue()->SetLevel(level);
+    Rogue()->Step(0.0f);
+  }
+  // Valid map objects named name.
+  int Count(const std::string& name) {
+    int n = 0;
+    for (int id = 0; id < Rogue()->NumObjects(); ++id) {
+      MvGameObj* obj = Rogue()->GetObject(id);
+      if (obj && obj->IsValid() && name == obj->GetName()) ++n;
+    }
+    return n;
+  }
+  // Every valid map object named name stands on a dug cell.
+  void ExpectOnFloor(const std::string& name) {
+    for (int id = 0; id < Rogue()->NumObjects(); ++id) {
+      MvGameObj* obj = Rogue()->GetObject(id);
+      if (!obj || !obj->IsValid() || name != obj->GetName()) continue;
+      const MvVector at = obj->Location();
+      MvKRNCell* cell = Rogue()->GetCell(&at);
+      EXPECT_TRUE(cell && cell->IsOccupied()) << name;
+    }
+  }
+};
+
+const char* const kSettings =
+    "[Easy]\nType=MvRogueLevelInfo\nLevels=1,10\nRoomCount=4\nCavernCount=4\nDensity=50\n"
+    "[Late]\nType=MvRogueLevelInfo\nLevels=5,20\nRoomCount=3\nCavernCount=2\nDensity=90\n";
+
+TEST_F(RogueLevel, SameSeedGivesSameLevelAndThePlayerStandsOnFloor) {
+  ASSERT_NE(Start(kSettings), nullptr);
+  const auto first = roguetest::Picture(*Rogue());
+  MvActor* player = game->GetPlayer();
+  ASSERT_NE(player, nullptr);
+  const MvVector start = player->Location();
+  MvKRNCell* cell = Rogue()->GetCell(&start);
+  ASSERT_TRUE(cell && cell->IsOccupied());
+  int x = 0;
+  int y = 0;
+  Rogue()->GetCell(x, y, &start);
+  EXPECT_EQ(ReachableFloor(*Rogue(), x, y), FloorCells(*Rogue()));
+  EXPECT_FLOAT_EQ(start.y, player->GetDrawScale().y);
+
+  game->CreateMap();  // a new game on the same seed
+  EXPECT_EQ(roguetest::Picture(*Rogue()), first);
+  gFixedSeed = 99;
+  game->CreateMap();
+  EXPECT_NE(roguetest::Picture(*Rogue()), first);
+  gFixedSeed = 4242;
+}
+
+TEST_F(RogueLevel, LevelSettingsComeFromTheFirstDefinitionOfTheLevelsRange) {
+  ASSERT_NE(Start(kSettings), nullptr);
+  EXPECT_FLOAT_EQ(Rogue()->GetDensity(), 50.0f);
+  EXPECT_EQ(Count("Easy"), 1);
+  GoTo(7);  // both ranges hold 7: the first in table order wins
+  EXPECT_EQ(Rogue()->GetLevel(), 7u);
+  EXPECT_FLOAT_EQ(Rogue()->GetDensity(), 50.0f);
+  GoTo(12);
+  EXPECT_FLOAT_EQ(Rogue()->GetDensity(), 90.0f);
+  EXPECT_EQ(Count("Late"), 1);
+  EXPECT_EQ(Count("Easy"), 0);  // the old level's settings went with it
+  GoTo(30);                     // no settings: the last counts and density stay
+  EXPECT_FLOAT_EQ(Rogue()->GetDensity(), 90.0f);
+  EXPECT_EQ(Rogue()->GetFloorEffectors().GetCount(), 8);
+}
+
+struct PopulationCase {
+  int difficulty;
+};
+
+// Monsters: Guard (fixed, levels 1-5), Deep (fixed, levels 6-9), Tame
+// (fixed but never auto-spawned), Roamer (rejected half the time). Items:
+// Coin (always accepted), Hidden (never auto-spawned).
+const char* const kPopulation =
+    "[Lvl]\nType=MvRogueLevelInfo\nLevels=1,20\nRoomCount=4\nCavernCount=4\nDensity=75\n"
+    "[Guard]\nType=MvKRNActor\nRarity=0\nLevels=1,5\n"
+    "[Deep]\nType=MvKRNActor\nRarity=0\nLevels=6,9\n"
+    "[Tame]\nType=MvKRNActor\nRarity=0\nLevels=1,20\nNoAutoSpawn=1\n"
+    "[Roamer]\nType=MvKRNActor\nRarity=0.5\nLevels=1,20\n"
+    "[Coin]\nType=MvKRNPickup\nRarity=1\nLevels=1,20\n"
+    "[Hidden]\nType=MvKRNPickup\nRarity=1\nLevels=1,20\nNoAutoSpawn=1\n";
+
+TEST_F(RogueLevel, PopulationFollowsDifficultyLevelRangeAndRarity) {
+  for (int d : {0, 1, 2, 3}) {
+    ASSERT_NE(Start(kPopulation, d), nullptr);
+    for (unsigned level : {1u, 6u}) {
+      if (level != 1) GoTo(level);
+      const unsigned a = Rogue()->GetRoomCount() + Rogue()->GetCavernCount();
+      const int m = d == 0 ? a / 2 : d == 1 ? (a / 3) * 2 : d == 2 ? (a / 3) * 3 : (a / 3) * 4;
+      SCOPED_TRACE("difficulty " + std::to_string(d) + " level " + std::to_string(level));
+      EXPECT_EQ(Count("Guard"), level <= 5 ? 1 : 0);
+      EXPECT_EQ(Count("Deep"), level >= 6 ? 1 : 0);
+      EXPECT_EQ(Count("Tame"), 0);
+      EXPECT_EQ(Count("Hidden"), 0);
+      EXPECT_LE(Count("Roamer"), m);
+      EXPECT_EQ(Count("Coin"), m + 2 * d + 2);
+      for (const char* name : {"Guard", "Deep", "Roamer", "Coin"}) ExpectOnFloor(name);
+    }
+  }
+}
+
+TEST_F(RogueLevel, RarityOfMonstersRejectsAndOfItemsAccepts) {
+  // Over several levels a monster of rarity 0.5 is spawned on some tries
+  // and turned down on others; an item of rarity 1 is never turned down.
+  int roamers = 0;
+  int tries = 0;
+  ASSERT_NE(Start(kPopulation, 3), nullptr);
+  for (unsigned level = 1; level <= 8; ++level) {
+    if (level > 1) GoTo(level);
+    const unsigned a = Rogue()->GetRoomCount() + Rogue()->GetCavernCount();
+    roamers += Count("Roamer");
+    tries += static_cast<int>((a / 3) * 4);
+  }
+  EXPECT_GT(roamers, 0);
+  EXPECT_LT(roamers, tries);
+}
+
+// With the content's own monster and staircase classes registered: a
+// monster starts at least five cells' length from the player, and the
+// staircase stands on a cell whose eight neighbours are floor, reachable
+// from the player's start.
+TEST_F(RogueLevel, MonstersKeepTheirDistanceAndTheStaircaseIsReachable) {
+  const std::string objects = std::string(kPopulation) +
+                              "[Brute]\nType=Enemy\nRarity=0\nLevels=1,20\n"
+                              "[Stairs]\nType=Staircase\nLevels=1,20\n";
+  for (unsigned seed : {4242u, 7u, 1234u, 99999u}) {
+    gFixedSeed = seed;
+    ASSERT_NE(Start(objects, 1), nullptr);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MvActor* player = game->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const MvVector start = player->Location();
+    int px = 0;
+    int py = 0;
+    Rogue()->GetCell(px, py, &start);
+    ASSERT_EQ(Count("Brute"), 1);
+    ASSERT_EQ(Count("Stairs"), 1);
+    for (int id = 0; id < Rogue()->NumObjects(); ++id) {
+      MvGameObj* obj = Rogue()->GetObject(id);
+      if (!obj || !obj->IsValid()) continue;
+      const std::string name = obj->GetName();
+      const MvVector at = obj->Location();
+      if (name == "Brute") {
+        MvVector floorAt = at;
+        floorAt.y = 0.0f;
+        EXPECT_GE((floorAt - start).Size(), 5.0f * Rogue()->GridScale());
+      }
+      if (name == "Stairs") {
+        int sx = 0;
+        int sy = 0;
+        ASSERT_NE(Rogue()->GetCell(sx, sy, &at), nullptr);
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            MvKRNCell* cell = Rogue()->GetCell(sx + dx, sy + dy);
+            EXPECT_TRUE(!cell || cell->IsOccupied()) << dx << "," << dy;
+          }
+        }
+        // Every floor cell is reached from the start, the staircase's too.
+        EXPECT_TRUE(Rogue()->GetCell(sx, sy)->IsOccupied());
+        EXPECT_EQ(ReachableFloor(*Rogue(), px, py), FloorCells(*Rogue()));
+      }
+    }
+  }
+  gFixedSeed = 4242;
+}
+
+TEST_F(RogueLevel, DegenerateSettingsStillGiveAPlayableLevel) {
+  const char* const rows[] = {
+      "RoomCount=1\nCavernCount=0\nDensity=75\n",
+      "RoomCount=0\nCavernCount=0\nDensity=75\n",
+      "RoomCount=4\nCavernCount=4\nDensity=0\n",
+      "RoomCount=0\nCavernCount=1\nDensity=100\n",
+  };
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    const std::string objects = std::string("[Lvl]\nType=MvRogueLevelInfo\nLevels=1,20\n") + row +
+                                "[Guard]\nType=MvKRNActor\nRarity=0\nLevels=1,20\n"
+                                "[Coin]\nType=MvKRNPickup\nRarity=1\nLevels=1,20\n";
+    ASSERT_NE(Start(objects, 3), nullptr);
+    MvActor* player = game->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const MvVector at = player->Location();
+    MvKRNCell* cell = Rogue()->GetCell(&at);
+    ASSERT_TRUE(cell && cell->IsOccupied());
+    EXPECT_EQ(Count("Guard"), 1);
+    EXPECT_GE(Count("Coin"), 2);
+    ExpectOnFloor("Guard");
+    ExpectOnFloor("Coin");
+  }
+}
+
+TEST_F(RogueLevel, GridExportMatchesTheGrid) {
+  ASSERT_NE(Start(kSettings), nullptr);
+  Rogue()->ExportTestMap();
+  std::string file;
+  for (const auto& entry : std::filesystem::directory_iterator(MediaPath("Maps")))
+    file = entry.path().string();
+  ASSERT_FALSE(file.empty());
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int w = Rogue()->GridWidth();
+  const int h = Rogue()->GridHeight();
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(18 + 3 * w * h));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8, w);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[14]) | static_cast<unsigned char>(bytes[15]) << 8, h);
+  // Rows are stored bottom row first, pixels as blue, green, red: black
+  // rock, red tunnels, green caverns, blue rooms.
+  int mismatches = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t at = 18 + 3 * static_cast<size_t>((h - 1 - y) * w + x);
+      const unsigned b = static_cast<unsigned char>(bytes[at]);
+      const unsigned g = static_cast<unsigned char>(bytes[at + 1]);
+      const unsigned r = static_cast<unsigned char>(bytes[at + 2]);
+      MvKRNCell* cell = Rogue()->GetCell(x, y);
+      unsigned er = 0, eg = 0, eb = 0;
+      if (cell->IsOccupied()) {
+        switch (cell->GetFloorType()) {
+          case 1: er = 255; break;
+          case 2: eg = 255; break;
+          case 3: eb = 255; break;
+          default: er = 128; eg = 64; eb = 255; break;  // exit floor
+        }
+      }
+      mismatches += (r != er || g != eg || b != eb) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(RogueLevel, ConfiguredPlayerClassMustBeAPlayer) {
+  cache->SetString("KRN", "PlayerTypes", "Statue");
+  ASSERT_NE(Start(std::string(kSettings) + "[Statue]\nType=MvDemoEntity\n"), nullptr);
+  EXPECT_EQ(Count("Statue"), 0);
+  EXPECT_GE(LogCount("ERROR: Failed to spawn unknown type Statue"), 1);
+  MvActor* player = game->GetPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->IsA(MvKRNPlayer::Type));
+
+  cache->SetString("KRN", "PlayerTypes", "Hero");
+  ASSERT_NE(Start(std::string(kSettings) + "[Hero]\nType=MvKRNPlayer\n"), nullptr);
+  EXPECT_EQ(Count("Hero"), 1);
+}
+
+TEST_F(RogueLevel, LibraryLoadedByPathRegistersItsClasses) {
+  HMODULE library = mvLoadLibrary(BRANNOCK_LIBRARY_PATH);
+  ASSERT_NE(library, nullptr);
+  struct Row {
+    const char* name;
+    const dtiClass* parent;
+  } rows[] = {{"MvRogueMap", &MvKRNMap::Type}, {"MvRogueLevelInfo", &MvKRNLevelInfo::Type}};
+  for (const Row& row : rows) {
+    MvObject* object = Engine().Spawn(row.name);
+    ASSERT_NE(object, nullptr) << row.name;
+    EXPECT_TRUE(object->IsA(*row.parent));
+    EXPECT_STREQ(object->GetName(), row.name);
+    object->Destroy();
+    delete object;
+  }
+  mvFreeLibrary(library);
+}
+
+}  // namespace
