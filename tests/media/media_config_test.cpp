@@ -1,0 +1,437 @@
+// The default media folder's object configuration, read from the staged
+// media folder the way the game reads it: the files [KRN] Configs names,
+// with the game libraries [Engine] Libs names loaded. Every definition
+// resolves to a registered class through definitions loaded before it, the
+// names the code asks for exist, every name a definition refers to is
+// defined, the level settings lead to a completing level, every texture
+// and sound a definition names is in the staged media, every definition
+// spawns by name without a warning, and the content's map generates levels
+// of every world from them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "containers/TempLogFixture.h"
+#include "core/MvCfgFile.h"
+#include "core/MvFile.h"
+#include "engine/MvClassFactory.h"
+#include "engine/MvPickup.h"
+#include "engine/MvScriptDaemon.h"
+#include "engine/modules/world/WorldTestSupport.h"
+#include "game/support/KRNWorldTest.h"
+#include "game/world/MvKRNItem.h"
+#include "game/world/MvKRNSpawnDef.h"
+#include "game/world/MvKRNWeapon.h"
+#include "platform/win32/win32_file.h"
+#include "platform/win32/win32_library.h"
+
+namespace {
+
+const std::string kMedia = MV_STAGED_MEDIA_DIR;
+
+// A media-relative name as the game opens it.
+std::string MediaPath(const std::string& name) { return kMedia + "\\" + name; }
+
+// One section of one object configuration file.
+struct Section {
+  std::string name;
+  size_t file;  // index into the Configs list
+};
+
+class MediaConfig : public TempLogFixture {
+protected:
+  void SetUp() override {
+    TempLogFixture::SetUp();
+    useScript.reset(
+        new worldtest::ScopedEngineSlot<MvScriptDaemon>(worldtest::WorldEngineSlots::ScriptSlot(), &script));
+
+    MvCfgFile main;
+    ASSERT_TRUE(main.Open(MediaPath("Config\\main.cfg").c_str(), MVFILE_READONLY));
+    configs = ReadList(main, "KRN", "Configs");
+    libs = ReadList(main, "Engine", "Libs");
+    playerTypes = ReadList(main, "KRN", "PlayerTypes");
+    main.Close();
+    ASSERT_EQ(8u, configs.size());
+
+    for (const std::string& lib : libs) {
+      HMODULE module = LoadLibraryA(MediaPath("Libs\\" + lib + ".dll").c_str());
+      ASSERT_NE(nullptr, module) << lib << ": " << w32LastLibraryError();
+    }
+
+    for (size_t i = 0; i < configs.size(); ++i) {
+      files.push_back(std::make_unique<MvCfgFile>());
+      const std::string path = MediaPath(configs[i]);
+      ASSERT_TRUE(krnFileReadable(path.c_str())) << configs[i];
+      ASSERT_TRUE(table.LoadTypesFromFile(MvStringT<char>(path.c_str())));
+      ASSERT_TRUE(files[i]->Open(path.c_str(), MVFILE_READONLY));
+      char name[MvCfgFile::kLineSize];
+      size_t count = 0;
+      while (files[i]->GetNextSection(name)) {
+        sections.push_back(Section{name, i});
+        ++count;
+      }
+      EXPECT_GT(count, 0u) << configs[i] << " defines nothing";
+    }
+    ASSERT_EQ(sections.size(), static_cast<size_t>(table.GetNumTypes()));
+    for (int i = 0; i < table.GetNumTypes(); ++i) {
+      byName.emplace(table.GetType(i).name, i);
+      parents.insert(table.GetType(i).Type);
+    }
+  }
+
+  void TearDown() override {
+    for (auto& file : files) file->Close();
+    useScript.reset();
+    TempLogFixture::TearDown();
+  }
+
+  std::vector<std::string> ReadList(MvCfgFile& file, const char* section, const char* key) {
+    int count = 0;
+    if (!script.LoadPropertyListSize(section, &file, key, count) || count < 1) return {};
+    std::vector<MvStringT<char>> values(static_cast<size_t>(count));
+    if (!script.LoadPropertyList(values.data(), count, section, &file, key)) return {};
+    std::vector<std::string> out;
+    for (const MvStringT<char>& value : values) out.push_back(value.c_str());
+    return out;
+  }
+
+  // A key of a definition, with the Type inheritance of its own file.
+  std::string Text(const Section& s, const char* key) {
+    MvStringT<char> value;
+    return script.LoadProperty(value, s.name.c_str(), files[s.file].get(), key) ? std::string(value.c_str()) : "";
+  }
+  float Number(const Section& s, const char* key) {
+    float value = 0.0f;
+    return script.LoadProperty(value, s.name.c_str(), files[s.file].get(), key) ? value : 0.0f;
+  }
+  std::vector<std::string> List(const Section& s, const char* key) {
+    return ReadList(*files[s.file], s.name.c_str(), key);
+  }
+
+  bool Defined(const std::string& name) const { return byName.count(name) > 0; }
+  _KRNObjSpawnDef Def(const std::string& name) const { return table.GetType(byName.at(name)); }
+  std::string Native(const std::string& name) const { return Defined(name) ? Def(name).nativeType : ""; }
+
+  // Whether the class registry creates the class, and what it creates.
+  bool Registered(const std::string& cls) {
+    MvObject* object = ClassRegistry().Spawn(cls.c_str());
+    delete object;
+    return object != nullptr;
+  }
+  bool NativeIsA(const std::string& name, const dtiClass& type) {
+    const std::string native = Native(name);
+    const auto key = std::make_pair(native, &type);
+    const auto known = isA.find(key);
+    if (known != isA.end()) return known->second;
+    MvObject* object = ClassRegistry().Spawn(native.c_str());
+    const bool is = object && object->SafeCast(&type) != nullptr;
+    delete object;
+    isA.emplace(key, is);
+    return is;
+  }
+  // A definition that another names as its Type is a family, not a thing
+  // that appears in the game by itself.
+  bool IsFamily(const std::string& name) const { return parents.count(name) > 0; }
+  bool IsItem(const std::string& name) { return NativeIsA(name, MvKRNItem::Type); }
+
+  MvScriptDaemon script;
+  std::unique_ptr<worldtest::ScopedEngineSlot<MvScriptDaemon>> useScript;
+  std::vector<std::string> configs, libs, playerTypes;
+  std::vector<std::unique_ptr<MvCfgFile>> files;
+  std::vector<Section> sections;
+  MvKRNObjConfig table;
+  std::map<std::string, int> byName;
+  std::set<std::string> parents;
+  std::map<std::pair<std::string, const dtiClass*>, bool> isA;
+};
+
+TEST_F(MediaConfig, EveryDefinitionResolvesToARegisteredClassThroughEarlierDefinitions) {
+  std::set<std::string> seen;
+  for (int i = 0; i < table.GetNumTypes(); ++i) {
+    const _KRNObjSpawnDef def = table.GetType(i);
+    EXPECT_TRUE(seen.insert(def.name).second) << def.name << " is defined twice";
+    // The native type stored at load time: a parent defined later would
+    // leave the parent's name here, which is no class.
+    EXPECT_TRUE(Registered(def.nativeType)) << def.name << " ends in " << def.nativeType;
+  }
+}
+
+TEST_F(MediaConfig, NamesTheCodeAsksForExist) {
+  ASSERT_EQ(std::vector<std::string>{"Tollan"}, playerTypes);
+  EXPECT_EQ("MvKRNPlayer", Native("Tollan"));
+  EXPECT_EQ("Enemy", Native("ChestMonster"));
+  EXPECT_TRUE(IsItem("Rope"));
+  for (const char* hint : {"HintWelcome", "HintCamera", "HintCombat", "HintFliers", "HintMap", "HintQuickSlots",
+                           "HintEscPause", "HintLantern", "HintDropItem"}) {
+    ASSERT_TRUE(Defined(hint)) << hint;
+    EXPECT_EQ("MvKRNGameHint", Native(hint)) << hint;
+    EXPECT_FALSE(Text(sections[static_cast<size_t>(byName.at(hint))], "HintText").empty()) << hint;
+  }
+}
+
+TEST_F(MediaConfig, NamesTheDefinitionsReferToAreDefined) {
+  std::set<std::string> touchWeapons;
+  int monsters = 0, corpses = 0, pickups = 0;
+  for (const Section& s : sections) {
+    const std::string native = Native(s.name);
+    for (const char* key : {"Touch", "AmmoType", "UseRequires", "Hint", "LevelHint", "CompoundOf"}) {
+      const std::string target = Text(s, key);
+      if (!target.empty()) {
+        EXPECT_TRUE(Defined(target)) << s.name << " " << key << "=" << target;
+      }
+    }
+    for (const char* key : {"StartEquip", "CanCarry"}) {
+      for (const std::string& target : List(s, key)) {
+        EXPECT_TRUE(Defined(target)) << s.name << " " << key << " " << target;
+      }
+    }
+    // Mutator commands name their class: "MUT" + the part before "(".
+    for (const char* key : {"Special", "EquipEffects", "UseEffects", "HitEffects"}) {
+      for (const std::string& command : List(s, key)) {
+        const std::string cls = "MUT" + command.substr(0, command.find('('));
+        EXPECT_TRUE(Registered(cls)) << s.name << " " << key << " " << command;
+      }
+    }
+    const std::string touch = Text(s, "Touch");
+    if (!touch.empty()) {
+      touchWeapons.insert(touch);
+      EXPECT_TRUE(NativeIsA(touch, MvKRNWeapon::Type)) << s.name << " Touch=" << touch;
+    }
+    if (IsFamily(s.name)) continue;
+    if (native == "Enemy" && Number(s, "LeavesCorpse") > 0.0f) {
+      ++corpses;
+      EXPECT_TRUE(Defined(s.name + "PickupDead")) << s.name << " leaves no defined corpse";
+    }
+    if (native == "Enemy" && !Def(s.name).NoAutoSpawn) ++monsters;
+    // A pickup gives the item named by its name without "Pickup".
+    if (NativeIsA(s.name, MvPickup::Type)) {
+      ++pickups;
+      EXPECT_EQ(0u, s.name.rfind("Pickup", 0)) << s.name;
+      EXPECT_TRUE(IsItem(s.name.substr(6))) << s.name << " gives no item";
+    }
+  }
+  // Every item but a natural weapon can lie on the floor as a pickup.
+  int items = 0;
+  for (const Section& s : sections) {
+    if (!IsItem(s.name) || touchWeapons.count(s.name) || IsFamily(s.name)) continue;
+    ++items;
+    EXPECT_TRUE(Defined("Pickup" + s.name)) << s.name << " has no pickup";
+  }
+  EXPECT_GE(monsters, 10);
+  EXPECT_GE(corpses, 10);
+  EXPECT_GE(items, 30);
+  EXPECT_EQ(items, pickups);
+}
+
+TEST_F(MediaConfig, LevelSettingsLeadDownToACompletingLevel) {
+  // The settings of a level are the first level-settings definition whose
+  // range holds it; every level above it until the completing one needs
+  // stairs down, monsters and lantern oil.
+  auto holds = [](const _KRNObjSpawnDef& def, int level) { return def.Levels[0] <= level && level <= def.Levels[1]; };
+  int completing = 0;
+  for (int level = 1; level <= 1000 && completing == 0; ++level) {
+    const Section* settings = nullptr;
+    bool stairs = false, monster = false, oil = false;
+    for (int i = 0; i < table.GetNumTypes(); ++i) {
+      const _KRNObjSpawnDef def = table.GetType(i);
+      const std::string native = def.nativeType;
+      if (!holds(def, level)) continue;
+      if (native == "MvRogueLevelInfo" && !settings) settings = &sections[static_cast<size_t>(i)];
+      stairs = stairs || native == "Staircase";
+      monster = monster || (native == "Enemy" && !def.NoAutoSpawn);
+      if (!def.NoAutoSpawn && NativeIsA(def.name, MvPickup::Type)) {
+        oil = oil || Native(std::string(def.name).substr(6)) == "Fuel";
+      }
+    }
+    ASSERT_NE(nullptr, settings) << "no level settings for level " << level;
+    for (const char* key :
+         {"TunnelFloor", "RoomFloor", "CavernFloor", "TunnelWall", "RoomWall", "CavernWall", "ExitFloor", "Desc"}) {
+      EXPECT_FALSE(Text(*settings, key).empty()) << settings->name << " has no " << key;
+    }
+    int complete = 0;
+    script.LoadProperty(complete, settings->name.c_str(), files[settings->file].get(), "Complete");
+    if (complete > 0) {
+      completing = level;
+      break;
+    }
+    EXPECT_TRUE(stairs) << "no way down from level " << level;
+    EXPECT_TRUE(monster) << "no monster on level " << level;
+    EXPECT_TRUE(oil) << "no lantern oil on level " << level;
+  }
+  EXPECT_GT(completing, 10);
+}
+
+TEST_F(MediaConfig, EveryTextureAndSoundNamedIsInTheStagedMedia) {
+  auto exists = [](const std::string& name) { return krnFileReadable(MediaPath(name).c_str()); };
+  int named = 0;
+  for (const Section& s : sections) {
+    for (const char* key :
+         {"Icon",       "FacingIcon", "HUDIcon",     "MinimapIcon", "MinimapIconUsed", "UseCursor",  "OpenIcon",
+          "FireIcon",   "HintIcon",   "TunnelFloor", "RoomFloor",   "CavernFloor",     "TunnelWall", "RoomWall",
+          "CavernWall", "ExitFloor",  "HurtSound",   "DeathSound",  "RevealFirst",     "RevealAll",  "UseSound",
+          "EquipSound", "Music"}) {
+      const std::string name = Text(s, key);
+      if (name.empty()) continue;
+      ++named;
+      EXPECT_TRUE(exists(name)) << s.name << " " << key << "=" << name;
+    }
+    const std::string anims = Text(s, "AnimsDir");
+    if (!anims.empty()) {
+      for (const char* side : {"frmove", "bkmove"}) {
+        for (int frame = 0; frame < 4; ++frame) {
+          const std::string name = anims + "\\" + side + std::to_string(frame) + ".tga";
+          EXPECT_TRUE(exists(name)) << s.name << " AnimsDir frame " << name;
+        }
+      }
+    }
+    // Mutator icons: "MUT" + the command's name; a weakness also shows the
+    // icon of its damage edge, as do the edges of weapons.
+    for (const char* key : {"Special", "EquipEffects", "UseEffects", "HitEffects"}) {
+      for (const std::string& command : List(s, key)) {
+        const size_t open = command.find('(');
+        const std::string base = command.substr(0, open);
+        EXPECT_TRUE(exists("Textures\\icons\\mutators\\MUT" + base + ".tga")) << s.name << " " << command;
+        if (base == "Prone" && open != std::string::npos) {
+          const std::string edge = command.substr(open + 1, command.size() - open - 2);
+          EXPECT_TRUE(exists("Textures\\icons\\mutators\\edges\\" + edge + ".tga")) << s.name << " " << command;
+        }
+      }
+    }
+    for (const std::string& edge : List(s, "Edge")) {
+      EXPECT_TRUE(exists("Textures\\icons\\mutators\\edges\\" + edge + ".tga")) << s.name << " Edge " << edge;
+    }
+  }
+  EXPECT_GT(named, 100);
+}
+
+// Every definition spawned by name through a running map, as the game
+// spawns them: each yields an object, and reading its keys logs no warning
+// or error (malformed numbers, lists of the wrong size, values that do not
+// fit).
+class MediaConfigSpawn : public krntest::WorldFixture {
+protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    MvScriptDaemon* script = Engine().Script();
+    ASSERT_NE(nullptr, script);
+    MvCfgFile main;
+    ASSERT_TRUE(main.Open(Staged("Config\\main.cfg").c_str(), MVFILE_READONLY));
+    const std::vector<std::string> libs = List(script, main, "Engine", "Libs");
+    const std::vector<std::string> configs = List(script, main, "KRN", "Configs");
+    main.Close();
+    for (const std::string& lib : libs) {
+      ASSERT_NE(nullptr, LoadLibraryA(Staged("Libs\\" + lib + ".dll").c_str())) << w32LastLibraryError();
+    }
+    // The staged files, copied into the fixture's media folder.
+    for (const std::string& config : configs) {
+      std::ifstream in(w32MapPath(Staged(config).c_str()));
+      std::stringstream text;
+      text << in.rdbuf();
+      ASSERT_FALSE(text.str().empty()) << config;
+      WriteMediaFile(config, text.str());
+      MvCfgFile file;
+      ASSERT_TRUE(file.Open(Staged(config).c_str(), MVFILE_READONLY));
+      char section[MvCfgFile::kLineSize];
+      while (file.GetNextSection(section)) sections.push_back(section);
+      file.Close();
+    }
+    krntest::TestMap::SetConfigFiles(configs);
+  }
+
+  static std::string Staged(const std::string& name) { return kMedia + "\\" + name; }
+  static std::vector<std::string> List(MvScriptDaemon* script, MvCfgFile& file, const char* section, const char* key) {
+    int count = 0;
+    if (!script->LoadPropertyListSize(section, &file, key, count) || count < 1) return {};
+    std::vector<MvStringT<char>> values(static_cast<size_t>(count));
+    if (!script->LoadPropertyList(values.data(), count, section, &file, key)) return {};
+    std::vector<std::string> out;
+    for (const MvStringT<char>& value : values) out.push_back(value.c_str());
+    return out;
+  }
+
+  std::vector<std::string> sections;
+};
+
+TEST_F(MediaConfigSpawn, EveryDefinitionSpawnsByNameWithoutWarnings) {
+  StartGame();
+  krntest::TestMap* map = Map();
+  ASSERT_NE(nullptr, map);
+  ASSERT_GT(sections.size(), 100u);
+  for (const std::string& name : sections) {
+    const std::vector<std::string> before = LogLines();
+    MvDemoEntity* spawned = map->SpawnScripted(MvStringT<char>(name.c_str()));
+    EXPECT_NE(nullptr, spawned) << name;
+    const std::vector<std::string> after = LogLines();
+    for (size_t i = before.size(); i < after.size(); ++i) {
+      EXPECT_EQ(std::string::npos, after[i].find("WARNING")) << name << ": " << after[i];
+      EXPECT_EQ(std::string::npos, after[i].find("ERROR")) << name << ": " << after[i];
+    }
+    if (spawned) {
+      spawned->Destroy();
+      delete spawned;
+    }
+  }
+}
+
+// Levels of every world generated by the content's own map from the
+// shipped configuration: each is dressed by its level settings, gets its
+// stairs down and its lantern oil, and nothing on the way logs a warning or
+// an error.
+TEST_F(MediaConfigSpawn, LevelsOfEveryWorldGenerateWithoutWarnings) {
+  std::ifstream in(w32MapPath(Staged("Config\\main.cfg").c_str()));
+  std::stringstream text;
+  text << in.rdbuf();
+  WriteMediaFile("Config\\main.cfg", text.str());
+  krntest::TestGame& game = StartGame();
+  game.SetMapType(MvStringT<char>("MvRogueMap"));
+  for (const unsigned level : {1u, 15u, 27u, 36u, 44u, 58u, 66u, 80u}) {
+    const size_t before = LogLines().size();
+    if (level == 1) {
+      game.CreateMap();
+    } else {
+      MvKRNMap* map = static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type));
+      ASSERT_NE(nullptr, map);
+      map->SetLevel(level);
+      map->Step(0.01f);
+    }
+    MvKRNMap* map = static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type));
+    ASSERT_NE(nullptr, map);
+    ASSERT_STREQ("MvRogueMap", map->GetName());
+    EXPECT_EQ(level, map->GetLevel());
+    const std::vector<std::string> after = LogLines();
+    for (size_t i = before; i < after.size(); ++i) {
+      EXPECT_EQ(std::string::npos, after[i].find("WARNING")) << level << ": " << after[i];
+      EXPECT_EQ(std::string::npos, after[i].find("ERROR")) << level << ": " << after[i];
+    }
+    int monsters = 0, stairs = 0, oil = 0, settings = 0;
+    for (int id = 0; id < map->NumObjects(); ++id) {
+      MvGameObj* object = map->GetObject(id);
+      if (!object || !object->IsValid()) continue;
+      const std::string name = object->GetName();
+      MvStringT<char> nativeText;
+      const std::string native = map->GetNativeBaseFor(name.c_str(), nativeText) ? nativeText.c_str() : "";
+      monsters += native == "Enemy" ? 1 : 0;
+      stairs += native == "Staircase" ? 1 : 0;
+      oil += name == "PickupOilFlask" ? 1 : 0;
+      settings += native == "MvRogueLevelInfo" ? 1 : 0;
+    }
+    // Random monsters may all be rejected on a small level; the final foe
+    // is placed on his level every time.
+    if (level == 80) {
+      EXPECT_GT(monsters, 0);
+    }
+    EXPECT_EQ(1, stairs) << level;
+    EXPECT_GE(oil, 1) << level;
+    EXPECT_EQ(1, settings) << level;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The real game, headless, on the default media: a copy of the staged
+// run-time tree (host, libraries, plug-ins, Media) runs a fixed number of
+// frames with debug lines on, once as shipped and once straight into the
+// main menu, and its log names no texture, sound, font, configuration
+// file, definition or configuration value that could not be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/HostProcess.h"
+#include "support/TempFolder.h"
+
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& each : lines) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+// Runs the host of the copied tree with the given arguments from the tree's
+// root; its exit code, -1 when it did not end normally.
+int RunHost(const fs::path& root, const std::vector<std::string>& arguments) {
+  return mvtest::RunHostProcess((root / "bin" / "morvane").string(), root.string(), arguments,
+                                MV_LSAN_SUPPRESSIONS);
+}
+
+// Lines of a log that name something the game could not read: textures,
+// fonts, game libraries and object configuration files that fail to load;
+// sounds that fail to load; missing width tables; definitions and mutators
+// that are not defined; configuration values that are malformed or too
+// long; class names (application, states, definitions) nobody registered.
+::testing::AssertionResult NothingMissing(const std::vector<std::string>& log) {
+  const char* const missing[] = {"Failed to load",
+                                 "AUDIO: Failed to prepare audio",
+                                 "glyphs use their full cell width",
+                                 "Failed to spawn",
+                                 "is not a number",
+                                 "cut to",
+                                 "needs four entries",
+                                 "is longer than",
+                                 "Spawn definition name too long",
+                                 "is not registered"};
+  for (const std::string& line : log) {
+    for (const char* text : missing) {
+      if (line.find(text) != std::string::npos) return ::testing::AssertionFailure() << line;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class MediaHostRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.Made());
+    std::error_code error;
+    // bin/Media is a link to the media folder beside bin/: copied as a link.
+    fs::copy(MV_STAGE_DIR, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    ASSERT_FALSE(error) << error.message();
+    fs::remove(root / "bin" / "log.txt", error);
+  }
+
+  // Runs the game in its default media folder "Media" with debug lines for
+  // the given number of frames; the lines of its log.
+  std::vector<std::string> Run(int frames) {
+    std::error_code error;
+    fs::remove(root / "bin" / "log.txt", error);
+    EXPECT_EQ(0, RunHost(root, {"--debug", "--frames", std::to_string(frames)}));
+    return ReadLines(root / "bin" / "log.txt");
+  }
+
+  mvtest::TempFolder temp{"mv_media_run"};
+  const fs::path root{temp.Path()};
+};
+
+TEST_F(MediaHostRun, DefaultMediaLeaveNothingMissingInTheLog) {
+  const std::vector<std::string> log = Run(200);
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Contains(log, "AUDIO: Loaded Media\\Sounds\\error.wav"));
+  EXPECT_TRUE(Contains(log, "Engine: Loaded lib brannock"));
+  EXPECT_TRUE(Contains(log, "Connected to game: Brannock"));
+  EXPECT_TRUE(Contains(log, "Exit granted"));
+  // The default font of main.cfg was made an effect (listed at exit).
+  int fontEffects = 0;
+  for (const std::string& line : log) {
+    const bool listed = line.rfind("Hash ", 0) == 0;
+    if (listed && line.find(": FX_Fonts\\fontVanilla.tga, IDX ") != std::string::npos) ++fontEffects;
+  }
+  EXPECT_EQ(1, fontEffects);
+  EXPECT_TRUE(NothingMissing(log));
+}
+
+TEST_F(MediaHostRun, MainMenuWithoutTheIntroLeavesNothingMissingInTheLog) {
+  // The same media with the intro switched off: the game starts in the
+  // main menu, which plays its music.
+  const fs::path config = root / "Media" / "Config" / "main.cfg";
+  std::vector<std::string> lines = ReadLines(config);
+  int switched = 0;
+  for (std::string& line : lines) {
+    if (line == "ShowIntro=1") {
+      line = "ShowIntro=0";
+      ++switched;
+    }
+  }
+  ASSERT_EQ(1, switched);
+  {
+    std::ofstream out(config, std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  const std::vector<std::string> log = Run(30);
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Contains(log, "AUDIO: Loaded Media\\Sounds\\music\\loop03.wav"));
+  EXPECT_TRUE(Contains(log, "Exit granted"));
+  EXPECT_TRUE(NothingMissing(log));
+}
+
+}  // namespace
