@@ -1,5 +1,10 @@
 #include "game/frontend/MvKRNGameState.h"
 
+#include "engine/MvApplication.h"
+#include "engine/MvEngine.h"
+#include "engine/ui/MvHUD.h"
+#include "engine/ui/MvUIControl.h"
+
 MV_IMPLEMENT_SPAWNABLE(MvKRNGameState, MvBaseState)
 
 MvKRNGameState::MvKRNGameState() {}
@@ -13,3 +18,20 @@ void MvKRNGameState::DrawHUD(MvRenderBase* const) {}
 bool MvKRNGameState::LeftClick() { return false; }
 
 bool MvKRNGameState::RightClick() { return false; }
+
+MvGame* KRNAsGame(MvStateMachine* machine) {
+  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
+}
+
+MvUIControl* KRNAddScreenRoot(MvStateMachine* owner, const char* id, bool active) {
+  MvGame* game = KRNAsGame(owner);
+  MvHUD* hud = game ? game->GetHUD() : nullptr;
+  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  if (!root) return nullptr;
+  root->Init();
+  root->SetID(MvStringT<char>(id));
+  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
+  if (!active) root->SetActive(false);
+  hud->AddChildControl(root);
+  return root;
+}

@@ -9,7 +9,9 @@
 #include "engine/MvClassFactory.h"
 #include "engine/MvStateMachine.h"
 
+class MvGame;
 class MvRenderBase;
+class MvUIControl;
 
 class MvKRNGameState : public MvBaseState {
   MV_DECLARE_SPAWNABLE(MvKRNGameState, MvBaseState)
@@ -32,3 +34,9 @@ class MvKRNGameState : public MvBaseState {
   // (-1) until a menu state loads its music.
   static MvAudioID menuMusicSFX;
 };
+
+// The game that owns a state machine; null when it is not a game.
+MvGame* KRNAsGame(MvStateMachine* machine);
+// A screen's root control: a full-screen control with the given id added
+// to the owner game's heads-up display, active or not; null without one.
+MvUIControl* KRNAddScreenRoot(MvStateMachine* owner, const char* id, bool active);

@@ -69,12 +69,8 @@ const CreditLine kCredits[] = {
 
 MvApplication* RunningApp() { return EngineAlive() ? Engine().App() : nullptr; }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
-  MvGame* game = AsGame(RunningApp());
+  MvGame* game = KRNAsGame(RunningApp());
   return game ? game->GetHUD() : nullptr;
 }
 
@@ -97,15 +93,8 @@ bool MvKRNGameStateCredits::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float aspect = render ? render->GetAspectRatio() : 1.0f;
-  MvGame* game = AsGame(GetOwner());
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* root = KRNAddScreenRoot(GetOwner(), kRootId, false);
   if (!root) return true;
-  root->Init();
-  root->SetID(MvStringT<char>(kRootId));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  root->SetActive(false);
-  hud->AddChildControl(root);
   if (MvUIControlButton* ok = Engine().Spawn<MvUIControlButton>("MvUIControlButton")) {
     ok->Init();
     ok->SetArea(0.7f, 0.5f, 0.18f, 0.05f * aspect);
@@ -119,7 +108,7 @@ bool MvKRNGameStateCredits::Init() {
 
 void MvKRNGameStateCredits::OnEntry() {
   MvBaseState::OnEntry();
-  if (MvHUD* hud = AsGame(GetOwner()) ? AsGame(GetOwner())->GetHUD() : nullptr) {
+  if (MvHUD* hud = KRNAsGame(GetOwner()) ? KRNAsGame(GetOwner())->GetHUD() : nullptr) {
     hud->ActivateControl(MvStringT<char>(kRootId), true);
   }
   mfScroll = kScrollStart;

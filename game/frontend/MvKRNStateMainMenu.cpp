@@ -45,13 +45,9 @@ const float kButtonH = 0.04f;  // times the aspect ratio
 const float kModsY = 0.55f;
 const float kPictureDepth = 0.5f;
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
   MvApplication* app = EngineAlive() ? Engine().App() : nullptr;
-  MvGame* game = AsGame(app);
+  MvGame* game = KRNAsGame(app);
   return game ? game->GetHUD() : nullptr;
 }
 
@@ -72,14 +68,8 @@ bool MvKRNGameStateMainMenu::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float aspect = render ? render->GetAspectRatio() : 1.0f;
-  MvGame* game = AsGame(GetOwner());
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* root = KRNAddScreenRoot(GetOwner(), kRootId, true);
   if (!root) return true;
-  root->Init();
-  root->SetID(MvStringT<char>(kRootId));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  hud->AddChildControl(root);
   for (const ButtonDef& def : kButtons) {
     MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
     if (!button) continue;

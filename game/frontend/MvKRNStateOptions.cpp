@@ -32,12 +32,8 @@ const MvARGB kRollover(255, 255, 244, 0);
 
 MvApplication* RunningApp() { return EngineAlive() ? Engine().App() : nullptr; }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
-  MvGame* game = AsGame(RunningApp());
+  MvGame* game = KRNAsGame(RunningApp());
   return game ? game->GetHUD() : nullptr;
 }
 
@@ -111,15 +107,8 @@ bool MvKRNGameStateOptions::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float h = 0.05f * (render ? render->GetAspectRatio() : 1.0f);
-  MvGame* game = AsGame(GetOwner());
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* root = KRNAddScreenRoot(GetOwner(), kRootId, false);
   if (!root) return true;
-  root->Init();
-  root->SetID(Str(kRootId));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  root->SetActive(false);
-  hud->AddChildControl(root);
 
   AddButton(root, "OptionsOKBtn", 0.7f, h, "Textures\\ui\\menus\\ok.tga", "Textures\\ui\\menus\\okover.tga");
   AddButton(root, "OptionsCancelBtn", 0.12f, h, "Textures\\ui\\menus\\cancel.tga",
@@ -162,7 +151,7 @@ bool MvKRNGameStateOptions::Init() {
 
 void MvKRNGameStateOptions::OnEntry() {
   MvBaseState::OnEntry();
-  MvGame* game = AsGame(GetOwner());
+  MvGame* game = KRNAsGame(GetOwner());
   MvHUD* hud = game ? game->GetHUD() : nullptr;
   if (!hud) return;
   hud->ActivateControl(Str(kRootId), true);

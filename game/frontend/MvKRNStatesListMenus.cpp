@@ -39,12 +39,8 @@ const ListMenu kModsMenu = {kModsRoot, "ModsLoadBtn", kModsList, "MODS"};
 
 MvApplication* RunningApp() { return EngineAlive() ? Engine().App() : nullptr; }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
-  MvGame* game = AsGame(RunningApp());
+  MvGame* game = KRNAsGame(RunningApp());
   return game ? game->GetHUD() : nullptr;
 }
 
@@ -71,15 +67,8 @@ void AddButton(MvUIControl* root, const char* id, float x, const char* texture, 
 }
 
 void BuildListMenu(MvStateMachine* owner, const ListMenu& menu) {
-  MvGame* game = AsGame(owner);
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* root = KRNAddScreenRoot(owner, menu.root, false);
   if (!root) return;
-  root->Init();
-  root->SetID(Str(menu.root));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  root->SetActive(false);
-  hud->AddChildControl(root);
   AddButton(root, menu.loadId, 0.7f, "Textures\\ui\\menus\\load.tga", "Textures\\ui\\menus\\loadover.tga");
   AddButton(root, "LoadBackBtn", 0.12f, "Textures\\ui\\menus\\cancel.tga", "Textures\\ui\\menus\\cancelover.tga");
   if (MvUIControlListBox* list = Engine().Spawn<MvUIControlListBox>("MvUIControlListBox")) {

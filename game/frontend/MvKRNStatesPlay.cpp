@@ -43,10 +43,6 @@ MvGame* RunningGame() {
   return app && app->IsA(MvGame::Type) ? static_cast<MvGame*>(app) : nullptr;
 }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
   MvGame* game = RunningGame();
   return game ? game->GetHUD() : nullptr;
@@ -59,20 +55,6 @@ void ControllerInput() {
   MvApplication* app = RunningApp();
   MvController* controller = app ? app->ActiveController() : nullptr;
   if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-}
-
-// A full-screen root control below the owner game's display; null without
-// one.
-MvUIControl* AddScreenRoot(MvStateMachine* owner, const char* id) {
-  MvGame* game = AsGame(owner);
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
-  if (!root) return nullptr;
-  root->Init();
-  root->SetID(MvStringT<char>(id));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  hud->AddChildControl(root);
-  return root;
 }
 
 // The running map and its minimap draw with the engine's render device.
@@ -96,7 +78,7 @@ void MvKRNGameStatePlaying::Serialize(MvBin& bin) { MvKRNGameState::Serialize(bi
 
 bool MvKRNGameStatePlaying::Init() {
   MvBaseState::Init();
-  if (MvUIControl* root = AddScreenRoot(GetOwner(), kPlayingRoot)) root->SetActive(false);
+  KRNAddScreenRoot(GetOwner(), kPlayingRoot, false);
   mbFadeIn = true;
   return true;
 }
@@ -166,7 +148,7 @@ void MvKRNGameStatePlaying::Step(float dt) {
 }
 
 void MvKRNGameStatePlaying::Draw(MvRenderBase* const) {
-  MvGame* game = AsGame(GetOwner());
+  MvGame* game = KRNAsGame(GetOwner());
   if (game && game->Map()) game->Map()->Draw(Engine().Render());
 }
 
@@ -258,7 +240,7 @@ bool MvKRNGameStateInGameMenu::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float buttonH = (render ? render->GetAspectRatio() : 1.0f) * 0.05f;
-  MvUIControl* root = AddScreenRoot(GetOwner(), kMenuRoot);
+  MvUIControl* root = KRNAddScreenRoot(GetOwner(), kMenuRoot, true);
   if (!root) return true;
   for (const MenuButton& def : kMenuButtons) {
     MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");

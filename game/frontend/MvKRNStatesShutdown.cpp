@@ -43,12 +43,8 @@ const float kButtonH = 0.05f;  // times the aspect ratio
 
 MvApplication* RunningApp() { return EngineAlive() ? Engine().App() : nullptr; }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
 MvHUD* RunningHUD() {
-  MvGame* game = AsGame(RunningApp());
+  MvGame* game = KRNAsGame(RunningApp());
   return game ? game->GetHUD() : nullptr;
 }
 
@@ -73,15 +69,8 @@ bool MvKRNGameStateShuttingDown::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float h = kButtonH * (render ? render->GetAspectRatio() : 1.0f);
-  MvGame* game = AsGame(GetOwner());
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* root = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* root = KRNAddScreenRoot(GetOwner(), kSplashRoot, false);
   if (!root) return true;
-  root->Init();
-  root->SetID(MvStringT<char>(kSplashRoot));
-  root->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  root->SetActive(false);
-  hud->AddChildControl(root);
   for (const SplashButton& def : kSplashButtons) {
     MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
     if (!button) continue;
@@ -166,7 +155,7 @@ void MvKRNGameStateModal::Draw(MvRenderBase* const render) {
   MvApplication* app = RunningApp();
   if (!render || !app || !app->Map()) return;
   app->Map()->Draw(render);
-  MvGame* game = AsGame(app);
+  MvGame* game = KRNAsGame(app);
   if (MvMiniMap* minimap = game ? game->GetMiniMap() : nullptr) minimap->Draw(render);
 }
 

@@ -36,11 +36,7 @@ const float kInterludeFadeSeconds = 2.0f;
 
 MvApplication* RunningApp() { return EngineAlive() ? Engine().App() : nullptr; }
 
-MvGame* AsGame(MvStateMachine* machine) {
-  return machine && machine->IsA(MvGame::Type) ? static_cast<MvGame*>(machine) : nullptr;
-}
-
-MvGame* RunningGame() { return AsGame(RunningApp()); }
+MvGame* RunningGame() { return KRNAsGame(RunningApp()); }
 
 MvHUD* RunningHUD() {
   MvGame* game = RunningGame();
@@ -156,14 +152,8 @@ bool MvKRNGameStateWorldComplete::Init() {
   MvBaseState::Init();
   MvRenderBase* render = Engine().Render();
   const float buttonH = (render ? render->GetAspectRatio() : 1.0f) * 0.05f;
-  MvGame* game = AsGame(GetOwner());
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvUIControl* node = hud ? Engine().Spawn<MvUIControl>("MvUIControl") : nullptr;
+  MvUIControl* node = KRNAddScreenRoot(GetOwner(), kSaveNode, true);
   if (!node) return true;
-  node->Init();
-  node->SetID(MvStringT<char>(kSaveNode));
-  node->SetArea(0.0f, 0.0f, 1.0f, 1.0f);
-  hud->AddChildControl(node);
 
   if (MvUIControlEditBox* box = Engine().Spawn<MvUIControlEditBox>("MvUIControlEditBox")) {
     box->Init();
@@ -212,7 +202,7 @@ void MvKRNGameStateWorldComplete::Step(float dt) {
 }
 
 void MvKRNGameStateWorldComplete::Draw(MvRenderBase* const render) {
-  MvGame* game = AsGame(GetOwner());
+  MvGame* game = KRNAsGame(GetOwner());
   if (game && game->Map()) game->Map()->Draw(Engine().Render());
   if (render) render->DrawFadeTile(0.5f, 0.001f);
 }
