@@ -1,0 +1,141 @@
+// The host's run (MvHost.h). It opens the log, reads the media folder's
+// "\Config\main.cfg" into the game's configuration cache (a missing file is
+// created with the game's default text), starts the engine, creates the
+// application class that [KRN] AppType names, launches it, runs the frame
+// loop and writes the configuration back at the end, the game's section
+// included.
+#include "host/MvHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/MvCfgFile.h"
+#include "core/MvLogFile.h"
+#include "core/mvRuntime.h"
+#include "engine/MvApplication.h"
+#include "engine/MvEngine.h"
+#include "engine/render/MvRenderBase.h"
+#include "game/world/MvKRNConfig.h"
+#include "platform/win32/win32_messages.h"
+
+namespace {
+
+// Used when the configuration names no application class: the game's own.
+const char kDefaultAppType[] = "MvKRNGame";
+
+// Takes and dispatches every waiting message; false when the quit message
+// came.
+bool PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return false;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return true;
+}
+
+void RunFrames(long frameLimit, MvHostObserver* observer) {
+  MvEngine& engine = Engine();
+  float last = mvGetSystemTime();
+  for (long frame = 0; !GExit && (frameLimit == 0 || frame < frameLimit); ++frame) {
+    if (observer && !observer->BeforeFrame(frame)) break;
+    if (!PumpMessages() || GExit) break;
+    const float now = mvGetSystemTime();
+    engine.FrameStarted() = now;
+    const float dt = now - last;
+    last = now;
+    engine.ProcessGlobalUserInput();
+    if (GExit) break;
+    engine.Step(dt);
+    if (GExit) break;
+    MvRenderBase* render = engine.Render();
+    if (render && engine.App()) {
+      render->PreRender(PRCF_ClearAll);
+      engine.App()->Draw(render);
+      render->EndRender();
+    }
+    if (observer) observer->AfterFrame(frame);
+  }
+}
+
+}  // namespace
+
+void MvHostPrintUsage() {
+  std::fprintf(stderr, "usage: morvane [--media <folder>] [--debug] [--frames <n>]\n");
+}
+
+bool MvHostParseOptions(int argc, char** argv, MvHostOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--debug") {
+      options.debug = true;
+    } else if (arg == "--media" && i + 1 < argc) {
+      options.media = argv[++i];
+      // Media paths are the folder followed by "\...": no trailing separator.
+      while (!options.media.empty() && (options.media.back() == '\\' || options.media.back() == '/')) {
+        options.media.pop_back();
+      }
+      if (options.media.empty()) return false;
+    } else if (arg == "--frames" && i + 1 < argc) {
+      char* end = nullptr;
+      options.frames = std::strtol(argv[++i], &end, 10);
+      if (!end || *end != '\0' || options.frames < 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
+  // No resources on this platform: any token stands for the program's module.
+  static char moduleToken;
+  GInstance = reinterpret_cast<HINSTANCE>(&moduleToken);
+  GIsDebug = options.debug;
+  if (!GLog.Init()) std::fprintf(stderr, "morvane: cannot create log.txt\n");
+
+  const std::string configPath = options.media + "\\Config\\main.cfg";
+  MvKRNCfgFile configFile;
+  MvKRNConfigCache cache;
+  if (!configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE) ||
+      !cache.ReadConfigFromFile(&configFile)) {
+    std::fprintf(stderr, "morvane: cannot read %s\n", configPath.c_str());
+    GLog.printf("ERROR: Cannot read the configuration file %s", configPath.c_str());
+    return 1;
+  }
+
+  MvEngine& engine = Engine();
+  engine.SetConfig(&cache);
+  engine.setMediaDir(MvStringT<char>(options.media.c_str()));
+
+  int exitCode = 0;
+  if (!engine.Init(0, 0, 0)) {
+    std::fprintf(stderr, "morvane: the engine could not start; see log.txt\n");
+    exitCode = 1;
+  } else {
+    MvStringT<char> appType;
+    if (!cache.GetString(MvKRNConfigCache::kSection, "AppType", appType)) appType = kDefaultAppType;
+    MvObject* spawned = engine.Spawn(appType.c_str());
+    MvApplication* app = MvApplication::Cast(spawned);
+    if (!app) {
+      delete spawned;
+      GLog.printf("ERROR: %s is not a registered application class", appType.c_str());
+      std::fprintf(stderr, "morvane: %s is not a registered application class; see log.txt\n", appType.c_str());
+      exitCode = 1;
+    } else {
+      engine.SetApp(app);
+      MvStringT<char> map;
+      cache.GetString("App", "Launch", map);
+      engine.Launch(map.GetLength() > 0 ? map.c_str() : nullptr, 0, 0, 0, false);
+      if (observer) observer->Started();
+      RunFrames(options.frames, observer);
+    }
+  }
+
+  // Settings changed during the run (safe mode, display, options) reach the
+  // file only here.
+  if (!cache.WriteConfigToFile(&configFile)) GLog.WriteLine("WARNING: Failed to write the configuration file");
+  engine.Exit();
+  return exitCode;
+}
