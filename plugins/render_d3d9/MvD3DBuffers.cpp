@@ -268,6 +268,62 @@ bool MvD3DRenDev::SetTexture(uint32_t textureIndex, eTextureType type, uint32_t 
 
 // ---- MvD3DRenDev: draw calls -------------------------------------------------------
 
+void MvD3DRenDev::SetPassStates(int passIndex, uint32_t flags, bool stageOne) {
+  // A draw of the same kind of pass as the one before, with no state
+  // changed in between, would only repeat recorded values. Stages 0 and 1
+  // are recorded; any other stage is always sent.
+  const bool anyFlag = flags != 0;
+  const bool secondStage = (flags & PASS_SecondStage) != 0;
+  const uint32_t key = static_cast<uint32_t>(passIndex) << 3 | (anyFlag ? 4u : 0u) | (secondStage ? 2u : 0u) |
+                       (stageOne ? 1u : 0u);
+  const bool recorded = passIndex == 0 || passIndex == 1;
+  if (recorded && passStatesMark == stateChanges && passStatesKey == key) return;
+  if (anyFlag) {
+    SetTextureStageState(passIndex, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetTextureStageState(passIndex, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    SetTextureStageState(passIndex, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+  }
+  if (stageOne) {
+    if (secondStage) {
+      SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MULTIPLYADD);
+      SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    } else {
+      SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    }
+  }
+  passStatesMark = recorded ? stateChanges : 0;
+  passStatesKey = key;
+}
+
+void MvD3DRenDev::BindShader(IDirect3DVertexDeclaration9* declaration, IDirect3DVertexShader9* shader,
+                             bool report) {
+  if (!iDxRender9) return;
+  // Passes of most draws share one declaration and shader: they are sent
+  // only when they differ from what this device was last given.
+  const bool known = boundShaderDevice == iDxRender9;
+  bool ok = true;
+  if (!known || declaration != boundDeclaration) {
+    if (FAILED(iDxRender9->SetVertexDeclaration(declaration))) {
+      ok = false;
+      if (report) GLog.DebugPrintf("ERROR: SetVertexDeclaration failed");
+    }
+  }
+  if (!known || shader != boundShader) {
+    if (FAILED(iDxRender9->SetVertexShader(shader))) {
+      ok = false;
+      if (report) GLog.DebugPrintf("ERROR: SetVertexShader failed");
+    }
+  }
+  if (ok) {
+    boundShaderDevice = iDxRender9;
+    boundDeclaration = declaration;
+    boundShader = shader;
+  } else {
+    ForgetBoundShader();
+  }
+}
+
 namespace {
 
 // The current effector, or null when the id names no effector.
@@ -299,27 +355,11 @@ MvRenderResult MvD3DRenDev::DrawPrimitive(uint32_t primType, MvVertexBufferBase*
   --passIndex;
 
   SetAlpha((pass->flags & PASS_AlphaFromDiffuse) != 0);
-  if (pass->flags != 0) {
-    SetTextureStageState(passIndex, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetTextureStageState(passIndex, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    SetTextureStageState(passIndex, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-  }
+  SetPassStates(passIndex, pass->flags, true);
   SetTexture(static_cast<uint32_t>(pass->texture), (pass->flags & PASS_DynamicTexture) ? TT_Dynamic : TT_Static, 0);
-  if (pass->flags & PASS_SecondStage) {
-    SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MULTIPLYADD);
-    SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-  } else {
-    SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  }
-  if (FAILED(iDxRender9->SetVertexDeclaration(pass->declaration))) {
-    GLog.DebugPrintf("ERROR: SetVertexDeclaration failed");
-  }
+  BindShader(pass->declaration, pass->shader, true);
   if (FAILED(iDxRender9->SetStreamSource(0, vertices, 0, stride))) {
     GLog.DebugPrintf("ERROR: SetStreamSource failed");
-  }
-  if (FAILED(iDxRender9->SetVertexShader(pass->shader))) {
-    GLog.DebugPrintf("ERROR: SetVertexShader failed");
   }
   const HRESULT drawn =
       iDxRender9->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(primType), static_cast<INT>(baseVertex), 0,
@@ -338,16 +378,11 @@ MvRenderResult MvD3DRenDev::DrawPrimitive(uint32_t primType, MvVertexBufferBase*
     MvD3DRenderPass* pass = static_cast<MvD3DRenderPass*>(effector->GetPass(i));
     if (!pass) continue;
     SetAlpha((pass->flags & PASS_AlphaFromDiffuse) != 0);
-    if (pass->flags != 0) {
-      SetTextureStageState(i, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-      SetTextureStageState(i, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-      SetTextureStageState(i, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-    }
+    SetPassStates(i, pass->flags, false);
     SetTexture(static_cast<uint32_t>(pass->texture), (pass->flags & PASS_DynamicTexture) ? TT_Dynamic : TT_Static,
                0);
-    iDxRender9->SetVertexDeclaration(pass->declaration);
+    BindShader(pass->declaration, pass->shader, false);
     iDxRender9->SetStreamSource(0, vertices, 0, stride);
-    iDxRender9->SetVertexShader(pass->shader);
     if (SUCCEEDED(iDxRender9->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(primType), 0,
                                             static_cast<UINT>(primCount)))) {
       return S_OK;

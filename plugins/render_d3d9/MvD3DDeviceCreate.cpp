@@ -74,6 +74,7 @@ void MvD3DRenDev::PositionWindow() {
 }
 
 void MvD3DRenDev::ReapplyShadows() {
+  ForgetBoundShader();
   if (!iDxRender9) return;
   for (int i = 0; i < renderStateShadow.GetCount(); ++i) {
     iDxRender9->SetRenderState(renderStateShadow[i].state, renderStateShadow[i].value);

@@ -38,6 +38,9 @@ uint32_t FloatBits(float value) {
 
 MvRenderResult MvD3DRenDev::PreRender(ePreRenderClearFlag flag) {
   if (!iDxRender9) return static_cast<MvRenderResult>(D3DERR_INVALIDCALL);
+  // Each frame binds its first pass's declaration and shader afresh, in
+  // case something drove the device directly since the last frame.
+  ForgetBoundShader();
   if (firstFrame) {
     // The black full-screen tile: a copy of "Shader2d" showing the black
     // picture with alpha from the vertex colour.
@@ -158,23 +161,24 @@ void MvD3DRenDev::SetView(MvCoords* frame) {
 }
 
 void MvD3DRenDev::SetTransform(MvCoords* frame) {
-  D3DXMATRIX world{};
+  if (!iDxRender9) return;
+  // The shaders read the transpose of the world matrix whose rows are the
+  // frame's axes and origin (the identity without a frame), written here
+  // directly in its transposed layout.
+  float transposed[16];
   if (frame) {
     const MvVector* rows[4] = {&frame->xAxis, &frame->yAxis, &frame->zAxis, &frame->origin};
     for (int r = 0; r < 4; ++r) {
-      world.m[r][0] = rows[r]->x;
-      world.m[r][1] = rows[r]->y;
-      world.m[r][2] = rows[r]->z;
-      world.m[r][3] = 0.0f;
+      transposed[r] = rows[r]->x;
+      transposed[4 + r] = rows[r]->y;
+      transposed[8 + r] = rows[r]->z;
+      transposed[12 + r] = 0.0f;
     }
   } else {
-    world.m[0][0] = world.m[1][1] = world.m[2][2] = 1.0f;
+    for (int i = 0; i < 16; ++i) transposed[i] = i % 5 == 0 ? 1.0f : 0.0f;
   }
-  world.m[3][3] = 1.0f;
-  if (!iDxRender9) return;
-  D3DXMATRIX transposed;
-  D3DXMatrixTranspose(&transposed, &world);
-  iDxRender9->SetVertexShaderConstantF(kRegWorld, &transposed.m[0][0], 4);
+  transposed[15] = 1.0f;
+  iDxRender9->SetVertexShaderConstantF(kRegWorld, transposed, 4);
 }
 
 bool MvD3DRenDev::SetRenderStates() {
@@ -199,15 +203,29 @@ bool MvD3DRenDev::SetRenderStates() {
 }
 
 void MvD3DRenDev::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  for (int i = 0; i < renderStateShadow.GetCount(); ++i) {
-    MvRenderStateShadow& shadow = renderStateShadow[i];
-    if (shadow.state != state) continue;
+  const uint32_t number = static_cast<uint32_t>(state);
+  int index = number < kRenderStateSlots ? renderStateSlot[number] : -1;
+  if (index < 0 || index >= renderStateShadow.GetCount() || renderStateShadow[index].state != state) {
+    index = -1;
+    for (int i = 0; i < renderStateShadow.GetCount(); ++i) {
+      if (renderStateShadow[i].state == state) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index >= 0) {
+    MvRenderStateShadow& shadow = renderStateShadow[index];
+    if (number < kRenderStateSlots) renderStateSlot[number] = index;
     if (shadow.value == value) return;
     shadow.value = value;
+    ++stateChanges;
     if (iDxRender9) iDxRender9->SetRenderState(state, value);
     return;
   }
-  renderStateShadow.Add(MvRenderStateShadow{state, value});
+  index = renderStateShadow.Add(MvRenderStateShadow{state, value});
+  if (number < kRenderStateSlots) renderStateSlot[number] = index;
+  ++stateChanges;
   if (iDxRender9) iDxRender9->SetRenderState(state, value);
 }
 
@@ -218,18 +236,32 @@ void MvD3DRenDev::SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type,
     if (iDxRender9 && stage >= 0) iDxRender9->SetTextureStageState(static_cast<DWORD>(stage), type, value);
     return;
   }
-  for (int i = 0; i < stageStateShadow.GetCount(); ++i) {
-    MvStageStateShadow& record = stageStateShadow[i];
-    if (record.type != type) continue;
+  const uint32_t number = static_cast<uint32_t>(type);
+  int index = number < kStageStateSlots ? stageStateSlot[number] : -1;
+  if (index < 0 || index >= stageStateShadow.GetCount() || stageStateShadow[index].type != type) {
+    index = -1;
+    for (int i = 0; i < stageStateShadow.GetCount(); ++i) {
+      if (stageStateShadow[i].type == type) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index >= 0) {
+    MvStageStateShadow& record = stageStateShadow[index];
+    if (number < kStageStateSlots) stageStateSlot[number] = index;
     uint32_t& recorded = stage == 0 ? record.stage0 : record.stage1;
     if (recorded == value) return;
     recorded = value;
+    ++stateChanges;
     if (iDxRender9) iDxRender9->SetTextureStageState(static_cast<DWORD>(stage), type, value);
     return;
   }
   MvStageStateShadow record{MV_STAGE_STATE_UNSET, MV_STAGE_STATE_UNSET, type};
   (stage == 0 ? record.stage0 : record.stage1) = value;
-  stageStateShadow.Add(record);
+  index = stageStateShadow.Add(record);
+  if (number < kStageStateSlots) stageStateSlot[number] = index;
+  ++stateChanges;
   if (iDxRender9) iDxRender9->SetTextureStageState(static_cast<DWORD>(stage), type, value);
 }
 

@@ -3,7 +3,9 @@
 // around a device reset, and the small accessors.
 #include "plugins/render_d3d9/MvD3DRenDev.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "core/mvLog.h"
@@ -41,7 +43,17 @@ MvD3DRenDev::MvD3DRenDev()
       maxStreams(0),
       nonPow2Textures(false),
       firstFrame(true),
-      lastAspect(1.0f) {}
+      lastAspect(1.0f),
+      stateChanges(1),
+      alphaStatesMark(0),
+      passStatesMark(0),
+      passStatesKey(0),
+      boundShaderDevice(nullptr),
+      boundDeclaration(nullptr),
+      boundShader(nullptr) {
+  std::fill(std::begin(renderStateSlot), std::end(renderStateSlot), -1);
+  std::fill(std::begin(stageStateSlot), std::end(stageStateSlot), -1);
+}
 
 MvD3DRenDev::~MvD3DRenDev() { MvD3DRenDev::Exit(); }
 
@@ -119,6 +131,7 @@ bool MvD3DRenDev::InitAPI() {
 }
 
 bool MvD3DRenDev::ExitAPI() {
+  ForgetBoundShader();
   for (uint32_t stage = 0; stage < maxBlendStages && iDxRender9; ++stage) iDxRender9->SetTexture(stage, nullptr);
   for (uint32_t stream = 0; stream < maxStreams && iDxRender9; ++stream) {
     iDxRender9->SetStreamSource(stream, nullptr, 0, 0);
@@ -143,6 +156,8 @@ bool MvD3DRenDev::CreateDependants() {
 }
 
 bool MvD3DRenDev::ReleaseDependants() {
+  // A device reset, even a failed one, may leave nothing bound.
+  ForgetBoundShader();
   lastTextureIndex = -1;
   lastTextureType = TT_Static;
   if (textureMgr) {
@@ -185,12 +200,17 @@ float& MvD3DRenDev::FarZ() { return farDist; }
 
 bool MvD3DRenDev::SetAlpha(bool enable) {
   // Every caller gets blending and an alpha test that drops alpha-0 texels,
-  // whatever it asks for; the draw calls and tiles rely on this.
+  // whatever it asks for; the draw calls and tiles rely on this. Every draw
+  // calls this: while no state has changed since the last call, all six are
+  // still recorded and nothing needs doing.
+  (void)enable;
+  if (alphaStatesMark == stateChanges) return true;
   SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   SetRenderState(D3DRS_ALPHATESTENABLE, 1);
   SetRenderState(D3DRS_ALPHAREF, 1);
   SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  alphaStatesMark = stateChanges;
   return true;
 }

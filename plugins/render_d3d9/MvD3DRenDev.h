@@ -174,6 +174,15 @@ public:
   void SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
   void SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
 
+  // Binds a vertex declaration and vertex shader on the device; one that is
+  // already bound on the current device is not sent again. report logs a
+  // failed bind. A failed bind is not remembered, so the next call retries.
+  void BindShader(IDirect3DVertexDeclaration9* declaration, IDirect3DVertexShader9* shader, bool report);
+  // Forgets what BindShader bound, so that its next call sends both: after
+  // the device was created or reset, at the start of every frame, and
+  // whenever something binds a declaration or shader on the device directly.
+  void ForgetBoundShader() { boundShaderDevice = nullptr; }
+
 protected:
   // Adapter, device and mode enumeration and the choice from the
   // configuration (MvD3DEnum.cpp).
@@ -198,6 +207,11 @@ private:
   // defaults: sends every recorded shadow value again so that device and
   // shadows agree.
   void ReapplyShadows();
+
+  // The texture-stage states a draw sets for its pass (MvD3DBuffers.cpp):
+  // alpha from the vertex colour on the pass's stage when the pass has any
+  // flag and, with stageOne, stage 1 as the pass's second stage or disabled.
+  void SetPassStates(int passIndex, uint32_t flags, bool stageOne);
 
   // Vertex shaders (MvD3DShader.cpp).
   bool CreateVertexDecl(const MvStringT<char>& text);
@@ -233,4 +247,26 @@ public:
   bool firstFrame;
   // Last finite width / height, answered while the surface has no size.
   float lastAspect;
+
+  // Position of each state's record in renderStateShadow and
+  // stageStateShadow, by state number (-1 while it has none), so that the
+  // draw calls' many state sets find their record without a search. States
+  // numbered beyond these tables are searched for.
+  enum : uint32_t { kRenderStateSlots = 256, kStageStateSlots = 64 };
+  int renderStateSlot[kRenderStateSlots];
+  int stageStateSlot[kStageStateSlots];
+
+  // Number of values SetRenderState and SetTextureStageState have sent. A
+  // group of states set together is skipped while the count has not moved
+  // since the group was last set: every value in it is still recorded, so
+  // setting it again would send nothing. 0 in the marks below means never.
+  uint64_t stateChanges;
+  uint64_t alphaStatesMark;  // stateChanges after SetAlpha's states
+  uint64_t passStatesMark;   // stateChanges after a draw's pass states
+  uint32_t passStatesKey;    // which pass states those were
+
+  // What BindShader last bound, and on which device (null: nothing known).
+  IDirect3DDevice9* boundShaderDevice;
+  IDirect3DVertexDeclaration9* boundDeclaration;
+  IDirect3DVertexShader9* boundShader;
 };

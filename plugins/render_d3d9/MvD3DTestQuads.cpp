@@ -227,11 +227,11 @@ void SetLightConstants(IDirect3DDevice9* d3d) {
   SetConstant(d3d, 11, 0.0f, 0.0f, 1.0f, 0.0f);
 }
 
-// Stream 0, shader and declaration of a routine, set on the device directly.
-void BindQuad(IDirect3DDevice9* d3d, const QuadStatics& q, uint32_t stride) {
-  d3d->SetStreamSource(0, static_cast<MvD3DVertexBuffer*>(q.buffer)->D3DBuffer(), 0, stride);
-  d3d->SetVertexShader(q.shader);
-  d3d->SetVertexDeclaration(q.declaration);
+// Stream 0 of a routine, set on the device directly, and its shader and
+// declaration, bound through the device's record of them.
+void BindQuad(MvD3DRenDev& device, const QuadStatics& q, uint32_t stride) {
+  device.D3DDevice()->SetStreamSource(0, static_cast<MvD3DVertexBuffer*>(q.buffer)->D3DBuffer(), 0, stride);
+  device.BindShader(q.declaration, q.shader, false);
 }
 
 using StageState = std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>;
@@ -264,7 +264,7 @@ void DrawQuad(IDirect3DDevice9* d3d) { d3d->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 
 void MvD3DRenDev::NuDiffuse() {
   QuadState& state = StateFor(this);
   if (!PrepareQuad(*this, state, kDiffuse)) return;
-  BindQuad(iDxRender9, state.quads[kDiffuse], kSpecs[kDiffuse].stride);
+  BindQuad(*this, state.quads[kDiffuse], kSpecs[kDiffuse].stride);
   DrawQuad(iDxRender9);
 }
 
@@ -272,7 +272,7 @@ void MvD3DRenDev::NuDiffuseTex1() {
   QuadState& state = StateFor(this);
   if (!PrepareQuad(*this, state, kDiffuseTex1)) return;
   const uint32_t texture = TextureId(*this, kMetalBridge);
-  BindQuad(iDxRender9, state.quads[kDiffuseTex1], kSpecs[kDiffuseTex1].stride);
+  BindQuad(*this, state.quads[kDiffuseTex1], kSpecs[kDiffuseTex1].stride);
   SetTexture(texture, TT_Static, 0);
   ModulateStage0(iDxRender9);
   DrawQuad(iDxRender9);
@@ -282,7 +282,7 @@ void MvD3DRenDev::NuDiffuseTex1Unlit() {
   QuadState& state = StateFor(this);
   if (!PrepareQuad(*this, state, kDiffuseTex1Unlit)) return;
   const uint32_t texture = TextureId(*this, kMetalBridge);
-  BindQuad(iDxRender9, state.quads[kDiffuseTex1Unlit], kSpecs[kDiffuseTex1Unlit].stride);
+  BindQuad(*this, state.quads[kDiffuseTex1Unlit], kSpecs[kDiffuseTex1Unlit].stride);
   SetTexture(texture, TT_Static, 0);
   ModulateStage0(iDxRender9);
   DrawQuad(iDxRender9);
@@ -297,7 +297,7 @@ void MvD3DRenDev::NuRealDiffuseTex1Scroll(float offset) {
   const uint32_t texture = TextureId(*this, kMetalBridge);
   SetLightConstants(iDxRender9);
   SetConstant(iDxRender9, 10, state.scrollA, state.scrollB, 0.0f, 0.0f);
-  BindQuad(iDxRender9, state.quads[kTex1Scroll], kSpecs[kTex1Scroll].stride);
+  BindQuad(*this, state.quads[kTex1Scroll], kSpecs[kTex1Scroll].stride);
   SetTexture(texture, TT_Static, 0);
   ModulateStage0(iDxRender9);
   DrawQuad(iDxRender9);
@@ -314,7 +314,7 @@ void MvD3DRenDev::NuRealDiffuseTex1RotScale() {
   SetConstant(iDxRender9, 6, 5.5f, 5.5f, 0.0f, 0.0f);
   SetRotation(iDxRender9, 8, state.rotScaleR);
   SetConstant(iDxRender9, 7, state.rotScaleA, state.rotScaleB, 0.0f, 0.0f);
-  BindQuad(iDxRender9, state.quads[kTex1RotScale], kSpecs[kTex1RotScale].stride);
+  BindQuad(*this, state.quads[kTex1RotScale], kSpecs[kTex1RotScale].stride);
   SetTexture(texture, TT_Static, 0);
   ModulateStage0(iDxRender9);
   DrawQuad(iDxRender9);
@@ -328,7 +328,7 @@ void MvD3DRenDev::NuRealDiffuseTex2() {
   const uint32_t lightMap = TextureId(*this, "C:\\lmap01.tga");
   SetLightConstants(iDxRender9);
   SetConstant(iDxRender9, 7, 0.0f, state.tex2B, 0.0f, 0.0f);
-  BindQuad(iDxRender9, state.quads[kTex2], kSpecs[kTex2].stride);
+  BindQuad(*this, state.quads[kTex2], kSpecs[kTex2].stride);
   SetTexture(base, TT_Static, 0);
   SetTexture(lightMap, TT_Static, 1);
   TwoTextureStages(iDxRender9);
@@ -346,7 +346,7 @@ void MvD3DRenDev::NuCheatEnvMapping() {
   SetLightConstants(iDxRender9);
   SetRotation(iDxRender9, 4, state.envR);
   SetConstant(iDxRender9, 8, state.envA, 0.0f, 0.0f, 0.0f);
-  BindQuad(iDxRender9, state.quads[kEnvMapping], kSpecs[kEnvMapping].stride);
+  BindQuad(*this, state.quads[kEnvMapping], kSpecs[kEnvMapping].stride);
   SetTexture(base, TT_Static, 0);
   SetTexture(env, TT_Static, 1);
   TwoTextureStages(iDxRender9);
@@ -361,7 +361,7 @@ void MvD3DRenDev::NuAlphaCheck() {
   const uint32_t lightMap = TextureId(*this, "Media\\Textures\\Q3A\\textures\\wenlow\\lmap.bmp");
   SetCameraConstant(iDxRender9);
   SetLightConstants(iDxRender9);
-  BindQuad(iDxRender9, state.quads[kAlphaCheck], kSpecs[kAlphaCheck].stride);
+  BindQuad(*this, state.quads[kAlphaCheck], kSpecs[kAlphaCheck].stride);
 
   // First draw: the light map modulated by the environment map, blended.
   StageStates(iDxRender9, 0, {{D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
@@ -396,7 +396,7 @@ void MvD3DRenDev::NuBumpMapping() {
   SetCameraConstant(iDxRender9);
   SetConstant(iDxRender9, 12, 0.0f, 0.0f, -1.0f, 0.0f);
   SetConstant(iDxRender9, 11, 0.5f, 0.5f, 0.5f, 0.0f);
-  BindQuad(iDxRender9, state.quads[kBumpMapping], kSpecs[kBumpMapping].stride);
+  BindQuad(*this, state.quads[kBumpMapping], kSpecs[kBumpMapping].stride);
   SetTexture(floor, TT_Static, 0);
   SetTexture(normal, TT_Static, 1);
   SetTexture(specular, TT_Static, 2);

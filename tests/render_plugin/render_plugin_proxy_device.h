@@ -2,7 +2,8 @@
 // device for one stretch of a test: every call goes through to the real
 // device, and the proxy records what the plug-in asked for (each draw with
 // the textures bound on every stage, its stream stride and the alpha-blend
-// state at that moment) and can make the next device resets fail.
+// state at that moment, and how often a declaration and a shader were
+// bound) and can make the next device resets fail.
 //
 //   {
 //     renderplugintest::ScopedProxyDevice proxy(*device);
@@ -39,6 +40,8 @@ public:
   std::vector<Draw> draws;
   std::array<IDirect3DBaseTexture9*, kStages> bound{};  // as the plug-in set them through the proxy
   UINT stride = 0;
+  int declarationSets = 0;  // SetVertexDeclaration calls
+  int shaderSets = 0;       // SetVertexShader calls
   int resets = 0;
   int failNextResets = 0;  // so many resets fail with D3DERR_DEVICELOST
 
@@ -122,12 +125,16 @@ public:
     return inner->CreateVertexDeclaration(elements, declaration);
   }
   HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override {
+    ++declarationSets;
     return inner->SetVertexDeclaration(declaration);
   }
   HRESULT CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** shader) override {
     return inner->CreateVertexShader(code, shader);
   }
-  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override { return inner->SetVertexShader(shader); }
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override {
+    ++shaderSets;
+    return inner->SetVertexShader(shader);
+  }
   HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override {
     return inner->SetVertexShaderConstantF(start, data, count);
   }
