@@ -32,6 +32,7 @@
 #include "game/world/MvKRNInventory.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
+#include "platform/win32/win32_messages.h"
 
 extern char** environ;
 
@@ -69,6 +70,18 @@ void Back() {
 
 void ClearModal() {
   if (MvGUI* gui = UIManager()) gui->SetModalControl(nullptr);
+}
+
+// Ends the program from the message loop: the main window is asked to
+// close, and its destruction runs the engine's exit before the next frame.
+// Exiting right here would release the game while its click handler and
+// the state step that called it are still running. Without a window the
+// engine exits at once.
+void EndProgram() {
+  MvWindowBase* window = EngineAlive() ? Engine().OSGUI() : nullptr;
+  HWND handle = window ? window->GetHandle() : nullptr;
+  if (handle && PostMessageA(handle, WM_CLOSE, 0, 0)) return;
+  if (EngineAlive()) Engine().Exit();
 }
 
 // A failed save is logged; play goes on.
@@ -356,11 +369,11 @@ bool MvKRNHUD::ControlLeftClicked(const MvStringT<char>& id) {
   }
   if (id == Str("SplashBuyBtn")) {
     OpenProductPage();
-    Engine().Exit();
+    EndProgram();
     return true;
   }
   if (id == Str("SplashQuitBtn")) {
-    Engine().Exit();
+    EndProgram();
     return true;
   }
   const struct {

@@ -103,6 +103,9 @@ bool MvKRNGameStateCredits::Init() {
     ok->SetRolloverTexture(MvStringT<char>("Textures\\ui\\menus\\okover.tga"));
     root->AddChildControl(ok);
   }
+  // The screen's own controls are hidden with it until it is entered: a
+  // click elsewhere must not reach a hidden screen's buttons.
+  root->SetActive(false);
   return true;
 }
 

@@ -146,6 +146,9 @@ bool MvKRNGameStateOptions::Init() {
     for (const char* entry : list.entries) selector->AddSelection(Str(entry));
     selector->RightJustify(kRightEdge);
   }
+  // The screen's own controls are hidden with it until it is entered: a
+  // click elsewhere must not reach a hidden screen's buttons.
+  root->SetActive(false);
   return true;
 }
 

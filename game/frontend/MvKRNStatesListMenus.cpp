@@ -80,6 +80,9 @@ void BuildListMenu(MvStateMachine* owner, const ListMenu& menu) {
     list->SetSelectTexture(Str("Textures\\ui\\menus\\listboxselect.tga"));
     root->AddChildControl(list);
   }
+  // The menu's own controls are hidden with it until it is entered: a
+  // click elsewhere must not reach a hidden screen's buttons.
+  root->SetActive(false);
 }
 
 void EnterListMenu(const ListMenu& menu, const Str& folderToMake) {

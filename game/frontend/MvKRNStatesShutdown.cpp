@@ -81,6 +81,9 @@ bool MvKRNGameStateShuttingDown::Init() {
     button->SetRolloverTexture(MvStringT<char>(def.rollover));
     root->AddChildControl(button);
   }
+  // The screen's own controls are hidden with it until it is entered: a
+  // click elsewhere must not reach a hidden screen's buttons.
+  root->SetActive(false);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/MvEngine.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
+#include "frontend/frontend_play_support.h"
 #include "frontend/frontend_test_support.h"
 #include "game/frontend/MvKRNAudio.h"
 #include "game/frontend/MvKRNHUD.h"
@@ -135,8 +136,9 @@ TEST(FrontDispatch, DialogsCarryTheirTextAndOptions) {
             0);
 }
 
-// Both closing-splash buttons end the program; the buy button's page is only
-// logged when there is no display.
+// Both closing-splash buttons end the program from the message loop (the
+// game is not released under its own click handler); the buy button's page
+// is only logged when there is no display.
 TEST(FrontDispatch, SplashButtonsEndTheProgram) {
   for (const char* id : {"SplashQuitBtn", "SplashBuyBtn"}) {
     SCOPED_TRACE(id);
@@ -146,6 +148,9 @@ TEST(FrontDispatch, SplashButtonsEndTheProgram) {
                 ASSERT_NE(game, nullptr);
                 EXPECT_FALSE(GExit);
                 EXPECT_TRUE(Click(game, id));
+                EXPECT_FALSE(GExit);
+                EXPECT_EQ(Engine().App(), game);
+                Pump();
                 EXPECT_TRUE(GExit);
                 EXPECT_EQ(LogCount(tree, "Product page: https://"), std::string(id) == "SplashBuyBtn" ? 1 : 0);
               }),

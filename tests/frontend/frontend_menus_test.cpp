@@ -390,6 +390,44 @@ TEST(FrontLoadMenu, SavesListedNewestFirstAndOneLoaded) {
             0);
 }
 
+// The options, credits, list menus and closing picture put their buttons
+// where other screens have theirs (the OK, Load and Quit buttons share a
+// place). A screen not shown keeps its buttons hidden with it, so that a
+// click on the shown screen reaches none of them.
+TEST(FrontHiddenScreens, ClicksReachNoButtonOfAScreenNotShown) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, config);
+              ASSERT_NE(game, nullptr);
+              const char* const hiddenRoots[] = {"options", "credits", "loadgame", "modsmenu", "demosplash"};
+              for (const char* id : hiddenRoots) {
+                MvUIControl* root = Control(game, id);
+                ASSERT_NE(root, nullptr) << id;
+                EXPECT_FALSE(root->IsActive()) << id;
+                ASSERT_GT(root->GetNumChildControls(), 0) << id;
+                for (int i = 0; i < root->GetNumChildControls(); ++i) {
+                  EXPECT_FALSE(root->GetChildControl(i)->IsActive()) << id << " child " << i;
+                }
+              }
+
+              // The load button with nothing chosen, in the place of the
+              // options' and the credits' OK buttons: the load menu stays.
+              CreateTestMap(game, 2);
+              EXPECT_TRUE(Click(game, "MMenuLoadGameBtn"));
+              ASSERT_NE(Current<MvKRNGameStateLoadGameMenu>(game), nullptr);
+              MvUIControl* load = Control(game, "LoadLoadBtn");
+              ASSERT_NE(load, nullptr);
+              const float x = load->GetPosX() + load->GetWidth() / 2.0f;
+              const float y = load->GetPosY() + load->GetHeight() / 2.0f;
+              Engine().GUI()->LeftClick(x, y);
+              EXPECT_EQ(State(), "MvKRNGameStateLoadGameMenu");
+              EXPECT_FALSE(Control(game, "options")->GetChildControl(0)->IsActive());
+            }),
+            0);
+}
+
 TEST(FrontModsMenu, ModsListedNewestFirstAndOneLoaded) {
   StagedTree tree;
   const fs::path mods = tree.Bin() / "Mods";
