@@ -17,6 +17,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_raster.h"
+#include "platform/d3d9/d3d9_raster_threads.h"
 #include "platform/d3d9/d3dx9.h"
 
 namespace {
@@ -328,6 +329,7 @@ class DungeonFrame {
 
   uint64_t filled() const { return dynamic_cast<d3d9::Device*>(device_)->filledPixels(); }
   uint64_t covered() const { return dynamic_cast<d3d9::Device*>(device_)->coveredPixels(); }
+  int threads() const { return dynamic_cast<d3d9::Device*>(device_)->rasterThreads(); }
 
  private:
   IDirect3DVertexShader9* Shader(const char* text) {
@@ -356,8 +358,15 @@ class DungeonFrame {
   std::vector<Batch> batches_;
 };
 
+// The widest pixel loops of a benchmark argument (see the arguments below).
+d3d9::PixelLoops WidestLoops(int64_t argument) {
+  if (argument == 2) return d3d9::PixelLoops::kEightAvx512;
+  if (argument == 3) return d3d9::PixelLoops::kFourAvx2;
+  return static_cast<d3d9::PixelLoops>(argument);
+}
+
 void BM_DungeonFrame800x600(benchmark::State& state) {
-  d3d9::SetWidestPixelLoops(static_cast<d3d9::PixelLoops>(state.range(2)));
+  d3d9::SetWidestPixelLoops(WidestLoops(state.range(2)));
   DungeonFrame frame;
   if (!frame.Init(static_cast<int>(state.range(0)), state.range(1) != 0)) {
     state.SkipWithError("the device could not be set up");
@@ -377,21 +386,52 @@ void BM_DungeonFrame800x600(benchmark::State& state) {
       frames ? covered / static_cast<double>(frames) / (kWidth * kHeight) : 0.0;
   state.counters["screens_written"] =
       frames ? filled / static_cast<double>(frames) / (kWidth * kHeight) : 0.0;
+  state.counters["threads"] = frame.threads();
   frame.Shutdown();
-  d3d9::SetWidestPixelLoops(d3d9::PixelLoops::kFourAvx2);
+  d3d9::SetWidestPixelLoops(d3d9::PixelLoops::kEightAvx512);
 }
 // Arguments: the filter (2 is the plug-in's trilinear filtering; 1 bilinear
 // and 0 point sampling show what filtering costs), the order (0 back to
 // front, every layer shaded: the case to quote; 1 front to back) and the
-// widest pixel loops (2 four pixels with AVX2 where the processor has it,
-// the default; 1 four with SSE2; 0 one at a time).
+// widest pixel loops (2 the default, the widest the processor has: eight
+// pixels with AVX-512 for the plug-in's bilinear runs and four with AVX2
+// for the others; 3 four with AVX2; 1 four with SSE2; 0 one at a time).
+// The device rasterises on its default number of threads (one per
+// processor; D3D9_RASTER_THREADS=1 in the environment makes it one).
 BENCHMARK(BM_DungeonFrame800x600)
     ->Args({2, 0, 2})
     ->Args({2, 1, 2})
     ->Args({1, 0, 2})
     ->Args({0, 0, 2})
+    ->Args({2, 0, 3})
     ->Args({2, 0, 1})
     ->Args({2, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plug-in's frame (trilinear, back to front) rasterised on a given
+// number of threads; 0 is the device's own choice (one per processor
+// unless D3D9_RASTER_THREADS says otherwise), which the benchmark above
+// uses too.
+void BM_DungeonFrame800x600Threads(benchmark::State& state) {
+  d3d9::SetRasterThreads(static_cast<int>(state.range(0)));
+  DungeonFrame frame;
+  if (!frame.Init(2, false)) {
+    state.SkipWithError("the device could not be set up");
+    d3d9::SetRasterThreads(0);
+    return;
+  }
+  frame.Draw();  // warm up
+  for (auto _ : state) frame.Draw();
+  state.counters["threads"] = frame.threads();
+  frame.Shutdown();
+  d3d9::SetRasterThreads(0);
+}
+BENCHMARK(BM_DungeonFrame800x600Threads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/win32/win32_present.h"
@@ -255,12 +256,20 @@ HRESULT Device::BuildSwapChain(D3DPRESENT_PARAMETERS* params, SwapChain* chain) 
   if (!next.back || !next.front) return E_OUTOFMEMORY;
   if (p.EnableAutoDepthStencil) {
     const size_t count = size_t{p.BackBufferWidth} * p.BackBufferHeight;
-    next.depth.reset(new (std::nothrow) uint32_t[count]);
-    if (!next.depth) return E_OUTOFMEMORY;
-    // A float depth carries 24 bits, so D32 keeps the precision of D24X8.
-    next.depthScale = p.AutoDepthStencilFormat == D3DFMT_D16 ? 65535.0f : 16777215.0f;
-    std::fill(next.depth.get(), next.depth.get() + count,
-              static_cast<uint32_t>(next.depthScale));
+    // A float depth carries 24 bits, so D32 keeps the precision of D24X8;
+    // D16 is stored in 16 bits.
+    if (p.AutoDepthStencilFormat == D3DFMT_D16) {
+      next.depth16.reset(new (std::nothrow) uint16_t[count]);
+      if (!next.depth16) return E_OUTOFMEMORY;
+      next.depthScale = 65535.0f;
+      std::fill(next.depth16.get(), next.depth16.get() + count, uint16_t{65535});
+    } else {
+      next.depth.reset(new (std::nothrow) uint32_t[count]);
+      if (!next.depth) return E_OUTOFMEMORY;
+      next.depthScale = 16777215.0f;
+      std::fill(next.depth.get(), next.depth.get() + count,
+                static_cast<uint32_t>(next.depthScale));
+    }
   }
   *params = p;
   *chain = std::move(next);
@@ -278,6 +287,7 @@ Device* Device::Create(D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS*
   if (FAILED(*result)) return nullptr;
   device->ResetStates();
   device->ApplyWindowMode();
+  device->StartThreads();
   return device.release();
 }
 
@@ -355,13 +365,28 @@ HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
+  FinishDrawing();
   SwapChain next;
   HRESULT hr = BuildSwapChain(params, &next);
   if (FAILED(hr)) return hr;
+  threads_.reset();
   chain_ = std::move(next);
   ResetStates();
   ApplyWindowMode();
+  StartThreads();
   return D3D_OK;
+}
+
+void Device::StartThreads() {
+  threads_.reset();
+  const int threads = RasterThreadCount();
+  if (threads <= 1) return;
+  // Without threads to be had the device draws on the calling thread.
+  try {
+    threads_ = std::make_unique<RasterThreads>(threads, static_cast<int>(chain_.back->height));
+  } catch (const std::exception&) {
+    threads_.reset();
+  }
 }
 
 Device::~Device() {
@@ -386,10 +411,19 @@ void Device::ApplyWindowMode() {
 
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindowOverride,
                         const RGNDATA* dirtyRegion) {
+  FinishDrawing();
   Image& back = *chain_.back;
   Image& front = *chain_.front;
-  std::memcpy(front.pixels.get(), back.pixels.get(),
-              size_t{back.width} * back.height * sizeof(uint32_t));
+  if (chain_.params.SwapEffect == D3DSWAPEFFECT_COPY) {
+    // The back buffer keeps its picture.
+    std::memcpy(front.pixels.get(), back.pixels.get(),
+                size_t{back.width} * back.height * sizeof(uint32_t));
+  } else {
+    // Discard and flip leave the back buffer's content open: the buffers
+    // change places (the surface of the back buffer stays the back buffer),
+    // which is flipping with one back buffer.
+    std::swap(back.pixels, front.pixels);
+  }
   chain_.presented = true;
   const HWND window = destWindowOverride ? destWindowOverride : DeviceWindow();
   // A window that cannot show it (or none at all) simply shows nothing.
@@ -420,6 +454,8 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* surface) {
   GetDisplayMode(0, &mode);
   Image& out = target->image();
   if (out.width != mode.Width || out.height != mode.Height) return D3DERR_INVALIDCALL;
+  // The surface written may be one that queued drawing uses.
+  FinishDrawing();
   // What the screen shows: the last frame at the top left, black elsewhere.
   std::fill(out.pixels.get(), out.pixels.get() + size_t{out.width} * out.height, 0xFF000000u);
   if (chain_.presented) {
@@ -505,31 +541,46 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
   if ((flags & known) == 0 || (flags & ~known)) return D3DERR_INVALIDCALL;
   if (flags & D3DCLEAR_STENCIL) return D3DERR_INVALIDCALL;  // no stencil formats
-  if ((flags & D3DCLEAR_ZBUFFER) && !chain_.depth) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_ZBUFFER) && !chain_.depth && !chain_.depth16) return D3DERR_INVALIDCALL;
   if (count > 0 && !rects) return D3DERR_INVALIDCALL;
   if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
 
   Image& back = *chain_.back;
   const uint32_t depth = static_cast<uint32_t>(z * chain_.depthScale + 0.5f);
+  clearRects_.clear();
   auto clearArea = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
-    // Clears stay inside the viewport.
+    // Clears stay inside the viewport; an empty or inverted rectangle
+    // clears nothing.
     x0 = std::max<LONG>(x0, static_cast<LONG>(viewport_.X));
     y0 = std::max<LONG>(y0, static_cast<LONG>(viewport_.Y));
     x1 = std::min<LONG>(x1, static_cast<LONG>(viewport_.X + viewport_.Width));
     y1 = std::min<LONG>(y1, static_cast<LONG>(viewport_.Y + viewport_.Height));
-    for (LONG y = y0; y < y1; ++y) {
-      const size_t row = static_cast<size_t>(y) * back.width;
-      if (flags & D3DCLEAR_TARGET)
-        std::fill(back.pixels.get() + row + x0, back.pixels.get() + row + x1, color);
-      if (flags & D3DCLEAR_ZBUFFER)
-        std::fill(chain_.depth.get() + row + x0, chain_.depth.get() + row + x1, depth);
-    }
+    if (x0 < x1 && y0 < y1) clearRects_.push_back(D3DRECT{x0, y0, x1, y1});
   };
   if (count == 0) {
     clearArea(0, 0, static_cast<LONG>(back.width), static_cast<LONG>(back.height));
   } else {
     for (DWORD i = 0; i < count; ++i) clearArea(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
   }
+  if (clearRects_.empty()) return D3D_OK;
+  ClearJob job;
+  job.color = (flags & D3DCLEAR_TARGET) ? back.pixels.get() : nullptr;
+  if (chain_.depth16) {
+    job.depth = (flags & D3DCLEAR_ZBUFFER) ? chain_.depth16.get() : nullptr;
+    job.depthBytes = 2;
+  } else {
+    job.depth = (flags & D3DCLEAR_ZBUFFER) ? chain_.depth.get() : nullptr;
+    job.depthBytes = 4;
+  }
+  job.width = static_cast<int>(back.width);
+  job.colorValue = color;
+  job.depthValue = depth;
+  job.rects = clearRects_.data();
+  job.rectCount = static_cast<DWORD>(clearRects_.size());
+  if (threads_)
+    threads_->Clear(job);
+  else
+    RunClear(job, [](int) { return true; });
   return D3D_OK;
 }
 
@@ -698,6 +749,7 @@ void Device::BuildPipeline(PipelineSetup* setup) const {
   p.target.width = static_cast<int>(back.width);
   p.target.height = static_cast<int>(back.height);
   p.target.depth = chain_.depth.get();
+  p.target.depth16 = chain_.depth16.get();
   p.target.depthScale = chain_.depthScale;
   p.viewportX = static_cast<int>(viewport_.X);
   p.viewportY = static_cast<int>(viewport_.Y);
@@ -788,7 +840,13 @@ HRESULT Device::PrepareDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT64* 
   }
   PipelineSetup setup;
   BuildPipeline(&setup);
-  rasterizer_.Begin(setup, decl->pretransformed());
+  if (threads_) {
+    Texture* sampled[kMaxStages];
+    for (int s = 0; s < setup.stageCount; ++s) sampled[s] = textures_[s].Get();
+    threads_->Begin(setup, decl->pretransformed(), sampled, setup.stageCount);
+  } else {
+    rasterizer_.Begin(setup, decl->pretransformed());
+  }
   return D3D_OK;
 }
 
@@ -831,27 +889,32 @@ void Device::ShadeVertices(const UINT* vertexIndices, size_t count, size_t first
 }
 
 void Device::DrawAssembled(D3DPRIMITIVETYPE type, UINT primitiveCount, const UINT* order) {
-  auto v = [&](UINT64 k) -> const RasterVertex& {
-    return shaded_[order ? order[k] : static_cast<size_t>(k)];
-  };
-  for (UINT p = 0; p < primitiveCount; ++p) {
-    switch (type) {
-      case D3DPT_LINELIST: rasterizer_.Line(v(2 * UINT64{p}), v(2 * UINT64{p} + 1)); break;
-      case D3DPT_LINESTRIP: rasterizer_.Line(v(p), v(UINT64{p} + 1)); break;
-      case D3DPT_TRIANGLELIST:
-        rasterizer_.Triangle(v(3 * UINT64{p}), v(3 * UINT64{p} + 1), v(3 * UINT64{p} + 2));
-        break;
-      case D3DPT_TRIANGLESTRIP:
-        // Every second triangle of a strip is flipped to keep one winding.
-        if (p & 1u)
-          rasterizer_.Triangle(v(UINT64{p} + 1), v(p), v(UINT64{p} + 2));
-        else
-          rasterizer_.Triangle(v(p), v(UINT64{p} + 1), v(UINT64{p} + 2));
-        break;
-      case D3DPT_TRIANGLEFAN: rasterizer_.Triangle(v(0), v(UINT64{p} + 1), v(UINT64{p} + 2)); break;
-      default: return;
-    }
-  }
+  if (threads_)
+    threads_->Draw(type, primitiveCount, shaded_.data(), shaded_.size(), order,
+                   order ? order_.size() : 0);
+  else
+    AssemblePrimitives(&rasterizer_, type, primitiveCount, shaded_.data(), order);
+}
+
+std::vector<uint32_t> Device::DepthValues() {
+  FinishDrawing();
+  std::vector<uint32_t> values;
+  if (!chain_.depth && !chain_.depth16) return values;
+  const size_t count = size_t{chain_.back->width} * chain_.back->height;
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    values.push_back(chain_.depth16 ? chain_.depth16[i] : chain_.depth[i]);
+  return values;
+}
+
+uint64_t Device::filledPixels() {
+  FinishDrawing();
+  return rasterizer_.pixelsWritten() + (threads_ ? threads_->pixelsWritten() : 0);
+}
+
+uint64_t Device::coveredPixels() {
+  FinishDrawing();
+  return rasterizer_.pixelsCovered() + (threads_ ? threads_->pixelsCovered() : 0);
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {

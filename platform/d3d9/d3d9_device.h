@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_raster.h"
+#include "platform/d3d9/d3d9_raster_threads.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_vs11.h"
 
@@ -106,9 +107,15 @@ class Device final : public RefCounted<IDirect3DDevice9> {
                                UINT numVertices, UINT startIndex, UINT primitiveCount) override;
 
   // Pixels the rasteriser has written, and pixels inside the primitives it
-  // drew, since the device was made (for measurements).
-  uint64_t filledPixels() const { return rasterizer_.pixelsWritten(); }
-  uint64_t coveredPixels() const { return rasterizer_.pixelsCovered(); }
+  // drew, since the device was made (for measurements). Finishes queued
+  // drawing first.
+  uint64_t filledPixels();
+  uint64_t coveredPixels();
+  // The stored depth values of the back buffer's depth buffer, row by row
+  // (empty without one), once queued drawing has finished: for tests.
+  std::vector<uint32_t> DepthValues();
+  // Threads the device rasterises with (1: on the calling thread).
+  int rasterThreads() const { return threads_ ? threads_->threads() : 1; }
 
  private:
   static constexpr int kRenderStateCount = 256;
@@ -121,6 +128,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
     std::shared_ptr<Image> front;  // the last presented frame
     bool presented = false;
     std::unique_ptr<uint32_t[]> depth;
+    std::unique_ptr<uint16_t[]> depth16;  // D16: 16-bit depth in place of depth
     float depthScale = 0.0f;
   };
 
@@ -142,6 +150,13 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   void BuildPipeline(PipelineSetup* setup) const;
   void ShadeVertices(const UINT* vertexIndices, size_t count, size_t first);
   void DrawAssembled(D3DPRIMITIVETYPE type, UINT primitiveCount, const UINT* order);
+  // Starts the raster threads for the swap chain, when there are to be
+  // several (RasterThreadCount).
+  void StartThreads();
+  // Runs the drawing queued on the raster threads and waits for it.
+  void FinishDrawing() {
+    if (threads_) threads_->Finish();
+  }
 
   D3DDEVTYPE type_;
   HWND focusWindow_;
@@ -169,8 +184,12 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   std::vector<UINT> order_;
   std::vector<UINT> vertexList_;
   std::vector<InputFetch> fetch_;
+  std::vector<D3DRECT> clearRects_;
   vs11::Machine machine_;
-  Rasterizer rasterizer_;
+  Rasterizer rasterizer_;  // draws on the calling thread when there is one thread
+  // The raster threads when there are several; last, so that they stop
+  // before the memory they draw into goes.
+  std::unique_ptr<RasterThreads> threads_;
 };
 
 // Fills the capabilities of the software adapter for a device type.

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -239,6 +240,14 @@ inline void ChooseLevels(const SamplerSetup& s, float lod, StageRun* r) {
   }
 }
 
+// The level of detail from the screen derivatives of (u, v) along x and y,
+// in texels: (du/dx, dv/dx, du/dy, dv/dy).
+inline float LevelOfDetail(F4 d, const SamplerSetup& s) {
+  d *= d;
+  const float lx = d[0] + d[1], ly = d[2] + d[3];
+  return 0.5f * FastLog2(lx > ly ? lx : ly) + s.lodBias;
+}
+
 // ---- Texture stages and blending ----------------------------------------------------------
 
 inline Color StageArg(DWORD arg, Color diffuse, Color current, Color texel) {
@@ -324,6 +333,19 @@ inline uint32_t DepthAt(float z0, float dz, int i, float depthScale) {
   return static_cast<uint32_t>(zc * depthScale + 0.5f);
 }
 
+// A row of the depth buffer, 32-bit or 16-bit (D16).
+struct DepthRow {
+  uint32_t* wide;
+  uint16_t* narrow;
+  uint32_t Get(int x) const { return narrow ? narrow[x] : wide[x]; }
+  void Set(int x, uint32_t value) const {
+    if (narrow)
+      narrow[x] = static_cast<uint16_t>(value);
+    else
+      wide[x] = value;
+  }
+};
+
 // The common single-stage set-up (texture x diffuse; alpha from the
 // texture, the diffuse colour or both) without the general stage machinery.
 // The template arguments fix the filter of the run: bilinear or point, one
@@ -334,7 +356,7 @@ inline __attribute__((always_inline)) uint64_t FastRun(const RunState& state, in
   // force the state to be read again.
   const RunState f = state;
   uint32_t* const colorRow = f.colorRow;
-  uint32_t* const depthRow = f.depthRow;
+  const DepthRow depthRow = {f.depthRow, f.depthRow16};
   const SamplerSetup& sm = *f.sampler;
   const bool clampU = sm.clampU, clampV = sm.clampV;
   const TextureLevel level0 = *f.run.level0;
@@ -362,10 +384,11 @@ inline __attribute__((always_inline)) uint64_t FastRun(const RunState& state, in
   Color diffuseFixed = f.diffuseFixed;
   for (int x = x0; x < x0 + count;
        ++x, u += du, v += dv, diffuseFixed = _mm_add_epi16(diffuseFixed, diffuseStep)) {
-    uint32_t depth = 0;
+    uint32_t depth = 0, stored = 0;
     if (depthTest) {
       depth = DepthAt(z0, dz, x - x0, depthScale);
-      const bool pass = lessEqual ? depth <= depthRow[x] : Compare(f.depthFunc, depth, depthRow[x]);
+      stored = depthRow.Get(x);
+      const bool pass = lessEqual ? depth <= stored : Compare(f.depthFunc, depth, stored);
       if (!pass) continue;
     }
     Color texel = sample(level0, pow0, u, v);
@@ -388,7 +411,7 @@ inline __attribute__((always_inline)) uint64_t FastRun(const RunState& state, in
     if (blend && alpha != 255)
       out = Pack(AddSat(Mul(current, Splat(alpha)), Mul(Unpack(old), Splat(255 - alpha))));
     colorRow[x] = keep ? out : old;
-    if (depthWrite) depthRow[x] = keep ? depth : depthRow[x];
+    if (depthWrite) depthRow.Set(x, keep ? depth : stored);  // writes need the depth test
     written += keep;
   }
   return written;
@@ -400,7 +423,7 @@ uint64_t GeneralRun(const RunState& state, const PipelineSetup& p, StageRun* run
                     int count) {
   const RunState f = state;
   uint32_t* const colorRow = f.colorRow;
-  uint32_t* const depthRow = f.depthRow;
+  const DepthRow depthRow = {f.depthRow, f.depthRow16};
   const int stageCount = p.stageCount;
   uint64_t written = 0;
   Color diffuseFixed = f.diffuseFixed;
@@ -408,7 +431,7 @@ uint64_t GeneralRun(const RunState& state, const PipelineSetup& p, StageRun* run
     uint32_t depth = 0;
     if (f.depthTest) {
       depth = DepthAt(f.z, f.dz, x - x0, f.depthScale);
-      if (!Compare(f.depthFunc, depth, depthRow[x])) return;
+      if (!Compare(f.depthFunc, depth, depthRow.Get(x))) return;
     }
     const Color diffuse = _mm_srli_epi16(diffuseFixed, 8);
     Color current = diffuse;
@@ -441,7 +464,7 @@ uint64_t GeneralRun(const RunState& state, const PipelineSetup& p, StageRun* run
                         Mul(dst, BlendFactor(f.destBlend, current, dst))));
     }
     colorRow[x] = out;
-    if (f.depthWrite) depthRow[x] = depth;
+    if (f.depthWrite) depthRow.Set(x, depth);
     ++written;
   };
   for (int x = x0; x < x0 + count; ++x) {
@@ -508,7 +531,8 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-PixelLoops gWidestLoops = PixelLoops::kFourAvx2;
+// Read by the raster worker threads at the start of each draw.
+std::atomic<PixelLoops> gWidestLoops{PixelLoops::kEightAvx512};
 
 }  // namespace
 
@@ -518,9 +542,15 @@ struct Rasterizer::Span {
   F4 zq, zqDx, zqDy;  // depth, 1/w
   F4 color, colorDx;  // diffuse / w
   F4 tex[2], texDx[2], texDy[2];  // (u, v) of stages 0 and 1, then 2 and 3, / w
+  // 1/w is the same all over the primitive (sprites, walls facing the
+  // camera): no run needs a division for it, and each stage's level of
+  // detail is that of the whole primitive (flatLod).
+  bool flatW;
+  float flatLod[kMaxStages];
 };
 
 void Rasterizer::Begin(const PipelineSetup& setup, bool pretransformed) {
+  const PixelLoops widest = gWidestLoops.load(std::memory_order_relaxed);
   setup_ = setup;
   pretransformed_ = pretransformed;
   PipelineSetup& p = setup_;
@@ -533,7 +563,7 @@ void Rasterizer::Begin(const PipelineSetup& setup, bool pretransformed) {
   float half = 0.5f * static_cast<float>(p.viewportWidth > p.viewportHeight ? p.viewportWidth
                                                                              : p.viewportHeight);
   guard_ = half > 0.0f ? 1.0f + kGuardPixels / half : 1.0f;
-  if (!p.target.depth) p.depthTest = false;
+  if (!p.target.depth && !p.target.depth16) p.depthTest = false;
   p.depthWrite = p.depthWrite && p.depthTest;
   texPairs_ = 0;
   for (int s = 0; s < p.stageCount; ++s) {
@@ -581,11 +611,34 @@ void Rasterizer::Begin(const PipelineSetup& setup, bool pretransformed) {
     const int w = sm.levels[0].width, h = sm.levels[0].height;
     fastPow2Wrap_ = !sm.clampU && !sm.clampV && (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
     // Four at a time for the tests the plug-in uses.
-    quadPath_ = gWidestLoops != PixelLoops::kOneAtATime && fastPow2Wrap_ &&
+    quadPath_ = widest != PixelLoops::kOneAtATime && fastPow2Wrap_ &&
                 (!p.depthTest || p.depthFunc == D3DCMP_LESSEQUAL) &&
                 (!p.alphaTest || p.alphaFunc == D3DCMP_GREATEREQUAL);
-    quadAvx2_ = gWidestLoops == PixelLoops::kFourAvx2 && HasAvx2();
+    quadAvx2_ = widest >= PixelLoops::kFourAvx2 && HasAvx2();
+    if (quadPath_ && quadAvx2_) FillQuadMipTable(sm, &mipTable_);
   }
+
+  // The part of every run's state that holds for the whole draw.
+  RunState& f = runState_;
+  f = RunState{};
+  f.depthScale = p.target.depthScale;
+  f.depthTest = p.depthTest;
+  f.depthWrite = p.depthWrite;
+  f.depthFunc = p.depthFunc;
+  f.lessEqual = p.depthFunc == D3DCMP_LESSEQUAL;
+  f.alphaTest = p.alphaTest;
+  f.alphaFunc = p.alphaFunc;
+  f.alphaAtLeast = p.alphaFunc == D3DCMP_GREATEREQUAL;
+  f.alphaRef = static_cast<uint32_t>(p.alphaRef);
+  f.blend = p.blend;
+  f.srcBlend = p.srcBlend;
+  f.destBlend = p.destBlend;
+  f.standardBlend = p.srcBlend == D3DBLEND_SRCALPHA && p.destBlend == D3DBLEND_INVSRCALPHA;
+  f.sampler = &p.stages[0].sampler;
+  f.alpha = static_cast<FastAlpha>(fastAlpha_ >= 0 ? fastAlpha_ : 0);
+  f.eightAvx512 = quadAvx2_ && widest == PixelLoops::kEightAvx512 && HasAvx512();
+  f.pluginStates = f.depthTest && f.depthWrite && f.lessEqual && f.alphaTest && f.alphaAtLeast &&
+                   f.blend && f.standardBlend && f.alpha == FastAlpha::kProduct;
 }
 
 void Rasterizer::Project(RasterVertex* v) const {
@@ -685,6 +738,13 @@ void Rasterizer::ScreenTriangle(const RasterVertex& va, const RasterVertex& vb,
   if (colFirst < scissorX0_) colFirst = scissorX0_;
   if (colLast > scissorX1_) colLast = scissorX1_;
   if (rowFirst > rowLast || colFirst > colLast) return;
+  // Rasterising on several threads: only this thread's rows
+  // (SetRowRange). Like the scissor above, this only moves the first row,
+  // and the edges below are set up exactly at whichever row comes first,
+  // so a row's columns and values do not depend on it.
+  if (rowFirst < rowRangeFirst_) rowFirst = rowRangeFirst_;
+  if (rowLast > rowRangeLast_) rowLast = rowRangeLast_;
+  if (rowFirst > rowLast) return;
 
   // Each edge bounds the pixel columns of a row: E(i) = dx * (py - ay) -
   // dy * (i * S - ax) must be at least the fill-rule bias, which gives
@@ -754,6 +814,19 @@ void Rasterizer::ScreenTriangle(const RasterVertex& va, const RasterVertex& vb,
   span.texDx[0] = span.texDx[1] = span.texDy[0] = span.texDy[1] = F4{0, 0, 0, 0};
   if (texPairs_ > 0) gradients(8, &tex0[0], &span.texDx[0], &span.texDy[0]);
   if (texPairs_ > 2) gradients(12, &tex0[1], &span.texDx[1], &span.texDy[1]);
+  span.flatW = span.zqDx[1] == 0.0f && span.zqDy[1] == 0.0f && zq0[1] > 1e-30f;
+  if (span.flatW) {
+    // Every span starts with this 1/w, and the derivatives of u and v
+    // (u/w x w) are the same everywhere: so is the level of detail.
+    const float w = 1.0f / zq0[1];
+    for (int st = 0; st < setup_.stageCount; ++st) {
+      if (!needsLod_[st]) continue;
+      const int group = st >> 1, lane = (st & 1) * 2;
+      const F4 gradient = {span.texDx[group][lane], span.texDx[group][lane + 1],
+                           span.texDy[group][lane], span.texDy[group][lane + 1]};
+      span.flatLod[st] = LevelOfDetail(gradient * w * texScale_[st], setup_.stages[st].sampler);
+    }
+  }
 
   for (int64_t row = rowFirst; row <= rowLast; ++row) {
     int64_t left = colFirst, right = colLast;
@@ -839,6 +912,7 @@ void Rasterizer::ScreenLine(const RasterVertex& a, const RasterVertex& b) {
   const F4 zero = {0, 0, 0, 0};
   span.zqDx = span.zqDy = span.colorDx = zero;
   span.texDx[0] = span.texDx[1] = span.texDy[0] = span.texDy[1] = zero;
+  span.flatW = false;
   int lastX = 0x7FFFFFFF, lastY = 0x7FFFFFFF;
   for (int i = 0; i <= steps; ++i) {
     float t = steps > 0 ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
@@ -849,6 +923,7 @@ void Rasterizer::ScreenLine(const RasterVertex& a, const RasterVertex& b) {
     lastX = x;
     lastY = y;
     if (x < scissorX0_ || x > scissorX1_ || y < scissorY0_ || y > scissorY1_) continue;
+    if (!OwnsRow(y)) continue;  // another thread's row (SetRowRange)
     span.zq = F4{v.f[2], v.f[3], 0.0f, 0.0f};
     span.color = LoadF4(v.f + 4);
     span.tex[0] = LoadF4(v.f + 8);
@@ -859,33 +934,22 @@ void Rasterizer::ScreenLine(const RasterVertex& a, const RasterVertex& b) {
 
 void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
   const PipelineSetup& p = setup_;
-  RunState f = {};
-  f.colorRow = p.target.color + static_cast<size_t>(y) * static_cast<size_t>(p.target.width);
-  f.depthRow = p.target.depth
-                   ? p.target.depth + static_cast<size_t>(y) * static_cast<size_t>(p.target.width)
-                   : nullptr;
+  // The draw's state with this span's rows and values written into it (the
+  // pixel loops copy what they use into locals).
+  RunState& f = runState_;
+  const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(p.target.width);
+  f.depthRow = p.target.depth ? p.target.depth + rowStart : nullptr;
+  f.depthRow16 = p.target.depth16 ? p.target.depth16 + rowStart : nullptr;
+  f.colorRow = p.target.color + rowStart;
   f.dz = s.zqDx[0];
-  f.depthScale = p.target.depthScale;
-  f.depthTest = p.depthTest;
-  f.depthWrite = p.depthWrite;
-  f.depthFunc = p.depthFunc;
-  f.lessEqual = p.depthFunc == D3DCMP_LESSEQUAL;
-  f.alphaTest = p.alphaTest;
-  f.alphaFunc = p.alphaFunc;
-  f.alphaAtLeast = p.alphaFunc == D3DCMP_GREATEREQUAL;
-  f.alphaRef = static_cast<uint32_t>(p.alphaRef);
-  f.blend = p.blend;
-  f.srcBlend = p.srcBlend;
-  f.destBlend = p.destBlend;
-  f.standardBlend = p.srcBlend == D3DBLEND_SRCALPHA && p.destBlend == D3DBLEND_INVSRCALPHA;
   f.sampler = &p.stages[0].sampler;
-  f.alpha = static_cast<FastAlpha>(fastAlpha_ >= 0 ? fastAlpha_ : 0);
+  f.mips = &mipTable_;
   const int stageCount = p.stageCount;
   pixelsCovered_ += static_cast<uint64_t>(x1 - x0 + 1);
 
   const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
   // Values at the start of the current run; each run's end is the next
-  // run's start, so each needs one division.
+  // run's start, so each needs one division (none where 1/w is flat).
   auto clamp01 = [&](F4 c) {
     c = c > zero ? c : zero;  // also turns NaN into 0
     return c < one ? c : one;
@@ -894,54 +958,75 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
   F4 colorStart = clamp01(s.color * wStart);
   F4 texStart[2] = {s.tex[0] * wStart, s.tex[1] * wStart};
   int runPixels = kMaxRunPixels;
-  {
+  if (!s.flatW) {
     const float change = std::fabs(s.zqDx[1]) * 8.0f;  // per pixel, relative to q below
     const float q = std::fabs(s.zq[1]);
     if (change * kMaxRunPixels > q) runPixels = change * kMinRunPixels >= q ? kMinRunPixels
                                                                          : static_cast<int>(q / change);
   }
+  // A flat 1/w with a constant colour gives every run the same diffuse
+  // start and a zero step.
+  const bool flatColor = s.flatW && s.colorDx[0] == 0.0f && s.colorDx[1] == 0.0f &&
+                         s.colorDx[2] == 0.0f && s.colorDx[3] == 0.0f;
+  if (flatColor) DiffuseRun(colorStart, colorStart, 1, &f.diffuseFixed, &f.diffuseStep);
+  StageRun runs[kMaxStages];
   for (int runStart = x0; runStart <= x1; runStart += runPixels) {
     const int count = x1 - runStart + 1 < runPixels ? x1 - runStart + 1 : runPixels;
     const float n = static_cast<float>(count);
+    const F4 nn = {n, n, n, n};
     // The end lies just past the last pixel, possibly outside the primitive:
     // keep 1/w positive there.
-    float qEnd = s.zq[1] + s.zqDx[1] * n;
-    if (!(qEnd > 1e-30f)) qEnd = 1e-30f;
-    const float wEnd = 1.0f / qEnd;
-    const F4 colorEnd = clamp01((s.color + s.colorDx * n) * wEnd);
+    float wEnd = wStart;
+    if (!s.flatW) {
+      float qEnd = s.zq[1] + s.zqDx[1] * n;
+      if (!(qEnd > 1e-30f)) qEnd = 1e-30f;
+      wEnd = 1.0f / qEnd;
+    }
+    F4 colorEnd = colorStart;
+    if (!flatColor) {
+      colorEnd = clamp01((s.color + s.colorDx * n) * wEnd);
+      DiffuseRun(colorStart, colorEnd, count, &f.diffuseFixed, &f.diffuseStep);
+    }
     F4 texEnd[2] = {(s.tex[0] + s.texDx[0] * n) * wEnd, texStart[1]};
     if (texPairs_ > 2) texEnd[1] = (s.tex[1] + s.texDx[1] * n) * wEnd;
-    Color diffuseFixed, diffuseStep;
-    DiffuseRun(colorStart, colorEnd, count, &diffuseFixed, &diffuseStep);
+    // The coordinate steps of all stages with two divisions.
+    const F4 texStep[2] = {(texEnd[0] - texStart[0]) / nn,
+                           texPairs_ > 2 ? (texEnd[1] - texStart[1]) / nn : zero};
 
-    StageRun runs[kMaxStages];
-    for (int st = 0; st < stageCount; ++st) {
+    // What stage st samples during the run.
+    auto setUpStage = [&](int st, StageRun& r) {
       const StageSetup& stage = p.stages[st];
-      runs[st] = StageRun{};
-      if (!stage.readsTexture || stage.sampler.levelCount == 0) continue;
       const int group = st >> 1, lane = (st & 1) * 2;
       const float u0 = texStart[group][lane], v0 = texStart[group][lane + 1];
-      const float u1 = texEnd[group][lane], v1 = texEnd[group][lane + 1];
-      StageRun& r = runs[st];
       const SamplerSetup& sm = stage.sampler;
       r.u = FixedStart(u0, sm.clampU);
       r.v = FixedStart(v0, sm.clampV);
-      r.du = FixedStep((u1 - u0) / n, sm.clampU);
-      r.dv = FixedStep((v1 - v0) / n, sm.clampV);
+      r.du = FixedStep(texStep[group][lane], sm.clampU);
+      r.dv = FixedStep(texStep[group][lane + 1], sm.clampV);
       float lod = 0.0f;
-      if (needsLod_[st]) {
+      if (needsLod_[st] && s.flatW) {
+        lod = s.flatLod[st];
+      } else if (needsLod_[st]) {
         // Screen derivatives of (u, v) along x and y, in texels, at the
         // start of the run.
         const F4 gradient = {s.texDx[group][lane], s.texDx[group][lane + 1], s.texDy[group][lane],
                              s.texDy[group][lane + 1]};
         const F4 uv = {u0, v0, u0, v0};
         const F4 dq = {s.zqDx[1], s.zqDx[1], s.zqDy[1], s.zqDy[1]};
-        F4 d = (gradient - uv * dq) * wStart * texScale_[st];
-        d *= d;
-        const float lx = d[0] + d[1], ly = d[2] + d[3];
-        lod = 0.5f * FastLog2(lx > ly ? lx : ly) + sm.lodBias;
+        lod = LevelOfDetail((gradient - uv * dq) * wStart * texScale_[st], sm);
       }
       ChooseLevels(sm, lod, &r);
+    };
+    if (fastAlpha_ >= 0) {
+      setUpStage(0, f.run);  // the single textured stage (Begin checked it)
+    } else {
+      for (int st = 0; st < stageCount; ++st) {
+        const StageSetup& stage = p.stages[st];
+        if (stage.readsTexture && stage.sampler.levelCount > 0)
+          setUpStage(st, runs[st]);
+        else
+          runs[st] = StageRun{};
+      }
     }
     wStart = wEnd;
     colorStart = colorEnd;
@@ -949,17 +1034,13 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     texStart[1] = texEnd[1];
 
     f.z = s.zq[0];
-    f.diffuseFixed = diffuseFixed;
-    f.diffuseStep = diffuseStep;
     if (fastAlpha_ >= 0 && quadPath_) {
-      f.run = runs[0];
       pixelsWritten_ +=
           quadAvx2_ ? QuadRunAvx2(f, runStart, count) : QuadRunSse2(f, runStart, count);
     } else if (fastAlpha_ >= 0) {
-      f.run = runs[0];
       // Runs of power-of-two textures with wrap addressing use shifts and
       // masks; every other run the general addressing.
-      const int kind = (runs[0].linear ? 4 : 0) + (runs[0].level1 ? 2 : 0) + (fastPow2Wrap_ ? 1 : 0);
+      const int kind = (f.run.linear ? 4 : 0) + (f.run.level1 ? 2 : 0) + (fastPow2Wrap_ ? 1 : 0);
       switch (kind) {
         case 0: pixelsWritten_ += FastRun<false, false, false>(f, runStart, count); break;
         case 1: pixelsWritten_ += FastRun<false, false, true>(f, runStart, count); break;

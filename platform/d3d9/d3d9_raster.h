@@ -8,11 +8,17 @@
 // Speed: texture coordinates, the diffuse colour and the level of detail are
 // divided by w exactly at the start of each run of 8 to 128 pixels along a
 // span (shorter where perspective is stronger) and stepped linearly within
-// it; colours are 8-bit per channel. The usual single-texture set-up has
-// shorter pixel loops of its own, and with power-of-two textures that wrap
-// (the plug-in's case) it shades four pixels at a time (d3d9_pixel_runs.h),
-// with AVX2 where the processor has it.
+// it; where 1/w is the same all over a primitive (sprites, walls facing
+// the camera) no run divides and the level of detail is worked out once
+// per primitive. Colours are 8-bit per channel. The usual single-texture
+// set-up has shorter pixel loops of its own, and with power-of-two textures
+// that wrap (the plug-in's case) it shades four pixels at a time
+// (d3d9_pixel_runs.h), with AVX2 where the processor has it, and the
+// plug-in's bilinear and trilinear runs eight at a time with AVX-512. D16 depth is
+// stored in 16 bits.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -57,7 +63,8 @@ struct RenderTarget {
   uint32_t* color = nullptr;  // width x height pixels 0xAARRGGBB
   int width = 0;
   int height = 0;
-  uint32_t* depth = nullptr;  // null without a depth buffer
+  uint32_t* depth = nullptr;  // null without a depth buffer (or with a 16-bit one)
+  uint16_t* depth16 = nullptr;  // a 16-bit depth buffer (D16) in place of depth
   float depthScale = 0.0f;    // largest stored depth value (depth 1.0)
 };
 
@@ -79,12 +86,76 @@ struct PipelineSetup {
   StageSetup stages[kMaxStages];
 };
 
-// The pixel loops the rasteriser may use, widest first: four pixels at a
-// time with AVX2 (where the processor has it), four at a time with SSE2, or
-// one at a time. Every choice gives the same pixels; the setting is there so
+// What one stage samples during a run of pixels: the coordinates and their
+// steps (texture fractions in fixed point, d3d9_pixel_runs.h), and the one
+// or two mip levels with the weight of the second.
+struct StageRun {
+  uint32_t u, v;
+  uint32_t du, dv;
+  const TextureLevel* level0;
+  const TextureLevel* level1;  // null: one level
+  int weight1;                 // 0..256
+  bool linear;
+};
+
+// The addressing of every mip level of the single-stage shortcut's texture
+// (power-of-two sides, wrap) for the four-pixel loops, worked out once per
+// draw: for point [0] and linear [1] sampling the shift counts from
+// coordinate to texel index, the row shift and the masks, of a level in
+// lanes 0..3 and of the next level (the level itself at the last) in lanes
+// 4..7.
+struct QuadMipTable {
+  struct Level {
+    alignas(32) int32_t shiftU[2][8];
+    alignas(32) int32_t shiftV[2][8];
+    alignas(32) int32_t logWidth[8];
+    alignas(32) int32_t maskU[8];
+    alignas(32) int32_t maskV[8];
+  };
+  Level levels[kMaxMipLevels];
+};
+
+// Where the single-stage shortcut takes alpha from.
+enum class FastAlpha { kTexture, kDiffuse, kProduct };
+
+// What a run of pixels needs: the rows, the stepped values, and copies of
+// the tests and blend (in locals, so that pixel stores cannot make them
+// reload). The tests and blend are filled in once per draw.
+struct RunState {
+  uint32_t* colorRow;
+  uint32_t* depthRow;    // 32-bit depth, or null
+  uint16_t* depthRow16;  // 16-bit depth, or null
+  float z, dz, depthScale;
+  __m128i diffuseFixed, diffuseStep;  // 8.8 fixed point, blue to alpha in lanes 0..3
+  bool depthTest, depthWrite, lessEqual;
+  DWORD depthFunc;
+  bool alphaTest;
+  bool alphaAtLeast;  // the test is greater-or-equal
+  DWORD alphaFunc;
+  uint32_t alphaRef;
+  bool blend;
+  bool standardBlend;  // source alpha / inverse source alpha
+  DWORD srcBlend, destBlend;
+  // The tests and blend are those of the render plug-in (depth test
+  // less-or-equal with writes, alpha test greater-or-equal, the standard
+  // blend, alpha from texture x diffuse): the four-pixel loops have a
+  // version with these fixed.
+  bool pluginStates;
+  // The single-stage shortcut: its stage and where its alpha comes from.
+  StageRun run;
+  const SamplerSetup* sampler;
+  const QuadMipTable* mips;  // of sampler's levels, for the AVX2 loops
+  FastAlpha alpha;
+  bool eightAvx512;  // the AVX2 loops may hand runs to the eight-pixel loop
+};
+
+// The pixel loops the rasteriser may use, widest first: eight pixels at a
+// time with AVX-512 for the render plug-in's bilinear runs and four with
+// AVX2 for the others (where the processor has them), four at a time with
+// SSE2, or one at a time. Every choice gives the same pixels; the setting is there so
 // that tests can compare them. It holds for the whole process and takes
 // effect at the next draw; the default is the widest.
-enum class PixelLoops { kOneAtATime, kFourSse2, kFourAvx2 };
+enum class PixelLoops { kOneAtATime, kFourSse2, kFourAvx2, kEightAvx512 };
 void SetWidestPixelLoops(PixelLoops widest);
 
 class Rasterizer {
@@ -93,6 +164,17 @@ class Rasterizer {
   void Begin(const PipelineSetup& setup, bool pretransformed);
   void Triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
   void Line(const RasterVertex& a, const RasterVertex& b);
+
+  // Draws only the rows first..last of the target, for rasterising on
+  // several threads (each thread a band of rows at a time). Nothing
+  // computed for a row depends on which rows are drawn, so the bands
+  // together give exactly the pixels of one rasteriser drawing every row,
+  // which is the default.
+  void SetRowRange(int first, int last) {
+    rowRangeFirst_ = first;
+    rowRangeLast_ = last;
+  }
+  bool OwnsRow(int64_t y) const { return y >= rowRangeFirst_ && y <= rowRangeLast_; }
 
   // Pixels written, and pixels inside primitives (before the depth and
   // alpha tests), since construction: for measurements.
@@ -120,8 +202,11 @@ class Rasterizer {
   // Texture width, height, width, height of each stage (level 0).
   typedef float Float4 __attribute__((vector_size(16)));
   Float4 texScale_[kMaxStages] = {};
+  RunState runState_ = {};     // filled per draw, completed per span and run
+  QuadMipTable mipTable_;      // for the four-pixel loops, per draw
   uint64_t pixelsWritten_ = 0;
   uint64_t pixelsCovered_ = 0;
+  int rowRangeFirst_ = 0, rowRangeLast_ = 0x7FFFFFFF;  // see SetRowRange
 };
 
 }  // namespace d3d9

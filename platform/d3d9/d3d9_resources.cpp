@@ -65,6 +65,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
   // Pixels are kept as 32-bit words whatever the format; a 16-bit back
   // buffer cannot hand out memory in its own layout.
   if (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+  FinishQueuedDraws();
   locked_ = true;
   locked->Pitch = static_cast<INT>(image_->width * 4);
   locked->pBits = image_->pixels.get() + size_t{y} * image_->width + x;
@@ -129,6 +130,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   Level& l = levels_[level];
   UINT x = 0, y = 0;
   if (l.locked || !LockArea(rect, l.width, l.height, &x, &y)) return D3DERR_INVALIDCALL;
+  FinishQueuedDraws();
   l.locked = true;
   locked->Pitch = static_cast<INT>(l.width * 4);
   locked->pBits = l.texels.get() + size_t{y} * l.width + x;

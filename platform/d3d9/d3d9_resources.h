@@ -226,4 +226,9 @@ class VertexShader final : public RefCounted<IDirect3DVertexShader9> {
 // Bytes of one element of a declaration type; 0 for an unknown type.
 UINT DeclTypeSize(BYTE type);
 
+// Finishes the drawing devices still have queued on their raster threads
+// (d3d9_raster_threads.cpp). Surfaces and textures call it before they
+// hand out their memory, so that no queued draw reads or writes it then.
+void FinishQueuedDraws();
+
 }  // namespace d3d9

@@ -1,0 +1,440 @@
+#include "platform/d3d9/d3d9_raster_threads.h"
+
+#include <emmintrin.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace d3d9 {
+namespace {
+
+// Rows per band. Several bands per thread let threads that run faster (or
+// are not kept from their processor by other work) take more of them; a
+// band is tall enough that most primitives fall into one or two bands, so
+// that few threads set each up.
+constexpr int kBandRows = 16;
+// Commands of one batch; a full batch is run before more are recorded.
+constexpr size_t kMaxCommands = 8192;
+// Recorded memory after which the batch is run before more is recorded.
+constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
+constexpr size_t kArenaBlock = size_t{1} << 20;
+// Work recorded before sleeping workers are woken, counted in bands that
+// primitives and clears reach: small draws do not each cost a wake-up, and
+// a little work left at a Finish is done by the calling thread alone.
+constexpr size_t kWakeWork = 64;
+// How long an idle worker looks for more commands before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr int kMaxThreads = 64;
+
+std::atomic<int> gForcedThreads{0};
+
+// Every pool of the process, for FinishQueuedDraws.
+std::mutex gPoolsMutex;
+std::vector<RasterThreads*>& Pools() {
+  static std::vector<RasterThreads*> pools;
+  return pools;
+}
+
+}  // namespace
+
+void SetRasterThreads(int threads) {
+  gForcedThreads = threads < 0 ? 0 : (threads > kMaxThreads ? kMaxThreads : threads);
+}
+
+int RasterThreadCount() {
+  int forced = gForcedThreads.load();
+  if (forced > 0) return forced;
+  if (const char* text = std::getenv("D3D9_RASTER_THREADS")) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value >= 1)
+      return value > kMaxThreads ? kMaxThreads : static_cast<int>(value);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores == 0) return 1;
+  return cores > static_cast<unsigned>(kMaxThreads) ? kMaxThreads : static_cast<int>(cores);
+}
+
+namespace {
+
+// Hands the primitives of a draw to a rasteriser, those for which
+// wanted(p) is true.
+template <class Wanted>
+void Assemble(Rasterizer* rasterizer, D3DPRIMITIVETYPE type, UINT primitiveCount,
+              const RasterVertex* vertices, const UINT* order, Wanted wanted) {
+  auto v = [&](UINT64 k) -> const RasterVertex& {
+    return vertices[order ? order[k] : static_cast<size_t>(k)];
+  };
+  for (UINT p = 0; p < primitiveCount; ++p) {
+    if (!wanted(p)) continue;
+    switch (type) {
+      case D3DPT_LINELIST: rasterizer->Line(v(2 * UINT64{p}), v(2 * UINT64{p} + 1)); break;
+      case D3DPT_LINESTRIP: rasterizer->Line(v(p), v(UINT64{p} + 1)); break;
+      case D3DPT_TRIANGLELIST:
+        rasterizer->Triangle(v(3 * UINT64{p}), v(3 * UINT64{p} + 1), v(3 * UINT64{p} + 2));
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        // Every second triangle of a strip is flipped to keep one winding.
+        if (p & 1u)
+          rasterizer->Triangle(v(UINT64{p} + 1), v(p), v(UINT64{p} + 2));
+        else
+          rasterizer->Triangle(v(p), v(UINT64{p} + 1), v(UINT64{p} + 2));
+        break;
+      case D3DPT_TRIANGLEFAN:
+        rasterizer->Triangle(v(0), v(UINT64{p} + 1), v(UINT64{p} + 2));
+        break;
+      default: return;
+    }
+  }
+}
+
+// The vertices of primitive p of a draw (as in Assemble; the third is the
+// second again for lines).
+inline void PrimitiveVertices(D3DPRIMITIVETYPE type, UINT64 p, UINT64 k[3]) {
+  switch (type) {
+    case D3DPT_LINELIST: k[0] = 2 * p; k[1] = k[2] = 2 * p + 1; break;
+    case D3DPT_LINESTRIP: k[0] = p; k[1] = k[2] = p + 1; break;
+    case D3DPT_TRIANGLELIST: k[0] = 3 * p; k[1] = 3 * p + 1; k[2] = 3 * p + 2; break;
+    case D3DPT_TRIANGLESTRIP: k[0] = p; k[1] = p + 1; k[2] = p + 2; break;
+    default: k[0] = 0; k[1] = p + 1; k[2] = p + 2; break;  // fan
+  }
+}
+
+}  // namespace
+
+void AssemblePrimitives(Rasterizer* rasterizer, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                        const RasterVertex* vertices, const UINT* order) {
+  Assemble(rasterizer, type, primitiveCount, vertices, order, [](UINT) { return true; });
+}
+
+void FinishQueuedDraws() {
+  std::lock_guard<std::mutex> lock(gPoolsMutex);
+  for (RasterThreads* pool : Pools()) pool->Finish();
+}
+
+// ---- The queue -------------------------------------------------------------------------
+
+struct RasterThreads::Command {
+  enum Kind { kBegin, kDraw, kClear } kind;
+  // kBegin
+  const PipelineSetup* setup;
+  bool pretransformed;
+  // kDraw
+  D3DPRIMITIVETYPE type;
+  UINT primitiveCount;
+  const RasterVertex* vertices;
+  const UINT* order;
+  const BandSpan* bands;  // per primitive
+  // kClear
+  ClearJob clear;
+};
+
+void* RasterThreads::Arena::Allocate(size_t bytes) {
+  bytes = (bytes + 63) & ~size_t{63};
+  while (current_ < blocks_.size() && offset_ + bytes > blocks_[current_].size) {
+    ++current_;
+    offset_ = 0;
+  }
+  if (current_ == blocks_.size()) {
+    const size_t size = bytes > kArenaBlock ? bytes : kArenaBlock;
+    // 64-byte alignment: vertices and set-ups are read with vector loads.
+    std::unique_ptr<unsigned char[]> memory(new unsigned char[size + 64]);
+    blocks_.push_back(Block{std::move(memory), size});
+    offset_ = 0;
+  }
+  Block& block = blocks_[current_];
+  unsigned char* base = block.bytes.get();
+  base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
+  void* result = base + offset_;
+  offset_ += bytes;
+  used_ += bytes;
+  return result;
+}
+
+void RasterThreads::Arena::Reset() {
+  // Keep the memory a usual batch needs; drop what a very large one took.
+  size_t kept = 0, total = 0;
+  for (; kept < blocks_.size() && total < 4 * kArenaBlock; ++kept) total += blocks_[kept].size;
+  blocks_.resize(kept);
+  current_ = 0;
+  offset_ = 0;
+  used_ = 0;
+}
+
+RasterThreads::RasterThreads(int threads, int height) : commands_(new Command[kMaxCommands]) {
+  if (threads < 2) threads = 2;
+  if (height < 1) height = 1;
+  bandCount_ = (height + kBandRows - 1) / kBandRows;
+  bands_.reset(new Band[static_cast<size_t>(bandCount_)]);
+  workers_.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
+    workers_.push_back(std::make_unique<Worker>());
+    // Each thread starts in a part of the target of its own.
+    workers_.back()->firstBand = static_cast<int>(int64_t{i} * bandCount_ / threads);
+  }
+  for (int i = 0; i + 1 < threads; ++i)
+    workers_[static_cast<size_t>(i)]->thread = std::thread([this, i] { WorkerLoop(i); });
+  std::lock_guard<std::mutex> lock(gPoolsMutex);
+  Pools().push_back(this);
+}
+
+RasterThreads::~RasterThreads() {
+  {
+    std::lock_guard<std::mutex> lock(gPoolsMutex);
+    std::vector<RasterThreads*>& pools = Pools();
+    pools.erase(std::remove(pools.begin(), pools.end(), this), pools.end());
+  }
+  Finish();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& worker : workers_)
+    if (worker->thread.joinable()) worker->thread.join();
+}
+
+RasterThreads::Command* RasterThreads::Append() {
+  Command* command = &commands_[recorded_++];
+  return command;
+}
+
+void RasterThreads::Begin(const PipelineSetup& setup, bool pretransformed,
+                          Texture* const* textures, int textureCount) {
+  // Room for this command and the draw that follows it.
+  if (recorded_ + 2 > kMaxCommands || arena_.used() > kMaxQueuedBytes) Finish();
+  auto* copy = static_cast<PipelineSetup*>(arena_.Allocate(sizeof(PipelineSetup)));
+  new (copy) PipelineSetup(setup);
+  for (int i = 0; i < textureCount; ++i) {
+    Texture* t = textures[i];
+    if (!t) continue;
+    // Textures of consecutive draws are mostly the same: look back a little.
+    bool held = false;
+    for (size_t k = held_.size(), n = 0; k > 0 && n < 8 && !held; --k, ++n)
+      held = held_[k - 1] == t;
+    if (held) continue;
+    t->Bind();
+    held_.push_back(t);
+  }
+  Command* c = Append();
+  c->kind = Command::kBegin;
+  c->setup = copy;
+  c->pretransformed = pretransformed;
+  pretransformed_ = pretransformed;
+  viewportY_ = static_cast<float>(setup.viewportY);
+  viewportHeight_ = static_cast<float>(setup.viewportHeight);
+}
+
+RasterThreads::BandSpan* RasterThreads::BandsOfPrimitives(D3DPRIMITIVETYPE type,
+                                                          UINT primitiveCount,
+                                                          const RasterVertex* vertices,
+                                                          size_t vertexCount, const UINT* order) {
+  // The row of each vertex on the screen, as the rasteriser projects it.
+  // With every vertex in front of the eye (w > 0) clipping keeps a
+  // primitive inside the projection of its corners, so their rows bound the
+  // rows it covers; anything else may cover any row.
+  vertexRows_.resize(vertexCount);
+  for (size_t i = 0; i < vertexCount; ++i) {
+    const float* f = vertices[i].f;
+    float row;
+    if (pretransformed_) {
+      row = f[3] > 0.0f ? f[1] : NAN;
+    } else {
+      row = f[3] > 1e-30f ? viewportY_ + (1.0f - f[1] * (1.0f / f[3])) * 0.5f * viewportHeight_
+                          : NAN;
+    }
+    vertexRows_[i] = row;
+  }
+  auto* spans = static_cast<BandSpan*>(arena_.Allocate(sizeof(BandSpan) * primitiveCount));
+  const float lastRow = static_cast<float>(bandCount_ * kBandRows - 1);
+  for (UINT p = 0; p < primitiveCount; ++p) {
+    UINT64 k[3];
+    PrimitiveVertices(type, p, k);
+    float top = INFINITY, bottom = -INFINITY;
+    bool anywhere = false;
+    for (int i = 0; i < 3; ++i) {
+      const float row = vertexRows_[order ? order[k[i]] : k[i]];
+      anywhere = anywhere || !std::isfinite(row);
+      top = row < top ? row : top;
+      bottom = row > bottom ? row : bottom;
+    }
+    // Two rows to spare for the rounding of projection and snapping.
+    BandSpan& span = spans[p];
+    top -= 2.0f;
+    bottom += 2.0f;
+    if (anywhere || top < 0.0f) top = 0.0f;
+    if (anywhere || bottom > lastRow) bottom = lastRow;
+    if (top > bottom) {
+      span.first = 1;  // entirely above or below the target: no band
+      span.last = 0;
+      continue;
+    }
+    span.first = static_cast<uint16_t>(static_cast<int>(top) / kBandRows);
+    span.last = static_cast<uint16_t>(static_cast<int>(bottom) / kBandRows);
+    unpublishedWork_ += static_cast<size_t>(span.last - span.first + 1);
+  }
+  return spans;
+}
+
+void RasterThreads::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const RasterVertex* vertices,
+                         size_t vertexCount, const UINT* order, size_t orderCount) {
+  // Begin has left room for this command, in the batch of its state.
+  auto* v = static_cast<RasterVertex*>(arena_.Allocate(sizeof(RasterVertex) * vertexCount));
+  std::memcpy(v, vertices, sizeof(RasterVertex) * vertexCount);
+  UINT* o = nullptr;
+  if (order) {
+    o = static_cast<UINT*>(arena_.Allocate(sizeof(UINT) * orderCount));
+    std::memcpy(o, order, sizeof(UINT) * orderCount);
+  }
+  Command* c = Append();
+  c->kind = Command::kDraw;
+  c->type = type;
+  c->primitiveCount = primitiveCount;
+  c->vertices = v;
+  c->order = o;
+  c->bands = BandsOfPrimitives(type, primitiveCount, vertices, vertexCount, order);
+  if (unpublishedWork_ >= kWakeWork) Publish(true);
+}
+
+void RasterThreads::Clear(const ClearJob& job) {
+  if (recorded_ + 1 > kMaxCommands || arena_.used() > kMaxQueuedBytes) Finish();
+  auto* rects = static_cast<D3DRECT*>(arena_.Allocate(sizeof(D3DRECT) * (job.rectCount + 1)));
+  if (job.rectCount) std::memcpy(rects, job.rects, sizeof(D3DRECT) * job.rectCount);
+  Command* c = Append();
+  c->kind = Command::kClear;
+  c->clear = job;
+  c->clear.rects = rects;
+  for (DWORD i = 0; i < job.rectCount; ++i)
+    unpublishedWork_ += static_cast<size_t>((job.rects[i].y2 - 1) / kBandRows -
+                                            job.rects[i].y1 / kBandRows + 1);
+  if (unpublishedWork_ >= kWakeWork) Publish(true);
+}
+
+void RasterThreads::Publish(bool wake) {
+  unpublishedWork_ = 0;
+  const uint64_t end = batchStart_ + recorded_;
+  if (published_.load() == end) return;
+  published_.store(end);
+  if (wake && sleeping_.load() > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+  }
+}
+
+bool RasterThreads::AllDone(uint64_t end) const {
+  for (int b = 0; b < bandCount_; ++b)
+    if (bands_[static_cast<size_t>(b)].done.load() != end) return false;
+  return true;
+}
+
+void RasterThreads::Finish() {
+  if (recorded_ == 0 && held_.empty()) return;
+  Publish(unpublishedWork_ >= kWakeWork);
+  const uint64_t end = batchStart_ + recorded_;
+  // The calling thread draws too, then waits for bands still being drawn.
+  while (RunBands(*workers_.back(), end)) {
+  }
+  const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+  while (!AllDone(end) && std::chrono::steady_clock::now() < spinUntil)
+    for (int i = 0; i < 64; ++i) _mm_pause();
+  if (!AllDone(end)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finishing_ = true;
+    idle_.wait(lock, [&] { return AllDone(end); });
+    finishing_ = false;
+  }
+  // Every band has run every command: the batch's memory is free.
+  batchStart_ = end;
+  recorded_ = 0;
+  arena_.Reset();
+  for (Texture* t : held_) t->Unbind();
+  held_.clear();
+}
+
+uint64_t RasterThreads::pixelsWritten() const {
+  uint64_t sum = 0;
+  for (const auto& worker : workers_) sum += worker->rasterizer.pixelsWritten();
+  return sum;
+}
+
+uint64_t RasterThreads::pixelsCovered() const {
+  uint64_t sum = 0;
+  for (const auto& worker : workers_) sum += worker->rasterizer.pixelsCovered();
+  return sum;
+}
+
+// ---- The workers -----------------------------------------------------------------------
+
+void RasterThreads::RunBand(Worker& worker, int band, uint64_t from, uint64_t to) {
+  Band& b = bands_[static_cast<size_t>(band)];
+  Rasterizer& r = worker.rasterizer;
+  const int first = band * kBandRows, last = first + kBandRows - 1;
+  r.SetRowRange(first, last);
+  // Commands from..to belong to the current batch: Finish starts another
+  // only once every band has run them all.
+  const uint64_t start = batchStart_;
+  for (uint64_t seq = from; seq < to; ++seq) {
+    const Command& c = commands_[static_cast<size_t>(seq - start)];
+    switch (c.kind) {
+      case Command::kBegin: b.state = seq; break;
+      case Command::kDraw:
+        if (worker.state != b.state) {
+          const Command& begin = commands_[static_cast<size_t>(b.state - start)];
+          r.Begin(*begin.setup, begin.pretransformed);
+          worker.state = b.state;
+        }
+        Assemble(&r, c.type, c.primitiveCount, c.vertices, c.order, [&](UINT p) {
+          return c.bands[p].first <= band && band <= c.bands[p].last;
+        });
+        break;
+      case Command::kClear:
+        RunClear(c.clear, [&](int y) { return y >= first && y <= last; });
+        break;
+    }
+  }
+  b.done.store(to);
+}
+
+bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
+  bool ran = false;
+  for (int k = 0; k < bandCount_; ++k) {
+    int band = worker.firstBand + k;
+    if (band >= bandCount_) band -= bandCount_;
+    Band& b = bands_[static_cast<size_t>(band)];
+    if (b.done.load() >= available || b.taken.load() || b.taken.exchange(true)) continue;
+    const uint64_t from = b.done.load();
+    if (from < available) {
+      RunBand(worker, band, from, available);
+      ran = true;
+    }
+    b.taken.store(false);
+  }
+  if (ran && finishing_.load()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.notify_all();
+  }
+  return ran;
+}
+
+void RasterThreads::WorkerLoop(int index) {
+  Worker& worker = *workers_[static_cast<size_t>(index)];
+  for (;;) {
+    const uint64_t available = published_.load();
+    if (RunBands(worker, available)) continue;
+    // Nothing to run: look for more for a moment, then sleep.
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+    while (published_.load() == available && std::chrono::steady_clock::now() < spinUntil)
+      for (int i = 0; i < 64; ++i) _mm_pause();
+    if (published_.load() != available) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++sleeping_;
+    wake_.wait(lock, [&] { return stop_ || published_.load() != available; });
+    --sleeping_;
+    if (published_.load() == available) return;  // stopped with nothing left
+  }
+}
+
+}  // namespace d3d9

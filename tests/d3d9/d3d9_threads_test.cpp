@@ -1,0 +1,353 @@
+// Rasterisation on several threads: the same pictures and depth for every
+// thread count, and drawing finished wherever its results can be seen.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "d3d9/d3d9_support.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_raster_threads.h"
+
+namespace d3d9test {
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+class D3d9Threads : public DeviceTest {
+ protected:
+  // Taller than a few bands of rows, and not a whole number of them.
+  static constexpr UINT kW = 96;
+  static constexpr UINT kH = 150;
+
+  void TearDown() override {
+    DeviceTest::TearDown();
+    d3d9::SetRasterThreads(0);
+  }
+
+  // Replaces the fixture's device with a kW x kH one that rasterises on
+  // the given number of threads, in a scene.
+  void UseDevice(int threads, D3DSWAPEFFECT swap = D3DSWAPEFFECT_DISCARD) {
+    d3d9::SetRasterThreads(threads);
+    if (device_) {
+      device_->EndScene();
+      EXPECT_EQ(device_->Release(), 0u);
+      device_ = nullptr;
+    }
+    D3DPRESENT_PARAMETERS p = WindowedParams(kW, kH);
+    p.SwapEffect = swap;
+    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
+              D3D_OK);
+    ASSERT_EQ(Internal()->rasterThreads(), threads);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  }
+
+  d3d9::Device* Internal() { return dynamic_cast<d3d9::Device*>(device_); }
+
+  // A texture with every mip level filled with a pattern with varied alpha.
+  IDirect3DTexture9* PatternTexture(UINT size, uint32_t seed) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(size, size, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                     nullptr),
+              D3D_OK);
+    if (!texture) return nullptr;
+    std::mt19937 random(seed);
+    for (DWORD l = 0; l < texture->GetLevelCount(); ++l) {
+      D3DSURFACE_DESC desc;
+      texture->GetLevelDesc(l, &desc);
+      D3DLOCKED_RECT locked;
+      EXPECT_EQ(texture->LockRect(l, &locked, nullptr, 0), D3D_OK);
+      auto* texels = static_cast<uint32_t*>(locked.pBits);
+      for (UINT i = 0; i < desc.Width * desc.Height; ++i) texels[i] = random() | 0x20000000u;
+      texture->UnlockRect(l);
+    }
+    owned_.push_back(texture);
+    return texture;
+  }
+
+  // Fills a texture's first level with one colour.
+  static void FillTexture(IDirect3DTexture9* texture, uint32_t color) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    auto* texels = static_cast<uint32_t*>(locked.pBits);
+    for (UINT i = 0; i < desc.Width * desc.Height; ++i) texels[i] = color;
+    texture->UnlockRect(0);
+  }
+
+  void TextureTimesDiffuse() {
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  }
+
+  // Many overlapping, blended, depth-tested, textured triangles, most of
+  // them crossing several bands of rows, in perspective, in the plug-in's
+  // states and then in others.
+  void DenseScene() {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-20.0f, kW + 20.0f), y(-20.0f, kH + 20.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), rhw(0.3f, 3.0f), uv(-2.0f, 3.0f);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0),
+              D3D_OK);
+    device_->SetTexture(0, PatternTexture(16, 3));
+    TextureTimesDiffuse();
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ALPHAREF, 1);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    for (DWORD filter : {DWORD{D3DTEXF_LINEAR}, DWORD{D3DTEXF_POINT}}) {
+      device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+      device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+      device_->SetSamplerState(0, D3DSAMP_MIPFILTER, filter);
+      std::vector<ScreenVertex> v;
+      for (int i = 0; i < 3 * 60; ++i)
+        v.push_back({x(random), y(random), unit(random), rhw(random),
+                     static_cast<DWORD>(random()) | 0x40000000u, uv(random), uv(random)});
+      ASSERT_EQ(DrawScreen(v, D3DPT_TRIANGLELIST, 60), D3D_OK);
+    }
+    // Opaque with another depth test and additive blending.
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    std::vector<ScreenVertex> v;
+    for (int i = 0; i < 3 * 40; ++i)
+      v.push_back({x(random), y(random), unit(random), 1.0f,
+                   static_cast<DWORD>(random()) | 0xFF000000u, uv(random), uv(random)});
+    ASSERT_EQ(DrawScreen(v, D3DPT_TRIANGLELIST, 40), D3D_OK);
+    device_->SetTexture(0, nullptr);
+  }
+
+  // Clip-space triangles through the near and far planes and the guard
+  // band, lines of every kind, strips and fans, a smaller viewport, and
+  // clears of rectangles between draws.
+  void GeometryScene() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> xy(-1.6f, 1.6f), z(-0.6f, 1.3f);
+    std::uniform_real_distribution<float> sx(-10.0f, kW + 10.0f), sy(-10.0f, kH + 10.0f);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0),
+              D3D_OK);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto clipVertices = [&](int count) {
+      std::vector<ColorVertex> v;
+      for (int i = 0; i < count; ++i)
+        v.push_back({xy(random), xy(random), z(random), static_cast<DWORD>(random())});
+      return v;
+    };
+    ASSERT_EQ(DrawClip(clipVertices(3 * 30), D3DPT_TRIANGLELIST, 30), D3D_OK);
+    ASSERT_EQ(DrawClip(clipVertices(2 * 40), D3DPT_LINELIST, 40), D3D_OK);
+    ASSERT_EQ(DrawClip(clipVertices(20), D3DPT_LINESTRIP, 19), D3D_OK);
+    const D3DRECT rects[] = {{5, 10, 60, 70}, {30, 90, 96, 140}, {50, 10, 20, 40}};
+    ASSERT_EQ(device_->Clear(3, rects, D3DCLEAR_TARGET, 0xFF808000u, 0.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Clear(1, rects + 1, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    const D3DVIEWPORT9 viewport = {7, 13, 70, 120, 0.2f, 0.9f};
+    ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(DrawClip(clipVertices(24), D3DPT_TRIANGLESTRIP, 22), D3D_OK);
+    ASSERT_EQ(DrawClip(clipVertices(12), D3DPT_TRIANGLEFAN, 10), D3D_OK);
+    UseDiffuseOnly();
+    std::vector<ScreenVertex> lines;
+    for (int i = 0; i < 2 * 30; ++i)
+      lines.push_back({sx(random), sy(random), 0.5f, 1.0f, static_cast<DWORD>(random()), 0, 0});
+    ASSERT_EQ(DrawScreen(lines, D3DPT_LINELIST, 30), D3D_OK);
+  }
+
+  struct Frame {
+    std::vector<uint32_t> color;
+    std::vector<uint32_t> depth;
+  };
+  Frame Capture() { return {Pixels(), Internal()->DepthValues()}; }
+};
+
+// Index of the first differing element, or -1.
+long FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<long>(i);
+  return -1;
+}
+
+size_t DistinctValues(std::vector<uint32_t> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<size_t>(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+TEST_F(D3d9Threads, ScenesAreByteIdenticalForEveryThreadCount) {
+  struct Scene {
+    const char* name;
+    std::function<void()> draw;
+  } scenes[] = {{"dense blended textured triangles", [this] { DenseScene(); }},
+                {"clipped geometry, lines, viewport and clears", [this] { GeometryScene(); }}};
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    UseDevice(1);
+    scene.draw();
+    const Frame reference = Capture();
+    // A scene that drew little would prove little.
+    ASSERT_EQ(reference.color.size(), size_t{kW} * kH);
+    ASSERT_EQ(reference.depth.size(), size_t{kW} * kH);
+    EXPECT_GT(DistinctValues(reference.color), 200u);
+    EXPECT_GT(DistinctValues(reference.depth), 200u);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      UseDevice(threads);
+      scene.draw();
+      const Frame frame = Capture();
+      EXPECT_EQ(FirstDifference(frame.color, reference.color), -1) << "colour";
+      EXPECT_EQ(FirstDifference(frame.depth, reference.depth), -1) << "depth";
+    }
+  }
+}
+
+TEST_F(D3d9Threads, LockOfTheTargetMidFrameSeesEveryEarlierDraw) {
+  UseDevice(8);
+  UseDiffuseOnly();
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  // Bands of 40 rows, each starting 13 rows below the last: the first row
+  // of band j shows band j's colour once it is drawn.
+  const uint32_t colors[] = {kRed, kGreen, kBlue, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const float top = static_cast<float>(13 * k);
+    ASSERT_EQ(DrawScreen(Rect(0, top, kW, top + 40, colors[k]), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+    const std::vector<uint32_t> pixels = Pixels();
+    for (int j = 0; j <= k; ++j)
+      EXPECT_EQ(pixels[static_cast<size_t>(13 * j) * kW + 50], colors[j]) << "band " << j;
+    EXPECT_EQ(pixels[static_cast<size_t>(13 * k + 39) * kW + 5], colors[k]);
+    EXPECT_EQ(pixels[static_cast<size_t>(13 * k + 40) * kW + 5], kBlack);
+  }
+}
+
+TEST_F(D3d9Threads, TextureChangesBetweenDrawsReachOnlyLaterDraws) {
+  UseDevice(8);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+  FillTexture(texture, kRed);
+  TextureTimesDiffuse();
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  device_->SetTexture(0, texture);
+  ASSERT_EQ(DrawScreen(Rect(0, 0, 40, kH, 0xFFFFFFFFu), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+  FillTexture(texture, kGreen);
+  ASSERT_EQ(DrawScreen(Rect(50, 0, kW, kH, 0xFFFFFFFFu), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+  // Released and unbound while a draw that samples it may still be queued:
+  // the draw must still see its texels.
+  FillTexture(texture, kBlue);
+  ASSERT_EQ(DrawScreen(Rect(40, 0, 50, kH, 0xFFFFFFFFu), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+  device_->SetTexture(0, nullptr);
+  EXPECT_EQ(texture->Release(), 0u);
+  const std::vector<uint32_t> pixels = Pixels();
+  for (UINT y : {0u, 77u, kH - 1}) {
+    EXPECT_EQ(pixels[y * kW + 10], kRed) << y;
+    EXPECT_EQ(pixels[y * kW + 45], kBlue) << y;
+    EXPECT_EQ(pixels[y * kW + 80], kGreen) << y;
+  }
+}
+
+TEST_F(D3d9Threads, PresentShowsTheFinishedFrameForEverySwapEffect) {
+  struct Case {
+    D3DSWAPEFFECT swap;
+    bool backKeepsFrame;     // copy: the back buffer keeps what was presented
+    bool backGetsLastFront;  // flip: the buffers change places
+  } cases[] = {{D3DSWAPEFFECT_DISCARD, false, false},
+               {D3DSWAPEFFECT_FLIP, false, true},
+               {D3DSWAPEFFECT_COPY, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swap);
+    UseDevice(8, c.swap);
+    UseDiffuseOnly();
+    IDirect3DSurface9* screen = nullptr;
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(device_->GetDisplayMode(0, &mode), D3D_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8,
+                                                   D3DPOOL_SYSTEMMEM, &screen, nullptr),
+              D3D_OK);
+    owned_.push_back(screen);
+    auto front = [&](UINT x, UINT y) {
+      EXPECT_EQ(device_->GetFrontBufferData(0, screen), D3D_OK);
+      D3DLOCKED_RECT locked;
+      EXPECT_EQ(screen->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+      const uint32_t pixel = static_cast<const uint32_t*>(locked.pBits)[y * mode.Width + x];
+      screen->UnlockRect();
+      return pixel;
+    };
+    // Frame 1: red with a blue bar; frame 2: green.
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(DrawScreen(Rect(0, 60, kW, 100, kBlue), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(front(5, 5), kRed);
+    EXPECT_EQ(front(5, 80), kBlue);
+    if (c.backKeepsFrame) {
+      EXPECT_EQ(Pixels()[80 * kW + 5], kBlue);
+    }
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(front(5, 80), kGreen);
+    const uint32_t back = Pixels()[80 * kW + 5];
+    if (c.backKeepsFrame) {
+      EXPECT_EQ(back, kGreen);
+    }
+    if (c.backGetsLastFront) {
+      EXPECT_EQ(back, kBlue);
+    }
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  }
+}
+
+TEST_F(D3d9Threads, EmptyAndInvertedClearRectanglesClearNothing) {
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    UseDevice(threads);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0),
+              D3D_OK);
+    const D3DRECT rects[] = {{50, 10, 20, 40}, {5, 5, 5, 30}, {10, 90, 40, 60}};
+    ASSERT_EQ(device_->Clear(3, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 0.0f, 0),
+              D3D_OK);
+    EXPECT_EQ(DistinctValues(Pixels()), 1u);
+    EXPECT_EQ(DistinctValues(Internal()->DepthValues()), 1u);
+  }
+}
+
+TEST(D3d9RasterThreadCount, EnvironmentVariableChoosesTheCount) {
+  const char* const kName = "D3D9_RASTER_THREADS";
+  const char* saved = std::getenv(kName);
+  const std::string restore = saved ? saved : "";
+  d3d9::SetRasterThreads(0);
+  unsetenv(kName);
+  const int automatic = d3d9::RasterThreadCount();
+  EXPECT_GE(automatic, 1);
+  struct Case {
+    const char* value;
+    int expected;  // 0: the automatic count
+  } cases[] = {{"1", 1}, {"3", 3}, {"500", 64}, {"0", 0}, {"-2", 0}, {"4x", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    setenv(kName, c.value, 1);
+    EXPECT_EQ(d3d9::RasterThreadCount(), c.expected ? c.expected : automatic) << c.value;
+  }
+  // The process-wide setting wins over the variable.
+  setenv(kName, "3", 1);
+  d3d9::SetRasterThreads(2);
+  EXPECT_EQ(d3d9::RasterThreadCount(), 2);
+  d3d9::SetRasterThreads(0);
+  if (saved)
+    setenv(kName, restore.c_str(), 1);
+  else
+    unsetenv(kName);
+}
+
+}  // namespace
+}  // namespace d3d9test
