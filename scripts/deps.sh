@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev
   libopenal-dev libalut-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  xvfb xdotool
 )
 
 missing=()

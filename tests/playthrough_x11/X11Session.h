@@ -1,0 +1,229 @@
+// The pieces a test needs to run a program in a virtual X display and act
+// on it from outside: child processes that are always ended with their
+// owner, a private Xvfb server on a free display number, and xdotool runs.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace mvtest {
+
+inline void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The full path of a program found on PATH; empty when there is none.
+inline std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::string();
+}
+
+// This process's environment with the named variables replaced (or added).
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replacements) {
+  std::vector<std::string> result = replacements;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string entry = *variable;
+    bool replaced = false;
+    for (const std::string& replacement : replacements) {
+      const std::string name = replacement.substr(0, replacement.find('=') + 1);
+      if (entry.rfind(name, 0) == 0) replaced = true;
+    }
+    if (!replaced) result.push_back(entry);
+  }
+  return result;
+}
+
+// A child process that is ended (terminated, then killed) when the object
+// dies unless it has ended on its own.
+class ChildProcess {
+public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { Stop(); }
+
+  // Starts argv[0] with the environment in workDir (empty: this one's),
+  // its output and errors going to outputPath (empty: /dev/null).
+  // passFd, when not -1, becomes the child's descriptor 3.
+  bool Start(std::vector<std::string> argv, std::vector<std::string> environment, const std::string& workDir,
+             const std::string& outputPath, int passFd = -1) {
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(&arg[0]);
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = outputPath.empty() ? "/dev/null" : outputPath;
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    // Its own process group, so that ending it ends what it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int failed = posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) pid_ = -1;
+    ended_ = false;
+    return pid_ > 0;
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  bool Running() {
+    Reap(false);
+    return pid_ > 0 && !ended_;
+  }
+
+  // Waits up to timeoutMs for the end: its exit code, -1 for an end by a
+  // signal; nothing while it is still running.
+  std::optional<int> WaitForExit(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running() && std::chrono::steady_clock::now() < deadline) SleepMs(50);
+    if (pid_ <= 0 || !ended_) return std::nullopt;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  void Stop() {
+    if (!Running()) return;
+    kill(-pid_, SIGTERM);
+    if (WaitForExit(3000)) return;
+    kill(-pid_, SIGKILL);
+    Reap(true);
+  }
+
+private:
+  void Reap(bool block) {
+    if (pid_ <= 0 || ended_) return;
+    int status = 0;
+    if (waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) {
+      status_ = status;
+      ended_ = true;
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool ended_ = true;
+  int status_ = 0;
+};
+
+// Runs a program to its end; its exit code (-1 when it could not run or
+// ended by a signal) and its output.
+struct ToolResult {
+  int code = -1;
+  std::string output;
+};
+
+inline ToolResult RunTool(std::vector<std::string> argv, std::vector<std::string> environment) {
+  ToolResult result;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(&arg[0]);
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (failed == 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.code = WEXITSTATUS(status);
+  }
+  close(pipeFds[0]);
+  return result;
+}
+
+// A private Xvfb server; it picks a free display number itself and
+// reports it on a pipe.
+class VirtualDisplay {
+public:
+  // Starts the server with one screen of the given geometry ("1024x768x24")
+  // and waits up to timeoutMs for it to accept clients. Why it could not
+  // start is in Error().
+  bool Start(const std::string& xvfb, const std::string& geometry, const std::string& outputPath, int timeoutMs) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe for the display number");
+    const bool started =
+        server_.Start({xvfb, "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp"}, EnvironmentWith({}),
+                      std::string(), outputPath, fds[1]);
+    close(fds[1]);
+    if (!started) {
+      close(fds[0]);
+      return Fail("Xvfb could not be started");
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd waiting{fds[0], POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) {
+        if (!server_.Running()) break;
+        continue;
+      }
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+      server_.Stop();
+      return Fail("Xvfb did not report a display number (see its output)");
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  const std::string& Display() const { return display_; }
+  const std::string& Error() const { return error_; }
+  bool Running() { return server_.Running(); }
+
+private:
+  bool Fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+
+  ChildProcess server_;
+  std::string display_;
+  std::string error_;
+};
+
+}  // namespace mvtest
