@@ -63,8 +63,8 @@ void DrawSurface(Canvas& c, const Theme& t, Surface surface) {
     float shade = 1;    // per-stone brightness
     switch (surface) {
       case Surface::Cobbles: {
-        float d1, d2;
-        uint32_t id;
+        float d1 = 0, d2 = 0;
+        uint32_t id = 0;
         Cells(u, v, 6, t.seed, &d1, &d2, &id);
         joint = Clamp01((d2 - d1) * 6 - 0.2f);
         shade = 0.75f + 0.45f * HashUnit(id, t.seed) - 0.25f * d1;
