@@ -34,6 +34,22 @@ uint32_t FloatBits(float value) {
   return bits;
 }
 
+// The position of a state's record: through the slot table by state number
+// when the table has it, otherwise by a search, which then fills the table
+// for next time. -1 when the state has no record yet.
+template <class Records, class IsRecord>
+int FindStateRecord(const Records& records, int* slots, uint32_t slotCount, uint32_t number, IsRecord isRecord) {
+  int index = number < slotCount ? slots[number] : -1;
+  if (index >= 0 && index < records.GetCount() && isRecord(records[index])) return index;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    if (isRecord(records[i])) {
+      if (number < slotCount) slots[number] = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 MvRenderResult MvD3DRenDev::PreRender(ePreRenderClearFlag flag) {
@@ -204,19 +220,10 @@ bool MvD3DRenDev::SetRenderStates() {
 
 void MvD3DRenDev::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
   const uint32_t number = static_cast<uint32_t>(state);
-  int index = number < kRenderStateSlots ? renderStateSlot[number] : -1;
-  if (index < 0 || index >= renderStateShadow.GetCount() || renderStateShadow[index].state != state) {
-    index = -1;
-    for (int i = 0; i < renderStateShadow.GetCount(); ++i) {
-      if (renderStateShadow[i].state == state) {
-        index = i;
-        break;
-      }
-    }
-  }
+  int index = FindStateRecord(renderStateShadow, renderStateSlot, kRenderStateSlots, number,
+                              [state](const MvRenderStateShadow& r) { return r.state == state; });
   if (index >= 0) {
     MvRenderStateShadow& shadow = renderStateShadow[index];
-    if (number < kRenderStateSlots) renderStateSlot[number] = index;
     if (shadow.value == value) return;
     shadow.value = value;
     ++stateChanges;
@@ -237,19 +244,10 @@ void MvD3DRenDev::SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type,
     return;
   }
   const uint32_t number = static_cast<uint32_t>(type);
-  int index = number < kStageStateSlots ? stageStateSlot[number] : -1;
-  if (index < 0 || index >= stageStateShadow.GetCount() || stageStateShadow[index].type != type) {
-    index = -1;
-    for (int i = 0; i < stageStateShadow.GetCount(); ++i) {
-      if (stageStateShadow[i].type == type) {
-        index = i;
-        break;
-      }
-    }
-  }
+  int index = FindStateRecord(stageStateShadow, stageStateSlot, kStageStateSlots, number,
+                              [type](const MvStageStateShadow& r) { return r.type == type; });
   if (index >= 0) {
     MvStageStateShadow& record = stageStateShadow[index];
-    if (number < kStageStateSlots) stageStateSlot[number] = index;
     uint32_t& recorded = stage == 0 ? record.stage0 : record.stage1;
     if (recorded == value) return;
     recorded = value;

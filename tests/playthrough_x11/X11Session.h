@@ -57,6 +57,15 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
 
 // A child process that is ended (terminated, then killed) when the object
 // dies unless it has ended on its own.
+// The strings as the null-ended array of C strings that posix_spawn takes
+// (pointing into the strings, which must outlive it).
+inline std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& entry : strings) pointers.push_back(&entry[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 class ChildProcess {
 public:
   ChildProcess() = default;
@@ -69,12 +78,8 @@ public:
   // passFd, when not -1, becomes the child's descriptor 3.
   bool Start(std::vector<std::string> argv, std::vector<std::string> environment, const std::string& workDir,
              const std::string& outputPath, int passFd = -1) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(&arg[0]);
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
+    std::vector<char*> args = CStrings(argv);
+    std::vector<char*> envp = CStrings(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -147,12 +152,8 @@ inline ToolResult RunTool(std::vector<std::string> argv, std::vector<std::string
   ToolResult result;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(&arg[0]);
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(&entry[0]);
-  envp.push_back(nullptr);
+  std::vector<char*> args = CStrings(argv);
+  std::vector<char*> envp = CStrings(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
