@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -192,7 +193,11 @@ void Driver::Step(const std::string& name) {
 }
 
 void Driver::WaitFor(const std::function<bool()>& condition, int limit, const std::string& what) {
-  for (int i = 0; i <= limit; ++i) {
+  // The game's fades and timers run on real time, so on a fast device many
+  // frames pass in little time: the wait also lasts at least 25 ms a frame
+  // of its limit before it gives up.
+  const auto giveUpAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(25) * limit;
+  for (int i = 0; i <= limit || std::chrono::steady_clock::now() < giveUpAfter; ++i) {
     if (condition()) return;
     if (!Frame()) Fail("the run ended while waiting for " + what);
   }

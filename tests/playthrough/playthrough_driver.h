@@ -81,7 +81,7 @@ public:
   bool Frame();
   void Frames(int n);
   // Runs frames until the condition holds; fails the step with what after
-  // limit frames.
+  // limit frames and at least limit x 25 ms.
   void WaitFor(const std::function<bool()>& condition, int limit, const std::string& what);
   // Fails the current step.
   [[noreturn]] void Fail(const std::string& message);

@@ -200,12 +200,12 @@ std::string CloseHint(Driver& d) {
 
 // Waits in play, closing any hint that comes up meanwhile.
 void PlayWait(Driver& d, const std::function<bool()>& condition, int limit, const std::string& what) {
-  for (int i = 0; i <= limit; ++i) {
-    CloseHint(d);
-    if (condition()) return;
-    d.Frames(1);
-  }
-  d.Fail("no " + what + " after " + std::to_string(limit) + " frames (state " + Driver::State() + ")");
+  d.WaitFor(
+      [&] {
+        CloseHint(d);
+        return condition();
+      },
+      limit, what);
 }
 
 // Clicks on an object of the world: hints closed first, the pixel of its
