@@ -101,23 +101,35 @@ inline float FastLog2(float x) {
 constexpr float kCoordOne = static_cast<float>(1 << kCoordBits);
 constexpr uint32_t kCoordMask = (1u << kCoordBits) - 1;
 
-// The fixed-point start of a coordinate; anything not finite reads 0.
-inline uint32_t FixedStart(float u, bool clamp) {
-  if (clamp) {
-    u = u > -32.0f ? (u < 32.0f ? u : 32.0f) : -32.0f;  // also NaN -> -32
-    return static_cast<uint32_t>(static_cast<int32_t>(u * kCoordOne));
-  }
-  if (!(u > -1e6f && u < 1e6f)) return 0;
-  int32_t whole = static_cast<int32_t>(u);
-  if (u < static_cast<float>(whole)) --whole;  // floor without a library call
-  return static_cast<uint32_t>((u - static_cast<float>(whole)) * kCoordOne) & kCoordMask;
-}
-
-// The fixed-point step of a coordinate per pixel.
-inline uint32_t FixedStep(float du, bool clamp) {
-  const float limit = clamp ? 8.0f : 100.0f;
-  du = du > -limit ? (du < limit ? du : limit) : -limit;
-  return static_cast<uint32_t>(static_cast<int32_t>(du * kCoordOne));
+// The fixed-point starts of u and v (lanes 0 and 1) and their steps per
+// pixel (lanes 2 and 3), four conversions at once. In wrap mode a start is
+// the fraction of the value (0 where it is not finite or beyond 1e6), in
+// clamp mode the value limited to -32..32; a step is limited to 8 (clamp) or
+// 100 (wrap). NaN limits to the lower bound.
+inline void FixedStartsAndSteps(F4 values, bool clampU, bool clampV, uint32_t out[4]) {
+  __m128 x;
+  std::memcpy(&x, &values, sizeof x);
+  const __m128 scale = _mm_set1_ps(kCoordOne);
+  // Wrap: out-of-range lanes become 0, whose fraction is 0.
+  const __m128 inRange =
+      _mm_and_ps(_mm_cmpgt_ps(x, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(x, _mm_set1_ps(1e6f)));
+  const __m128 safe = _mm_and_ps(x, inRange);
+  __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(safe));
+  whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmplt_ps(safe, whole), _mm_set1_ps(1.0f)));
+  const __m128i fraction =
+      _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(safe, whole), scale)),
+                    _mm_set1_epi32(static_cast<int>(kCoordMask)));
+  // Clamp: max first, so that NaN (which max answers with its second
+  // operand) gives the lower bound.
+  const __m128 limit = _mm_setr_ps(32.0f, 32.0f, clampU ? 8.0f : 100.0f, clampV ? 8.0f : 100.0f);
+  const __m128 limited = _mm_min_ps(_mm_max_ps(x, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+  const __m128i fixedLimited = _mm_cvttps_epi32(_mm_mul_ps(limited, scale));
+  // Starts of clamped coordinates and all steps from the limited values,
+  // starts of wrapped ones from the fraction.
+  const __m128i useLimited = _mm_setr_epi32(clampU ? -1 : 0, clampV ? -1 : 0, -1, -1);
+  const __m128i result =
+      _mm_or_si128(_mm_and_si128(useLimited, fixedLimited), _mm_andnot_si128(useLimited, fraction));
+  std::memcpy(out, &result, sizeof result);
 }
 
 // The coordinate as a fraction 0 .. 2^24 ready for addressing.
@@ -546,6 +558,9 @@ struct Rasterizer::Span {
   // camera): no run needs a division for it, and each stage's level of
   // detail is that of the whole primitive (flatLod).
   bool flatW;
+  // And the diffuse colour is the same too: every run has the same diffuse
+  // start and a zero step.
+  bool flatColor;
   float flatLod[kMaxStages];
 };
 
@@ -815,6 +830,8 @@ void Rasterizer::ScreenTriangle(const RasterVertex& va, const RasterVertex& vb,
   if (texPairs_ > 0) gradients(8, &tex0[0], &span.texDx[0], &span.texDy[0]);
   if (texPairs_ > 2) gradients(12, &tex0[1], &span.texDx[1], &span.texDy[1]);
   span.flatW = span.zqDx[1] == 0.0f && span.zqDy[1] == 0.0f && zq0[1] > 1e-30f;
+  span.flatColor = span.flatW && span.colorDx[0] == 0.0f && span.colorDx[1] == 0.0f &&
+                   span.colorDx[2] == 0.0f && span.colorDx[3] == 0.0f;
   if (span.flatW) {
     // Every span starts with this 1/w, and the derivatives of u and v
     // (u/w x w) are the same everywhere: so is the level of detail.
@@ -913,6 +930,7 @@ void Rasterizer::ScreenLine(const RasterVertex& a, const RasterVertex& b) {
   span.zqDx = span.zqDy = span.colorDx = zero;
   span.texDx[0] = span.texDx[1] = span.texDy[0] = span.texDy[1] = zero;
   span.flatW = false;
+  span.flatColor = false;
   int lastX = 0x7FFFFFFF, lastY = 0x7FFFFFFF;
   for (int i = 0; i <= steps; ++i) {
     float t = steps > 0 ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
@@ -933,6 +951,17 @@ void Rasterizer::ScreenLine(const RasterVertex& a, const RasterVertex& b) {
 }
 
 void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
+  if (fastAlpha_ >= 0 && quadPath_)
+    ShadeRuns<true>(y, x0, x1, s);
+  else
+    ShadeRuns<false>(y, x0, x1, s);
+}
+
+// kQuad: the single-stage shortcut with the four-pixel loops, which has one
+// stage reading one coordinate pair with wrap addressing (Begin checked
+// it); the set-up for it then leaves out every other case.
+template <bool kQuad>
+void Rasterizer::ShadeRuns(int y, int x0, int x1, Span& s) {
   const PipelineSetup& p = setup_;
   // The draw's state with this span's rows and values written into it (the
   // pixel loops copy what they use into locals).
@@ -964,10 +993,7 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     if (change * kMaxRunPixels > q) runPixels = change * kMinRunPixels >= q ? kMinRunPixels
                                                                          : static_cast<int>(q / change);
   }
-  // A flat 1/w with a constant colour gives every run the same diffuse
-  // start and a zero step.
-  const bool flatColor = s.flatW && s.colorDx[0] == 0.0f && s.colorDx[1] == 0.0f &&
-                         s.colorDx[2] == 0.0f && s.colorDx[3] == 0.0f;
+  const bool flatColor = s.flatColor;
   if (flatColor) DiffuseRun(colorStart, colorStart, 1, &f.diffuseFixed, &f.diffuseStep);
   StageRun runs[kMaxStages];
   for (int runStart = x0; runStart <= x1; runStart += runPixels) {
@@ -988,10 +1014,10 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
       DiffuseRun(colorStart, colorEnd, count, &f.diffuseFixed, &f.diffuseStep);
     }
     F4 texEnd[2] = {(s.tex[0] + s.texDx[0] * n) * wEnd, texStart[1]};
-    if (texPairs_ > 2) texEnd[1] = (s.tex[1] + s.texDx[1] * n) * wEnd;
+    if (!kQuad && texPairs_ > 2) texEnd[1] = (s.tex[1] + s.texDx[1] * n) * wEnd;
     // The coordinate steps of all stages with two divisions.
     const F4 texStep[2] = {(texEnd[0] - texStart[0]) / nn,
-                           texPairs_ > 2 ? (texEnd[1] - texStart[1]) / nn : zero};
+                           !kQuad && texPairs_ > 2 ? (texEnd[1] - texStart[1]) / nn : zero};
 
     // What stage st samples during the run.
     auto setUpStage = [&](int st, StageRun& r) {
@@ -999,10 +1025,13 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
       const int group = st >> 1, lane = (st & 1) * 2;
       const float u0 = texStart[group][lane], v0 = texStart[group][lane + 1];
       const SamplerSetup& sm = stage.sampler;
-      r.u = FixedStart(u0, sm.clampU);
-      r.v = FixedStart(v0, sm.clampV);
-      r.du = FixedStep(texStep[group][lane], sm.clampU);
-      r.dv = FixedStep(texStep[group][lane + 1], sm.clampV);
+      uint32_t fixed[4];
+      FixedStartsAndSteps(F4{u0, v0, texStep[group][lane], texStep[group][lane + 1]},
+                          !kQuad && sm.clampU, !kQuad && sm.clampV, fixed);
+      r.u = fixed[0];
+      r.v = fixed[1];
+      r.du = fixed[2];
+      r.dv = fixed[3];
       float lod = 0.0f;
       if (needsLod_[st] && s.flatW) {
         lod = s.flatLod[st];
@@ -1017,7 +1046,7 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
       }
       ChooseLevels(sm, lod, &r);
     };
-    if (fastAlpha_ >= 0) {
+    if (kQuad || fastAlpha_ >= 0) {
       setUpStage(0, f.run);  // the single textured stage (Begin checked it)
     } else {
       for (int st = 0; st < stageCount; ++st) {
@@ -1034,7 +1063,7 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     texStart[1] = texEnd[1];
 
     f.z = s.zq[0];
-    if (fastAlpha_ >= 0 && quadPath_) {
+    if constexpr (kQuad) {
       pixelsWritten_ +=
           quadAvx2_ ? QuadRunAvx2(f, runStart, count) : QuadRunSse2(f, runStart, count);
     } else if (fastAlpha_ >= 0) {
@@ -1058,7 +1087,7 @@ void Rasterizer::ShadeSpan(int y, int x0, int x1, Span& s) {
     s.zq += s.zqDx * n;
     s.color += s.colorDx * n;
     s.tex[0] += s.texDx[0] * n;
-    if (texPairs_ > 2) s.tex[1] += s.texDx[1] * n;
+    if (!kQuad && texPairs_ > 2) s.tex[1] += s.texDx[1] * n;
   }
 }
 

@@ -188,6 +188,8 @@ class Rasterizer {
   void ScreenLine(const RasterVertex& a, const RasterVertex& b);
   void Project(RasterVertex* v) const;
   void ShadeSpan(int y, int x0, int x1, Span& span);
+  template <bool kQuad>
+  void ShadeRuns(int y, int x0, int x1, Span& span);
 
   PipelineSetup setup_;
   bool pretransformed_ = false;
