@@ -36,7 +36,6 @@
 // OpenAL's null output unless ALSOFT_DRIVERS is set; the device's own
 // settings (D3D9_RASTER_THREADS, ...) pass through the environment.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +69,7 @@
 #include "host/MvHost.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_window.h"
+#include "tests/support/LoadedRogueSeed.h"
 
 namespace fs = std::filesystem;
 
@@ -342,15 +342,7 @@ unsigned FixedLevelSeed() { return gLevelSeed; }
 // same level. True when the library was found and the source set.
 bool FixLevelSeed(unsigned seed) {
   gLevelSeed = seed;
-  void* library = dlopen("brannock.so", RTLD_NOW | RTLD_NOLOAD);
-  if (!library) return false;
-  typedef unsigned (*SeedSource)();
-  typedef void (*SetSeedSource)(SeedSource);
-  // void mvSetRogueSeedSource(MvRogueSeedSource)
-  void* symbol = dlsym(library, "_Z20mvSetRogueSeedSourcePFjvE");
-  if (symbol) reinterpret_cast<SetSeedSource>(symbol)(&FixedLevelSeed);
-  dlclose(library);
-  return symbol != nullptr;
+  return mvtest::SetLoadedRogueSeedSource(&FixedLevelSeed);
 }
 
 // ---- The scripted player -------------------------------------------------------------

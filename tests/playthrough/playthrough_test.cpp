@@ -19,7 +19,6 @@
 // there and uses them. The walk itself is a click on the floor. The fatal
 // blow is a damage packet handed to the player's own damage path, where a
 // monster's blow would arrive.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +51,7 @@
 #include "game/world/MvKRNWidget.h"
 #include "host/MvHost.h"
 #include "playthrough/playthrough_driver.h"
+#include "support/LoadedRogueSeed.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -281,14 +281,7 @@ const unsigned kLevelSeed = 7;
 unsigned FixedSeed() { return kLevelSeed; }
 
 void FixLevelSeed(Driver& d) {
-  void* library = dlopen("brannock.so", RTLD_NOW | RTLD_NOLOAD);
-  d.Require(library != nullptr, "the content library is not loaded");
-  typedef void (*SetSeedSource)(unsigned (*)());
-  // mvSetRogueSeedSource(MvRogueSeedSource)
-  auto set = reinterpret_cast<SetSeedSource>(dlsym(library, "_Z20mvSetRogueSeedSourcePFjvE"));
-  dlclose(library);
-  d.Require(set != nullptr, "the content library has no seed hook");
-  set(&FixedSeed);
+  d.Require(mvtest::SetLoadedRogueSeedSource(&FixedSeed), "the content library is not loaded or has no seed hook");
 }
 
 void PlayThrough(Driver& d) {
