@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PluginBenchDevice.h"
 #include "core/MvLogFile.h"
 #include "engine/MvConfigCache.h"
 #include "engine/MvEngine.h"
@@ -68,66 +69,21 @@ const QuadVertex kQuad[6] = {
     {1, -1, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 1},  {-1, -1, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1},
 };
 
-// An 8 x 8 24-bit BMP of one colour.
-std::string Bmp(uint32_t rgb) {
-  std::string b = "BM";
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  put(54 + 8 * 8 * 3, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(8, 4);
-  put(8, 4);
-  put(1, 2);
-  put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int i = 0; i < 64; ++i) put(rgb, 3);
-  return b;
-}
-
 // The started device with the quads' buffers, frames and effect.
 struct Scene {
-  MvConfigCache cache;
+  mvbench::PluginBenchDevice started;  // first: built first, torn down last
   MvD3DRenDev* device = nullptr;
   std::vector<MvVertexBufferBase*> quads;
   std::vector<MvCoords> frames;
   MvCoords camera{MvVector(1, 0, 0), MvVector(0, 1, 0), MvVector(0, 0, 1), MvVector(0, 0, 0)};
   uint32_t effect = 0;
   float viewProjection[16] = {};
-  std::string error;   // empty when the scene is ready
-  std::string folder;  // temporary working folder, removed at the end
+  std::string error;  // empty when the scene is ready
 
   Scene() {
-    char pattern[] = "/tmp/mvdrawsXXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) {
-      error = "no working folder";
-      return;
-    }
-    folder = pattern;
-    std::filesystem::create_directories("Media/Textures");
-    std::ofstream("Media/Textures/noshader.bmp", std::ios::binary) << Bmp(0xFF00FF);
-    std::ofstream("Media/Textures/tile.bmp", std::ios::binary) << Bmp(0x2080C0);
-    GLog.Init();
-    cache.SetInteger("Display", "WindowWidth", static_cast<int>(kWidth));
-    cache.SetInteger("Display", "WindowHeight", static_cast<int>(kHeight));
-    cache.SetInteger("Display", "ScreenWidth", static_cast<int>(kWidth));
-    cache.SetInteger("Display", "ScreenHeight", static_cast<int>(kHeight));
-    cache.SetInteger("Display", "StartFullScreen", 0);
-    cache.SetInteger("Render", "UseWBuffer", 0);
-    cache.SetInteger("Render", "UseZBuffer", 1);
-    cache.SetInteger("Render", "DepthBufferBitDepth", 16);
-    Engine().SetConfig(&cache);
-    Engine().setMediaDir(MvStringT<char>("Media"));
-    device = new MvD3DRenDev();
-    RECT area{0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
-    device->SetClientArea(area);
-    if (!device->Init()) {
-      error = "the render device did not start";
-      return;
-    }
-    device->DrawGroundGrid() = false;  // the frame holds only the measured work
+    error = started.Start(static_cast<int>(kWidth), static_cast<int>(kHeight));
+    if (!error.empty()) return;
+    device = started.device;
     if (!MakeEffect() || !MakeQuads()) {
       error = "the quads' effect or buffers could not be made";
       return;
@@ -138,11 +94,6 @@ struct Scene {
 
   ~Scene() {
     for (MvVertexBufferBase*& vb : quads) mvDeleteBuffer(vb);
-    delete device;
-    Engine().SetConfig(nullptr);
-    GLog.Close();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 
   // A copy of "Shader3d" with the tile texture and alpha from the vertex

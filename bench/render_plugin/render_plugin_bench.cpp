@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PluginBenchDevice.h"
 #include "core/MvLogFile.h"
 #include "engine/MvConfigCache.h"
 #include "engine/MvEngine.h"
@@ -39,35 +40,9 @@ struct MeshVertex {
   float u, v;
 };
 
-// An 8 x 8 24-bit BMP of one colour.
-std::string Bmp(uint32_t rgb) {
-  std::string b = "BM";
-  auto p32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto p16 = [&](uint32_t v) {
-    for (int i = 0; i < 2; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  p32(54 + 8 * 8 * 3);
-  p32(0);
-  p32(54);
-  p32(40);
-  p32(8);
-  p32(8);
-  p16(1);
-  p16(24);
-  for (int i = 0; i < 6; ++i) p32(0);
-  for (int i = 0; i < 64; ++i) {
-    b += static_cast<char>(rgb & 0xFF);
-    b += static_cast<char>((rgb >> 8) & 0xFF);
-    b += static_cast<char>((rgb >> 16) & 0xFF);
-  }
-  return b;
-}
-
 // The started device with the frame's buffers and effects.
 struct Scene {
-  MvConfigCache cache;
+  mvbench::PluginBenchDevice started;  // first: built first, torn down last
   MvD3DRenDev* device = nullptr;
   MvVertexBufferBase* spriteVB = nullptr;
   MvIndexBufferBase* spriteIB = nullptr;
@@ -76,31 +51,10 @@ struct Scene {
   uint32_t spriteFX = 0;
   uint32_t meshFX = 0;
   bool ok = false;
-  std::string folder;  // temporary working folder, removed at the end
 
   Scene() {
-    char pattern[] = "/tmp/mvbenchXXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) return;
-    folder = pattern;
-    std::filesystem::create_directories("Media/Textures");
-    std::ofstream("Media/Textures/noshader.bmp", std::ios::binary) << Bmp(0xFF00FF);
-    std::ofstream("Media/Textures/tile.bmp", std::ios::binary) << Bmp(0x2080C0);
-    GLog.Init();
-    cache.SetInteger("Display", "WindowWidth", 800);
-    cache.SetInteger("Display", "WindowHeight", 600);
-    cache.SetInteger("Display", "ScreenWidth", 800);
-    cache.SetInteger("Display", "ScreenHeight", 600);
-    cache.SetInteger("Display", "StartFullScreen", 0);
-    cache.SetInteger("Render", "UseWBuffer", 0);
-    cache.SetInteger("Render", "UseZBuffer", 1);
-    cache.SetInteger("Render", "DepthBufferBitDepth", 16);
-    Engine().SetConfig(&cache);
-    Engine().setMediaDir(MvStringT<char>("Media"));
-    device = new MvD3DRenDev();
-    RECT area{0, 0, 800, 600};
-    device->SetClientArea(area);
-    if (!device->Init()) return;
-    device->DrawGroundGrid() = false;  // the frame holds only the measured work
+    if (!started.Start(800, 600).empty()) return;
+    device = started.device;
     const uint32_t tile = device->TextureMgr()->GetTexture(MvStringT<char>("Textures\\tile.bmp"));
     spriteFX = Effect("Shader2d", "BenchSprite", tile);
     meshFX = Effect("ShaderDefault", "BenchMesh", tile);
@@ -116,11 +70,6 @@ struct Scene {
       if (ib) ib->Release();
       delete ib;
     }
-    delete device;
-    Engine().SetConfig(nullptr);
-    GLog.Close();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 
   uint32_t Effect(const char* base, const char* name, uint32_t texture) {
