@@ -4,6 +4,7 @@
 #include "engine/MvEngine.h"
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIControl.h"
+#include "engine/ui/MvUIButtons.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNGameState, MvBaseState)
 
@@ -34,4 +35,17 @@ MvUIControl* KRNAddScreenRoot(MvStateMachine* owner, const char* id, bool active
   if (!active) root->SetActive(false);
   hud->AddChildControl(root);
   return root;
+}
+
+MvUIControlButton* KRNAddScreenButton(MvUIControl* parent, const char* id, float x, float y, float w, float h,
+                                      const char* texture, const char* rollover) {
+  MvUIControlButton* button = parent ? Engine().Spawn<MvUIControlButton>("MvUIControlButton") : nullptr;
+  if (!button) return nullptr;
+  button->Init();
+  button->SetArea(x, y, w, h);
+  button->SetID(MvStringT<char>(id));
+  button->SetTexture(MvStringT<char>(texture));
+  button->SetRolloverTexture(MvStringT<char>(rollover));
+  parent->AddChildControl(button);
+  return button;
 }

@@ -12,6 +12,7 @@
 class MvGame;
 class MvRenderBase;
 class MvUIControl;
+class MvUIControlButton;
 
 class MvKRNGameState : public MvBaseState {
   MV_DECLARE_SPAWNABLE(MvKRNGameState, MvBaseState)
@@ -40,3 +41,8 @@ MvGame* KRNAsGame(MvStateMachine* machine);
 // A screen's root control: a full-screen control with the given id added
 // to the owner game's heads-up display, active or not; null without one.
 MvUIControl* KRNAddScreenRoot(MvStateMachine* owner, const char* id, bool active);
+// A textured button with a rollover texture, spawned and added to parent at
+// (x, y) with the size w x h in screen fractions; null when it could not be
+// spawned.
+MvUIControlButton* KRNAddScreenButton(MvUIControl* parent, const char* id, float x, float y, float w, float h,
+                                      const char* texture, const char* rollover);

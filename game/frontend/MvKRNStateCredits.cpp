@@ -95,14 +95,8 @@ bool MvKRNGameStateCredits::Init() {
   const float aspect = render ? render->GetAspectRatio() : 1.0f;
   MvUIControl* root = KRNAddScreenRoot(GetOwner(), kRootId, false);
   if (!root) return true;
-  if (MvUIControlButton* ok = Engine().Spawn<MvUIControlButton>("MvUIControlButton")) {
-    ok->Init();
-    ok->SetArea(0.7f, 0.5f, 0.18f, 0.05f * aspect);
-    ok->SetID(MvStringT<char>("CreditsOKBtn"));
-    ok->SetTexture(MvStringT<char>("Textures\\ui\\menus\\ok.tga"));
-    ok->SetRolloverTexture(MvStringT<char>("Textures\\ui\\menus\\okover.tga"));
-    root->AddChildControl(ok);
-  }
+  KRNAddScreenButton(root, "CreditsOKBtn", 0.7f, 0.5f, 0.18f, 0.05f * aspect, "Textures\\ui\\menus\\ok.tga",
+                     "Textures\\ui\\menus\\okover.tga");
   // The screen's own controls are hidden with it until it is entered: a
   // click elsewhere must not reach a hidden screen's buttons.
   root->SetActive(false);

@@ -71,14 +71,7 @@ bool MvKRNGameStateMainMenu::Init() {
   MvUIControl* root = KRNAddScreenRoot(GetOwner(), kRootId, true);
   if (!root) return true;
   for (const ButtonDef& def : kButtons) {
-    MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-    if (!button) continue;
-    button->Init();
-    button->SetArea(kButtonX, def.y, kButtonW, kButtonH * aspect);
-    button->SetID(MvStringT<char>(def.id));
-    button->SetTexture(MvStringT<char>(def.texture));
-    button->SetRolloverTexture(MvStringT<char>(def.rollover));
-    root->AddChildControl(button);
+    KRNAddScreenButton(root, def.id, kButtonX, def.y, kButtonW, kButtonH * aspect, def.texture, def.rollover);
   }
   return true;
 }

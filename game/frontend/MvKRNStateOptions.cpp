@@ -45,14 +45,7 @@ void TextLook(MvUITextButton* button, int size) {
 }
 
 void AddButton(MvUIControl* root, const char* id, float x, float h, const char* texture, const char* rollover) {
-  MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-  if (!button) return;
-  button->Init();
-  button->SetArea(x, 0.5f, 0.18f, h);
-  button->SetID(Str(id));
-  button->SetTexture(Str(texture));
-  button->SetRolloverTexture(Str(rollover));
-  root->AddChildControl(button);
+  KRNAddScreenButton(root, id, x, 0.5f, 0.18f, h, texture, rollover);
 }
 
 MvUISelector* AddSelector(MvUIControl* root, const char* id, float y, float w, float h) {

@@ -56,14 +56,7 @@ void PlaceList(MvUIControl* list) {
 }
 
 void AddButton(MvUIControl* root, const char* id, float x, const char* texture, const char* rollover) {
-  MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-  if (!button) return;
-  button->Init();
-  button->SetArea(x, 0.5f, 0.18f, 0.05f * Aspect());
-  button->SetID(Str(id));
-  button->SetTexture(Str(texture));
-  button->SetRolloverTexture(Str(rollover));
-  root->AddChildControl(button);
+  KRNAddScreenButton(root, id, x, 0.5f, 0.18f, 0.05f * Aspect(), texture, rollover);
 }
 
 void BuildListMenu(MvStateMachine* owner, const ListMenu& menu) {

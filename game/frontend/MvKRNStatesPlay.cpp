@@ -243,14 +243,7 @@ bool MvKRNGameStateInGameMenu::Init() {
   MvUIControl* root = KRNAddScreenRoot(GetOwner(), kMenuRoot, true);
   if (!root) return true;
   for (const MenuButton& def : kMenuButtons) {
-    MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-    if (!button) continue;
-    button->Init();
-    button->SetArea(0.4f, def.y, 0.18f, buttonH);
-    button->SetID(MvStringT<char>(def.id));
-    button->SetTexture(MvStringT<char>(def.texture));
-    button->SetRolloverTexture(MvStringT<char>(def.rollover));
-    root->AddChildControl(button);
+    KRNAddScreenButton(root, def.id, 0.4f, def.y, 0.18f, buttonH, def.texture, def.rollover);
   }
   root->SetActive(false);
   return true;

@@ -72,14 +72,7 @@ bool MvKRNGameStateShuttingDown::Init() {
   MvUIControl* root = KRNAddScreenRoot(GetOwner(), kSplashRoot, false);
   if (!root) return true;
   for (const SplashButton& def : kSplashButtons) {
-    MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-    if (!button) continue;
-    button->Init();
-    button->SetArea(kButtonX, def.y, kButtonW, h);
-    button->SetID(MvStringT<char>(def.id));
-    button->SetTexture(MvStringT<char>(def.texture));
-    button->SetRolloverTexture(MvStringT<char>(def.rollover));
-    root->AddChildControl(button);
+    KRNAddScreenButton(root, def.id, kButtonX, def.y, kButtonW, h, def.texture, def.rollover);
   }
   // The screen's own controls are hidden with it until it is entered: a
   // click elsewhere must not reach a hidden screen's buttons.

@@ -169,14 +169,7 @@ bool MvKRNGameStateWorldComplete::Init() {
     node->AddChildControl(box);
   }
   for (const PromptButton& def : kPromptButtons) {
-    MvUIControlButton* button = Engine().Spawn<MvUIControlButton>("MvUIControlButton");
-    if (!button) continue;
-    button->Init();
-    button->SetID(MvStringT<char>(def.id));
-    button->SetArea(def.x, 0.59f, 0.18f, buttonH);
-    button->SetTexture(MvStringT<char>(def.texture));
-    button->SetRolloverTexture(MvStringT<char>(def.rollover));
-    node->AddChildControl(button);
+    KRNAddScreenButton(node, def.id, def.x, 0.59f, 0.18f, buttonH, def.texture, def.rollover);
   }
   node->SetActive(false);
   return true;
