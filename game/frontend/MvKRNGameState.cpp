@@ -1,6 +1,8 @@
 #include "game/frontend/MvKRNGameState.h"
 
+#include "containers/mvValue.h"
 #include "engine/MvApplication.h"
+#include "engine/MvController.h"
 #include "engine/MvEngine.h"
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIControl.h"
@@ -48,4 +50,13 @@ MvUIControlButton* KRNAddScreenButton(MvUIControl* parent, const char* id, float
   button->SetRolloverTexture(MvStringT<char>(rollover));
   parent->AddChildControl(button);
   return button;
+}
+
+void KRNControllerInput(float seconds) {
+  if (GExit) return;
+  MvApplication* app = Engine().App();
+  MvController* controller = app ? app->ActiveController() : nullptr;
+  if (!controller) return;
+  mvClamp(seconds, 0.0f, kLongestControllerStep);
+  controller->ProcessInput(seconds);
 }

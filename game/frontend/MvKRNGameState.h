@@ -46,3 +46,13 @@ MvUIControl* KRNAddScreenRoot(MvStateMachine* owner, const char* id, bool active
 // spawned.
 MvUIControlButton* KRNAddScreenButton(MvUIControl* parent, const char* id, float x, float y, float w, float h,
                                       const char* texture, const char* rollover);
+// The controller's input step of a state's Step(seconds): unless the engine
+// is exiting, the application's active camera controller reads the mouse
+// and keys for the step's time. Everything the controllers scale by time
+// (turning, its damping, the lantern, the minimap zoom, the hold before a
+// walk) then runs at the same pace at any frame rate. A step longer than
+// kLongestControllerStep (a level being built, a stalled machine) counts as
+// that long: the turning damping, applied once per step, would overshoot
+// and turn the camera backwards beyond about 0.29 s.
+void KRNControllerInput(float seconds);
+constexpr float kLongestControllerStep = 0.25f;

@@ -118,11 +118,7 @@ void MvKRNGameStateCredits::OnExit() {
 
 void MvKRNGameStateCredits::Step(float dt) {
   MvKRNGameState::Step(dt);
-  if (!GExit) {
-    MvApplication* app = RunningApp();
-    MvController* controller = app ? app->ActiveController() : nullptr;
-    if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-  }
+  KRNControllerInput(dt);
   mfScroll -= dt * kScrollSpeed;
   MvStateMachine* owner = GetOwner();
   if (owner && owner->TimeInCurrState() > kReturnSeconds) {

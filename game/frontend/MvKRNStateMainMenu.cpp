@@ -129,11 +129,7 @@ void MvKRNGameStateMainMenu::Step(float dt) {
     app->Camera().SetControllerType(MvStringT<char>(kMenuController));
   }
 
-  if (!GExit) {
-    if (MvController* controller = app->ActiveController()) {
-      controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-    }
-  }
+  KRNControllerInput(dt);
 
   if ((static_cast<uint16_t>(GetAsyncKeyState('Q')) & 0x8000u) != 0) {
     app->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));

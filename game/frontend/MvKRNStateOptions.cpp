@@ -179,10 +179,7 @@ void MvKRNGameStateOptions::OnExit() {
 
 void MvKRNGameStateOptions::Step(float dt) {
   MvKRNGameState::Step(dt);
-  if (GExit) return;
-  MvApplication* app = RunningApp();
-  MvController* controller = app ? app->ActiveController() : nullptr;
-  if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateOptions::DrawControlPair(MvRenderBase* const render, float y, const char* left,

@@ -89,13 +89,6 @@ void LeaveListMenu(const ListMenu& menu) {
   if (MvHUD* hud = RunningHUD()) hud->DeactivateControl(Str(menu.root), true);
 }
 
-void ControllerInput() {
-  if (GExit) return;
-  MvApplication* app = RunningApp();
-  MvController* controller = app ? app->ActiveController() : nullptr;
-  if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-}
-
 // The list emptied and filled again; its selected and top rows stay.
 void Refill(const char* listId, const std::vector<Str>& names) {
   MvGUI* gui = EngineAlive() ? Engine().GUI() : nullptr;
@@ -147,7 +140,7 @@ void MvKRNGameStateLoadGameMenu::OnExit() {
 
 void MvKRNGameStateLoadGameMenu::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateLoadGameMenu::RefreshGameList() { Refill(kLoadList, KRNListFolder(SaveFolder(), "*.gin", false)); }
@@ -190,7 +183,7 @@ void MvKRNGameStateModsMenu::OnExit() {
 
 void MvKRNGameStateModsMenu::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateModsMenu::RefreshModsList() { Refill(kModsList, KRNListFolder(ModsFolder(), "*", true)); }

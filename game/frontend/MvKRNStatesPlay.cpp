@@ -48,15 +48,6 @@ MvHUD* RunningHUD() {
   return game ? game->GetHUD() : nullptr;
 }
 
-// Once per state step: the active controller's input with the time since
-// the frame began.
-void ControllerInput() {
-  if (GExit) return;
-  MvApplication* app = RunningApp();
-  MvController* controller = app ? app->ActiveController() : nullptr;
-  if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-}
-
 // The running map and its minimap draw with the engine's render device.
 void DrawWorld(bool withMap) {
   MvGame* game = RunningGame();
@@ -138,7 +129,7 @@ void MvKRNGameStatePlaying::Step(float dt) {
   if (!(gui && gui->IsModal())) {
     if (MvMap* map = app->Map()) map->Step(dt);
   }
-  ControllerInput();
+  KRNControllerInput(dt);
 
   // The step or a click may have replaced or removed the map: look again.
   MvMap* map = app->Map();
@@ -266,7 +257,7 @@ void MvKRNGameStateInGameMenu::OnExit() {
 
 void MvKRNGameStateInGameMenu::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateInGameMenu::Draw(MvRenderBase* const render) {

@@ -48,13 +48,6 @@ MvHUD* RunningHUD() {
   return game ? game->GetHUD() : nullptr;
 }
 
-void ControllerInput() {
-  if (GExit) return;
-  MvApplication* app = RunningApp();
-  MvController* controller = app ? app->ActiveController() : nullptr;
-  if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-}
-
 }  // namespace
 
 // ---- MvKRNGameStateShuttingDown -------------------------------------------------------
@@ -94,7 +87,7 @@ void MvKRNGameStateShuttingDown::OnExit() {
 
 void MvKRNGameStateShuttingDown::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateShuttingDown::Draw(MvRenderBase* const render) {
@@ -144,7 +137,7 @@ void MvKRNGameStateModal::OnExit() { MvBaseState::OnExit(); }
 
 void MvKRNGameStateModal::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateModal::Draw(MvRenderBase* const render) {

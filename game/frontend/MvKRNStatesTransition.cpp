@@ -53,15 +53,6 @@ void DrawMap() {
   if (app && app->Map()) app->Map()->Draw(Engine().Render());
 }
 
-// Once per state step: the active controller's input with the time since
-// the frame began.
-void ControllerInput() {
-  if (GExit) return;
-  MvApplication* app = RunningApp();
-  MvController* controller = app ? app->ActiveController() : nullptr;
-  if (controller) controller->ProcessInput(mvGetSystemTime() - Engine().FrameStarted());
-}
-
 void ChangeTo(MvStateMachine* owner, const char* state) {
   if (owner) owner->ChangeToState(MvStringT<char>(state));
 }
@@ -191,7 +182,7 @@ void MvKRNGameStateWorldComplete::OnExit() {
 
 void MvKRNGameStateWorldComplete::Step(float dt) {
   MvKRNGameState::Step(dt);
-  ControllerInput();
+  KRNControllerInput(dt);
 }
 
 void MvKRNGameStateWorldComplete::Draw(MvRenderBase* const render) {

@@ -251,6 +251,100 @@ TEST(FrontControls, KeysTurnTheCameraSetTheLanternAndUseQuickSlots) {
             0);
 }
 
+// Held keys and the held button act over the time the frames take, the same
+// at any frame rate: the playing state gives the controller each step's
+// time. A turn key held for a second turns by what a second of turning
+// steps gives (the speed set to 65 degrees per second and decayed by 3.5 x
+// dt before each step's turn), and after release the turn dies away; the
+// lantern moves by one unit per second within its range; the left button
+// held walks once it has been down for 0.2 s.
+TEST(FrontControls, HeldKeysAndButtonActOverTheFrameTimeAtEveryRate) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              QuickPlayer* player = Place(new QuickPlayer(), 1, 1);
+              player->GiveLantern();
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePaused"));
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              MvKRNRotateCameraCtrl* rotate = RotateCtrl();
+              ASSERT_NE(rotate, nullptr);
+              // The camera stays where AimAt puts it; turning works all the same.
+              rotate->SetCameraTarget(nullptr);
+
+              const struct {
+                int rate;
+                int walkX, walkY;
+              } rates[] = {{30, 3, 0}, {60, 0, 3}, {240, 3, 3}};
+              for (const auto& r : rates) {
+                SCOPED_TRACE("frames per second: " + std::to_string(r.rate));
+                const float dt = 1.0f / static_cast<float>(r.rate);
+                auto run = [&](float seconds) {
+                  const int frames = static_cast<int>(std::lround(seconds * static_cast<float>(r.rate)));
+                  for (int i = 0; i < frames; ++i) Frame(game, dt);
+                };
+                // The heading's change from a start, whichever way round 360.
+                auto turnedFrom = [&](float start) {
+                  float turned = std::fmod(rotate->GetYaw() - start, 360.0f);
+                  if (turned < -180.0f) turned += 360.0f;
+                  if (turned > 180.0f) turned -= 360.0f;
+                  return turned;
+                };
+
+                // A held for one second.
+                const float decay = 1.0f - 3.5f * dt;
+                const float startYaw = rotate->GetYaw();
+                Key("A", true);
+                run(1.0f);
+                Key("A", false);
+                EXPECT_NEAR(turnedFrom(startYaw), 65.0f * decay, 0.05f);
+                // Released: the speed decays by the same factor every step and
+                // the turn glides to a stop within three seconds.
+                const float releasedYaw = rotate->GetYaw();
+                run(3.0f);
+                EXPECT_LT(std::fabs(rotate->GetRotateVelocity()), 0.05f);
+                EXPECT_NEAR(turnedFrom(releasedYaw), 65.0f * decay * decay / 3.5f, 0.1f);
+
+                // W from the lowest power: 0.3 s raise it by 0.3; a full second
+                // of W reaches the top and one of S the bottom.
+                player->AdjustLanternPower(-1.0f);
+                ASSERT_FLOAT_EQ(player->GetLanternLevel(), MvKRNPlayer::cfMinLanternPower);
+                Key("W", true);
+                run(0.3f);
+                EXPECT_NEAR(player->GetLanternLevel(), MvKRNPlayer::cfMinLanternPower + 0.3f, 0.005f);
+                run(1.0f);
+                Key("W", false);
+                EXPECT_FLOAT_EQ(player->GetLanternLevel(), MvKRNPlayer::cfMaxLanternPower);
+                Key("S", true);
+                run(1.0f);
+                Key("S", false);
+                EXPECT_FLOAT_EQ(player->GetLanternLevel(), MvKRNPlayer::cfMinLanternPower);
+
+                // The left button held: no walk after 0.15 s, a walk to the
+                // floor under the cursor by 0.25 s.
+                const MvVector goal = CellPoint(r.walkX, r.walkY);
+                AimAt(goal);
+                ASSERT_GT(FlatDistance(player->GetPathTarget(), goal), 8.0f);
+                LeftButton(true);
+                run(0.15f);
+                EXPECT_GT(FlatDistance(player->GetPathTarget(), goal), 8.0f);
+                run(0.1f);
+                EXPECT_LT(FlatDistance(player->GetPathTarget(), goal), 8.0f);
+                LeftButton(false);
+                Frame(game, dt);
+              }
+
+              // A step of a stalled frame counts as a quarter of a second: the
+              // speed set by a held key decays by 1 - 3.5 x 0.25 and keeps its
+              // direction.
+              Key("D", true);
+              Frame(game, 2.0f);
+              Key("D", false);
+              EXPECT_NEAR(rotate->GetRotateVelocity(), -65.0f * (1.0f - 3.5f * kLongestControllerStep), 1e-3f);
+            }),
+            0);
+}
+
 // Without an audio device the menu music, the click and pick-up sounds and
 // the pause's muting are all skipped; the orders still work.
 TEST(FrontControls, PlayWithoutAnAudioDevice) {
