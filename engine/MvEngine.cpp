@@ -538,11 +538,7 @@ LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         // size the device or the settings can take.
         if (area.right - area.left > 0 && area.bottom - area.top > 0) {
           render->SetClientArea(area);
-          // A size the window manager itself set from the settings (a
-          // return from full screen) is no size to store: its client area
-          // carries the menu bar the size computation assumes, and writing
-          // it back would grow the window and the mode at every round trip.
-          if (config && !MvW32WindowMgr::PlacingFromSettings()) {
+          if (config) {
             config->SetInteger("Display", "WindowWidth", static_cast<int>(render->GetWidth()));
             config->SetInteger("Display", "WindowHeight", static_cast<int>(render->GetHeight()));
           }

@@ -18,11 +18,6 @@ const uint32_t kPlaceFlags = SWP_SHOWWINDOW | SWP_FRAMECHANGED;  // 0x60
 const uint32_t kOpenFileFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1800
 const int kOpenFileBufferSize = 512;
 
-// Depth of SetPosition calls that place the window from the settings. A
-// process-wide count, not a field: the size message the placement sends
-// may end the program, and nothing of the manager is touched after it.
-int gPlacingFromSettings = 0;
-
 // [Display] WindowWidth and WindowHeight; the cache always holds them, the
 // fallback covers a host that gave none.
 void ConfiguredClientSize(int& width, int& height) {
@@ -77,11 +72,13 @@ bool MvW32WindowMgr::Init() {
   }
 
   windowStyle = kWindowStyle;
-  SetWindowByStyleAndClient();
+  // The menu is loaded first: the window is sized for a menu bar only when
+  // it gets one.
+  HMENU menu = menuId != 0 ? LoadMenuA(GInstance, MAKEINTRESOURCEA(menuId)) : nullptr;
+  SetWindowByStyleAndClient(menu != nullptr);
 
   MvStringT<char> title;
   if (MvConfigCache* cache = Engine().GetConfig()) cache->GetString("App", "Title", title);
-  HMENU menu = menuId != 0 ? LoadMenuA(GInstance, MAKEINTRESOURCEA(menuId)) : nullptr;
   handle = CreateWindowExA(0, kWindowClassName, title.GetLength() > 0 ? title.c_str() : "", windowStyle, 0, 0,
                            windowRect.right - windowRect.left, windowRect.bottom - windowRect.top, nullptr, menu,
                            GInstance, nullptr);
@@ -146,18 +143,14 @@ void MvW32WindowMgr::SetPosition(HWND window, RECT* area) {
                  kPlaceFlags);
   } else {
     const RECT desktop = GetDesktopArea();
-    SetWindowByStyleAndClient();
+    SetWindowByStyleAndClient(GetMenu(window) != nullptr);
     const int width = windowRect.right - windowRect.left;
     const int height = windowRect.bottom - windowRect.top;
     rectsStale = true;
-    ++gPlacingFromSettings;
     SetWindowPos(window, HWND_NOTOPMOST, (desktop.right - width) / 2, (desktop.bottom - height) / 2, width, height,
                  kPlaceFlags);
-    --gPlacingFromSettings;
   }
 }
-
-bool MvW32WindowMgr::PlacingFromSettings() { return gPlacingFromSettings > 0; }
 
 RECT MvW32WindowMgr::GetClientArea() {
   ReadRects();
@@ -221,14 +214,12 @@ void MvW32WindowMgr::DoDialog(int resource, void* procedure) {
   DialogBoxParamA(GInstance, MAKEINTRESOURCEA(resource), handle, reinterpret_cast<DLGPROC>(procedure), 0);
 }
 
-void MvW32WindowMgr::SetWindowByStyleAndClient() {
+void MvW32WindowMgr::SetWindowByStyleAndClient(bool hasMenu) {
   int width = 0;
   int height = 0;
   ConfiguredClientSize(width, height);
   RECT area = {0, 0, width, height};
-  // The size assumes a menu bar although the window has none: kept, so the
-  // client area comes out taller than configured by the menu bar's height.
-  mvGrowClientToWindow(&area, windowStyle, true);
+  mvGrowClientToWindow(&area, windowStyle, hasMenu);
   windowRect = area;
   rectsStale = false;
 }

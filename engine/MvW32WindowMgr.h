@@ -72,20 +72,16 @@ public:
   void DoDialog(int resource, void* procedure) override;
 
   bool HasFocus() const { return hasFocus; }
-  // True while SetPosition without an area is sizing the window from the
-  // configured client size: the size messages this placement sends report
-  // the configured size (with the menu bar the size computation assumes),
-  // not a size the user chose, so they are not written back as settings.
-  static bool PlacingFromSettings();
   // The cached rectangles (as last read; see GetClientArea).
   const RECT& ClientRect() const { return clientRect; }
   const RECT& WindowRect() const { return windowRect; }
 
 protected:
   // The window rectangle becomes 0, 0, [Display] WindowWidth and
-  // WindowHeight grown for the window style with a menu bar assumed; the
+  // WindowHeight grown for the window style, and for a menu bar when the
+  // window has a menu, so that the client area is the configured size; the
   // rectangles are fresh afterwards.
-  void SetWindowByStyleAndClient();
+  void SetWindowByStyleAndClient(bool hasMenu);
   // Reads both rectangles from the system when they are stale.
   void RefreshRects();
   // Reads both rectangles from the system.

@@ -463,3 +463,11 @@ void* w32SdlWindow(HWND window) {
   W32WindowPtr w = w32FindWindow(window);
   return w ? w->sdl : nullptr;
 }
+
+bool w32ShownPictureSize(HWND window, int* width, int* height) {
+  W32WindowPtr w = w32FindWindow(window);
+  if (!w || w->pictureWidth <= 0 || w->pictureHeight <= 0 || !width || !height) return false;
+  *width = w->pictureWidth;
+  *height = w->pictureHeight;
+  return true;
+}

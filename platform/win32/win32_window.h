@@ -201,3 +201,6 @@ const char* w32VideoDriver();
 // headers), for the code that presents pictures into it; null for a bad
 // handle.
 void* w32SdlWindow(HWND window);
+// The size of the last picture shown in the window (w32PresentFrame, before
+// any scaling to the window); false for a bad handle or before the first.
+bool w32ShownPictureSize(HWND window, int* width, int* height);

@@ -69,8 +69,18 @@ void MvD3DRenDev::PositionWindow() {
     return;
   }
   RECT area = clientArea;
-  AdjustWindowRect(&area, windowStyle, TRUE);
+  // Grown for a menu bar only when the window has a menu (the engine's has
+  // none).
+  AdjustWindowRect(&area, windowStyle, GetMenu(parentWindow) != nullptr ? TRUE : FALSE);
   windows->SetPosition(parentWindow, &area);
+}
+
+void MvD3DRenDev::FitBackBufferToWindow(D3DPRESENT_PARAMETERS& params) const {
+  const LONG width = clientArea.right - clientArea.left;
+  const LONG height = clientArea.bottom - clientArea.top;
+  if (!windowed || width <= 0 || height <= 0) return;
+  params.BackBufferWidth = static_cast<UINT>(width);
+  params.BackBufferHeight = static_cast<UINT>(height);
 }
 
 void MvD3DRenDev::ReapplyShadows() {
@@ -123,6 +133,7 @@ bool MvD3DRenDev::Reset() {
   presentParams.Flags = 0;
   presentParams.FullScreen_RefreshRateInHz = 0;
   presentParams.PresentationInterval = windowed ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_ONE;
+  FitBackBufferToWindow(presentParams);
 
   if (SUCCEEDED(iD3D9->CreateDevice(static_cast<UINT>(selectedAdapter), device.deviceType, parentWindow,
                                     mode.behaviorFlags, &presentParams, &iDxRender9)) &&
@@ -172,10 +183,14 @@ bool MvD3DRenDev::UpdateDimensions() {
   // false would make the engine exit.
   if (!iDxRender9) return true;
   ReleaseDependants();
-  if (FAILED(iDxRender9->Reset(&presentParams))) {
+  // The window's new size becomes the back buffer's.
+  D3DPRESENT_PARAMETERS params = presentParams;
+  FitBackBufferToWindow(params);
+  if (FAILED(iDxRender9->Reset(&params))) {
     mvLogPrintf("WARNING: Failed to Reset D3DDevice in UpdateDimensions()");
     return false;
   }
+  presentParams = params;
   ReapplyShadows();
   RefreshRes();
   SetRenderStates();
@@ -253,6 +268,7 @@ bool MvD3DRenDev::ToggleFullScreen(bool toggle) {
   presentParams.BackBufferHeight = mode.height;
   presentParams.BackBufferFormat = windowed ? adapter.desktopMode.Format : mode.format;
   presentParams.PresentationInterval = windowed ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE;
+  FitBackBufferToWindow(presentParams);
   mvLogDebugPrintf("DEBUG: Switching to %ix%i", static_cast<int>(mode.width), static_cast<int>(mode.height));
 
   ReleaseDependants();

@@ -202,6 +202,11 @@ private:
   // Places the window after a device change: the configured client size
   // centred when windowed, the grown client area in full screen.
   void PositionWindow();
+  // In a window the back buffer takes the client area's size, the size the
+  // game lays its screens out over (GetWidth, GetHeight), so that what is
+  // laid out is what is drawn and shown, unstretched. The size is left as
+  // it is in full screen and while the window has no size.
+  void FitBackBufferToWindow(D3DPRESENT_PARAMETERS& params) const;
   void ShowSystemCursor();
   // After a device creation or reset the device's states are back at their
   // defaults: sends every recorded shadow value again so that device and

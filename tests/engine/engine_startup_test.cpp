@@ -88,7 +88,7 @@ TEST(EngineStartup, LogsEveryStepInOrderAndBindsTheDevices) {
                             "Scripting Daemon initiated", "", "Creating Audio device", "TESTAUDIO: Init",
                             "Audio daemon initiated", "Engine: Loaded lib MvTestGame", "Loaded extensions.", "",
                             "Creating Rendering device",
-                            "TESTRENDER: Init window=set style=0x90CA0000 client=800x620",
+                            "TESTRENDER: Init window=set style=0x90CA0000 client=800x600",
                             "Rendering device initiated", "Widget daemon online", "TESTGAME: Init", "",
                             "Awaiting game connection...", "", "No map was specified to launch.", "",
                             "Connected to game: EngineTest", "", "Engine requesting exit", "TESTRENDER: deleted",
@@ -198,7 +198,7 @@ TEST(EngineStartup, RenderDeviceWhoseInitFailsEndsStartUpAndIsDeletedAtExit) {
   });
   ASSERT_EQ(status, 0);
   const std::vector<std::string> log = ReadLines(tree.LogPath());
-  EXPECT_TRUE(Block(log, {"TESTRENDER: Init window=set style=0x90CA0000 client=800x620",
+  EXPECT_TRUE(Block(log, {"TESTRENDER: Init window=set style=0x90CA0000 client=800x600",
                           "ERROR: Failed to initiate Render device", "", "Engine requesting exit"}));
   EXPECT_TRUE(InOrder(log, {"Engine requesting exit", "TESTRENDER: deleted", "Exit granted"}));
   // The device's own failure is not a plug-in failure: no safe-mode line.

@@ -49,13 +49,16 @@ struct TestConfig {
   std::string parser;
   std::string title = "EngineTest";
   std::string appType = "MvTestGame";
+  int windowWidth = 800;
+  int windowHeight = 600;
 
   std::string Text() const {
     std::ostringstream text;
     text << "[Engine]\nSafe=" << safe << "\n";
     if (hasLibs) text << "Libs=" << libs << "\n";
     text << "\n[Render]\nDevice=" << renderDevice << "\nUseWBuffer=0\nUseZBuffer=1\nDepthBufferBitDepth=16\n\n";
-    text << "[Display]\nWindowWidth=800\nWindowHeight=600\nStartFullScreen=0\nScreenWidth=1024\nScreenHeight=768\n\n";
+    text << "[Display]\nWindowWidth=" << windowWidth << "\nWindowHeight=" << windowHeight
+         << "\nStartFullScreen=0\nScreenWidth=1024\nScreenHeight=768\n\n";
     text << "[Audio]\nDevice=" << audioDevice << "\nChannels=32\nHardware=0\nNoAudio=0\nNoMusic=0\n\n";
     text << "[App]\nTitle=" << title << "\nLaunch=\nParser=" << parser << "\n\n";
     text << "[KRN]\nAppType=" << appType << "\n";

@@ -11,10 +11,10 @@ namespace {
 
 using namespace enginetest;
 
-// Frame of the window style on the stand-in: 3 pixels on every side, a
-// 19-pixel caption and, as the size computation assumes, a 20-pixel menu.
+// Frame of the window style on the stand-in: 3 pixels on every side and a
+// 19-pixel caption; the window has no menu, so no menu bar.
 const int kOuterWidth = 800 + 3 + 3;
-const int kOuterHeight = 600 + 19 + 20 + 3 + 3;
+const int kOuterHeight = 600 + 19 + 3 + 3;
 
 class EngineWindowMgr : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
   StagedTree tree;
 };
 
-TEST_F(EngineWindowMgr, InitCreatesTheWindowSizedAsIfItHadAMenuBar) {
+TEST_F(EngineWindowMgr, InitCreatesTheWindowWithTheConfiguredClientArea) {
   ASSERT_EQ(RunInChild([&] {
               MvW32WindowMgr manager;
               Create(manager);
@@ -42,10 +42,10 @@ TEST_F(EngineWindowMgr, InitCreatesTheWindowSizedAsIfItHadAMenuBar) {
               EXPECT_EQ(outer.top, 0);
               EXPECT_EQ(outer.right - outer.left, kOuterWidth);
               EXPECT_EQ(outer.bottom - outer.top, kOuterHeight);
-              // No menu: the client area is taller by the menu bar.
+              // No menu, no menu bar: the client area is the configured size.
               const RECT client = manager.GetClientArea();
               EXPECT_EQ(client.right - client.left, 800);
-              EXPECT_EQ(client.bottom - client.top, 620);
+              EXPECT_EQ(client.bottom - client.top, 600);
               const RECT desktop = manager.GetDesktopArea();
               EXPECT_GT(desktop.right - desktop.left, 0);
               EXPECT_GT(desktop.bottom - desktop.top, 0);
@@ -148,7 +148,7 @@ TEST_F(EngineWindowMgr, CentreMouseActsOnlyWithTheFocus) {
               manager.CentreMouse();
               ASSERT_TRUE(GetCursorPos(&pointer));
               EXPECT_EQ(pointer.x, 40 + 800 / 2);
-              EXPECT_EQ(pointer.y, 30 + 620 / 2);
+              EXPECT_EQ(pointer.y, 30 + 600 / 2);
             }),
             0);
 }

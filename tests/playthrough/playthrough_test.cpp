@@ -359,6 +359,22 @@ void PlayThrough(Driver& d) {
     d.Require(shot.Count(0.0f, 0.75f, 0.15f, 0.97f, green) > 200, "no full health gauge at the bottom left");
     d.Require(shot.Count(0.85f, 0.75f, 1.0f, 0.97f, green) > 200, "no full oil gauge at the bottom right");
     d.Require(shot.Count(0.0f, 0.2f, 0.15f, 0.7f, green) == 0, "gauge green outside the gauges");
+    // The rank and experience bar along the bottom is whole: its frame's
+    // lower edge, a row lit across the bar's middle, lies in the last 3% of
+    // the rows (a picture laid out over more rows than it has loses it).
+    int lowestEdge = -1;
+    for (int y = shot.height - 1; y >= shot.height * 9 / 10 && lowestEdge < 0; --y) {
+      int lit = 0;
+      const int x0 = shot.width * 3 / 10, x1 = shot.width / 2;
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = shot.At(x, y);
+        lit += (p >> 16 & 0xFFu) + (p >> 8 & 0xFFu) + (p & 0xFFu) > 60 ? 1 : 0;
+      }
+      if (lit * 5 >= (x1 - x0) * 4) lowestEdge = y;
+    }
+    d.Require(lowestEdge >= shot.height * 97 / 100,
+              "the status bar's lower edge is not on the screen (lowest lit row " + std::to_string(lowestEdge) +
+                  " of " + std::to_string(shot.height) + ")");
   }
 
   d.Step("walk");

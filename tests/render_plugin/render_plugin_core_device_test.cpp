@@ -98,9 +98,10 @@ TEST_F(RenderPluginDevice, WidthFollowsTheClientAreaInAWindowAndTheBackBufferInF
   EXPECT_EQ(device->GetHeight(), 400u);
   EXPECT_FLOAT_EQ(device->GetAspectRatio(), 1.6f);
   ASSERT_TRUE(device->UpdateDimensions());
-  // The back buffer keeps the mode's size.
-  EXPECT_EQ(device->BackBufferDesc().Width, 800u);
-  EXPECT_EQ(device->BackBufferDesc().Height, 600u);
+  // The back buffer takes the window's new size: what the game lays out is
+  // what is drawn.
+  EXPECT_EQ(device->BackBufferDesc().Width, 640u);
+  EXPECT_EQ(device->BackBufferDesc().Height, 400u);
   // A window without size keeps the last ratio.
   SetClient(0, 0);
   EXPECT_FLOAT_EQ(device->GetAspectRatio(), 1.6f);
@@ -142,7 +143,7 @@ HWND MakeDeviceWindow() {
     windowClass.lpszClassName = kClass;
     registered = RegisterClassExA(&windowClass) != 0;
   }
-  return CreateWindowExA(0, kClass, "device", 0x90CA0000u, 40, 50, 806, 645, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowExA(0, kClass, "device", 0x90CA0000u, 40, 50, 806, 625, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(RenderPluginDevice, AFailedToggleRollsBackEverythingItChanged) {
@@ -190,6 +191,9 @@ TEST_F(RenderPluginDevice, AFailedToggleRollsBackEverythingItChanged) {
   DestroyWindow(window);
 }
 
+// In full screen the back buffer is the mode the walk reaches; in a window
+// the walk moves the mode all the same, but the back buffer keeps the
+// window's client size, the size the game lays out over.
 TEST_F(RenderPluginDevice, ToggleWalksToTheConfiguredSize) {
   const struct {
     int width, height;
@@ -202,10 +206,22 @@ TEST_F(RenderPluginDevice, ToggleWalksToTheConfiguredSize) {
       {1100, 800, 1280, 960},
   };
   Start();
+  const D3DDeviceInfo& info = device->Adapter(0).devices[0];
   for (const auto& c : cases) {
     Configure(c.width, c.height, 1024, 768, 0);
     ASSERT_TRUE(device->ToggleFullScreen(false)) << c.width;
     EXPECT_TRUE(device->Windowed());
+    EXPECT_EQ(info.modes[info.currentMode].width, c.expectedWidth) << c.width;
+    EXPECT_EQ(info.modes[info.currentMode].height, c.expectedHeight) << c.width;
+    EXPECT_EQ(device->BackBufferDesc().Width, 800u) << c.width;
+    EXPECT_EQ(device->BackBufferDesc().Height, 600u) << c.width;
+  }
+  Configure(800, 600, 1024, 768, 0);
+  ASSERT_TRUE(device->ToggleFullScreen(true));
+  for (const auto& c : cases) {
+    Configure(800, 600, c.width, c.height, 1);
+    ASSERT_TRUE(device->ToggleFullScreen(false)) << c.width;
+    EXPECT_FALSE(device->Windowed());
     EXPECT_EQ(device->BackBufferDesc().Width, c.expectedWidth) << c.width;
     EXPECT_EQ(device->BackBufferDesc().Height, c.expectedHeight) << c.width;
   }

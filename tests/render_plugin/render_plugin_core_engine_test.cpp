@@ -10,6 +10,7 @@
 #include "engine/render/MvRenderBase.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_messages.h"
+#include "platform/win32/win32_window.h"
 
 namespace {
 
@@ -48,6 +49,16 @@ void Frame(MvApplication* app) {
   EXPECT_GE(render->EndRender(), 0);
 }
 
+// Alt+Enter pressed and let go, each seen by the engine's key poll.
+void AltEnter() {
+  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", true));
+  ASSERT_TRUE(w32InjectKey(Window(), "Return", true));
+  Engine().ProcessGlobalUserInput();
+  ASSERT_TRUE(w32InjectKey(Window(), "Return", false));
+  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
+  Engine().ProcessGlobalUserInput();
+}
+
 uint32_t Le32(const std::vector<unsigned char>& bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
          (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
@@ -61,11 +72,7 @@ TEST_F(RenderPluginEngine, StartsRunsFramesAndShutsDown) {
               MvRenderBase* render = Engine().Render();
               ASSERT_NE(render, nullptr);
               EXPECT_EQ(render->GetWidth(), 800u);
-              // In a window the size is the client area's, which the menu
-              // bar the window manager assumes makes taller than the mode.
-              const RECT client = render->GetClientArea();
-              EXPECT_EQ(render->GetHeight(), static_cast<uint32_t>(client.bottom - client.top));
-              EXPECT_GE(render->GetHeight(), 600u);
+              EXPECT_EQ(render->GetHeight(), 600u);
               EXPECT_EQ(render->GetNumResolutions(), 4);
               for (int frame = 0; frame < 3; ++frame) Frame(app);
               Engine().Exit();
@@ -129,14 +136,6 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
               ASSERT_NE(app, nullptr);
               MvRenderBase* render = Engine().Render();
               ASSERT_NE(render, nullptr);
-              const auto altEnter = [] {
-                ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", true));
-                ASSERT_TRUE(w32InjectKey(Window(), "Return", true));
-                Engine().ProcessGlobalUserInput();
-                ASSERT_TRUE(w32InjectKey(Window(), "Return", false));
-                ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
-                Engine().ProcessGlobalUserInput();
-              };
               // The configured mode applied once (as activation does), so
               // that the log names the back buffer before any toggle.
               ASSERT_TRUE(render->ToggleFullScreen(false));
@@ -149,7 +148,7 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
               for (int trip = 0; trip < 2; ++trip) {
                 SCOPED_TRACE(trip);
                 int startFullScreen = -1;
-                altEnter();
+                AltEnter();
                 EXPECT_FALSE(render->Windowed());
                 EXPECT_EQ(render->GetWidth(), 1024u);
                 EXPECT_EQ(render->GetHeight(), 768u);
@@ -157,7 +156,7 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
                 EXPECT_EQ(startFullScreen, 1);
                 Frame(app);
 
-                altEnter();
+                AltEnter();
                 EXPECT_TRUE(render->Windowed());
                 EXPECT_EQ(render->GetWidth(), 800u);
                 ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
@@ -174,6 +173,86 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
   const std::vector<std::string> log = Log();
   EXPECT_EQ(CountLines(log, "WARNING: Critical failure in window resize, the application will now exit"), 0);
   EXPECT_EQ(CountLines(log, "WARNING: Failed to Reset D3DDevice in ToggleFullScreen()"), 0);
+}
+
+// The game's picture is the whole window: the client area, the picture
+// shown in it (the back buffer, presented unscaled) and the size the game
+// lays its screens out over (GetWidth, GetHeight) are one size. In a window
+// that is the configured size at the start and after full-screen round
+// trips, and the window's new size after a resize (kept through the next
+// round trip and the mode re-applied on activation); in full screen it is
+// the configured screen size.
+TEST(RenderPluginWindowSize, ClientAreaPictureAndLayoutAreOneSize) {
+  const struct {
+    int width, height;
+    int resizedWidth, resizedHeight;
+  } sizes[] = {{800, 600, 1024, 768}, {1024, 768, 960, 640}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    StagedTree tree;
+    TestConfig config;
+    config.renderDevice = "DxRender";
+    config.windowWidth = size.width;
+    config.windowHeight = size.height;
+    tree.WriteConfig(config);
+    StagedTree::Copy(MV_DXRENDER_PLUGIN, tree.Plugins() / "DxRender.so");
+    ASSERT_EQ(RunInChild([&] {
+                ASSERT_TRUE(StartEngine(tree));
+                MvApplication* app = SetTestApp();
+                ASSERT_NE(app, nullptr);
+                MvRenderBase* render = Engine().Render();
+                ASSERT_NE(render, nullptr);
+                // A frame drawn and shown, then the three sizes.
+                const auto expectOneSize = [&](int width, int height) {
+                  Frame(app);
+                  const RECT client = Engine().OSGUI()->GetClientArea();
+                  int pictureWidth = 0;
+                  int pictureHeight = 0;
+                  ASSERT_TRUE(w32ShownPictureSize(Window(), &pictureWidth, &pictureHeight));
+                  if (render->Windowed()) {
+                    EXPECT_EQ(client.right - client.left, width);
+                    EXPECT_EQ(client.bottom - client.top, height);
+                  }
+                  EXPECT_EQ(pictureWidth, width);
+                  EXPECT_EQ(pictureHeight, height);
+                  EXPECT_EQ(render->GetWidth(), static_cast<uint32_t>(width));
+                  EXPECT_EQ(render->GetHeight(), static_cast<uint32_t>(height));
+                };
+                const auto roundTrips = [&](int width, int height) {
+                  for (int trip = 0; trip < 2; ++trip) {
+                    SCOPED_TRACE("round trip " + std::to_string(trip));
+                    AltEnter();
+                    ASSERT_FALSE(render->Windowed());
+                    expectOneSize(1024, 768);
+                    AltEnter();
+                    ASSERT_TRUE(render->Windowed());
+                    expectOneSize(width, height);
+                  }
+                };
+                {
+                  SCOPED_TRACE("at the start");
+                  expectOneSize(size.width, size.height);
+                }
+                roundTrips(size.width, size.height);
+
+                SCOPED_TRACE("after a resize");
+                RECT outer = {};
+                ASSERT_TRUE(GetWindowRect(Window(), &outer));
+                const RECT client = Engine().OSGUI()->GetClientArea();
+                const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
+                const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+                ASSERT_TRUE(SetWindowPos(Window(), nullptr, outer.left, outer.top, size.resizedWidth + frameWidth,
+                                         size.resizedHeight + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE));
+                expectOneSize(size.resizedWidth, size.resizedHeight);
+                roundTrips(size.resizedWidth, size.resizedHeight);
+                // Activation applies the configured mode twice.
+                ASSERT_TRUE(render->ToggleFullScreen(false));
+                ASSERT_TRUE(render->ToggleFullScreen(false));
+                expectOneSize(size.resizedWidth, size.resizedHeight);
+                Engine().Exit();
+              }),
+              0);
+  }
 }
 
 TEST_F(RenderPluginEngine, PrintScreenWritesABitmapIntoTheScreenshotsFolder) {
