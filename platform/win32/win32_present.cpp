@@ -47,9 +47,7 @@ void logFrameFailure(const char* what) {
   w32Log("Win32 stand-in: %s (%s); further frames that fail are not logged", what, SDL_GetError());
 }
 
-bool isFullScreen(const W32Window& w) {
-  return w.sdl != nullptr && (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
-}
+bool isFullScreen(const W32Window& w) { return w32CoversScreen(w); }
 
 }  // namespace
 
@@ -93,10 +91,14 @@ bool w32SetFullScreen(HWND window, bool fullScreen) {
   const W32WindowPtr w = w32FindWindow(window);
   if (!w || w->destroying || w->sdl == nullptr) return false;
   if (isFullScreen(*w) == fullScreen) return true;
+  // With no window manager to take the request up, the stand-in covers the
+  // screen with the window itself, so that the picture fills the screen.
+  if (w->coversScreen || (fullScreen && !w32WindowManagerDoesFullScreen(w->sdl)))
+    return w32CoverScreenItself(w, fullScreen);
   if (SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     w32Log("Win32 stand-in: the window could not %s full screen (%s)", fullScreen ? "go" : "leave",
            SDL_GetError());
-    return false;
+    return fullScreen && w32CoverScreenItself(w, true);
   }
   // Back in a window: the SDL window takes the client area's size, place
   // and frame from the window's rectangles again (they did not follow the

@@ -15,10 +15,12 @@
 bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const uint32_t* pixels);
 
 // Makes a window cover the screen (SDL's full-screen desktop: the display
-// mode does not change) or returns it to its place. The window's Win32
-// style, rectangles and client size stay what the program set: only the
-// picture grows to the screen, and no WM_SIZE comes of the change. Back in
-// a window, the SDL window takes the client area's size and place again.
+// mode does not change) or returns it to its place. Where no window manager
+// runs that would grant the request (a bare X server), the stand-in places
+// the window over the whole screen itself. The window's Win32 style,
+// rectangles and client size stay what the program set: only the picture
+// grows to the screen, and no WM_SIZE comes of the change. Back in a
+// window, the SDL window takes the client area's size and place again.
 // False for a handle that is not a window or when SDL refuses (logged).
 bool w32SetFullScreen(HWND window, bool fullScreen);
 bool w32IsFullScreen(HWND window);

@@ -75,7 +75,10 @@ void computeClient(W32Window& w) {
 int sdlExtent(LONG extent) { return std::max<int>(1, extent); }
 
 void placeSdlWindow(W32Window& w) {
-  if (w.sdl == nullptr) return;
+  // Covering the screen, the SDL window stays where it is until it leaves
+  // full screen (SDL's own full screen likewise keeps such a placement for
+  // later).
+  if (w.sdl == nullptr || w.coversScreen) return;
   SDL_SetWindowBordered(w.sdl, hasFrame(w.frameStyle) ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(w.sdl, (w.frameStyle & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowSize(w.sdl, sdlExtent(w.clientWidth), sdlExtent(w.clientHeight));
@@ -160,11 +163,37 @@ POINT w32ClientOrigin(const W32Window& window) {
   return POINT{window.outer.left + m.left, window.outer.top + m.top};
 }
 
+bool w32CoversScreen(const W32Window& window) {
+  if (window.sdl == nullptr) return false;
+  return window.coversScreen || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool w32CoverScreenItself(const W32WindowPtr& window, bool cover) {
+  if (window->sdl == nullptr) return false;
+  if (!cover) {
+    window->coversScreen = false;
+    placeSdlWindow(*window);
+    return true;
+  }
+  const int display = SDL_GetWindowDisplayIndex(window->sdl);
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
+    w32Log("Win32 stand-in: the screen's size is unknown, the window stays as it is (%s)", SDL_GetError());
+    return false;
+  }
+  window->coversScreen = true;
+  SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+  SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
+  SDL_SetWindowSize(window->sdl, bounds.w, bounds.h);
+  SDL_RaiseWindow(window->sdl);
+  return true;
+}
+
 void w32FollowSdlSize(const W32WindowPtr& window) {
   if (window->sdl == nullptr) return;
   // A full-screen window covers the screen whatever its rectangles say
   // (win32_present.h): they keep what the program set.
-  if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) return;
+  if (w32CoversScreen(*window)) return;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window->sdl, &width, &height);
@@ -179,7 +208,7 @@ void w32FollowSdlSize(const W32WindowPtr& window) {
 
 void w32FollowSdlPosition(const W32WindowPtr& window) {
   if (window->sdl == nullptr) return;
-  if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) return;
+  if (w32CoversScreen(*window)) return;
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(window->sdl, &x, &y);

@@ -28,6 +28,10 @@ struct W32Window {
   // before the first. In full screen the pointer is measured in its pixels.
   int pictureWidth = 0;
   int pictureHeight = 0;
+  // Full screen that the stand-in made itself, with no window manager to
+  // grant the request: the SDL window is placed over the whole screen while
+  // the rectangles keep what the program set, as in SDL's full screen.
+  bool coversScreen = false;
   bool destroying = false;  // WM_DESTROY is on its way
   bool destroyed = false;   // gone: nothing more is sent to it
   SDL_Window* sdl = nullptr;
@@ -55,6 +59,21 @@ void w32FollowSdlPosition(const W32WindowPtr& window);
 void w32SetProgramActive(const W32WindowPtr& window, bool active, bool sendNow);
 // The window with the focus, else null.
 W32WindowPtr w32FocusWindow();
+
+// Whether the window covers the screen: in SDL's full screen or placed over
+// the screen by the stand-in itself.
+bool w32CoversScreen(const W32Window& window);
+// Full screen without a window manager: places the SDL window over the
+// whole screen of its display (or returns it to the window's rectangles).
+// False when the display's bounds are unknown.
+bool w32CoverScreenItself(const W32WindowPtr& window, bool cover);
+
+// ---- Window manager (win32_window_manager.cpp) -------------------------------------
+// Whether a window manager runs that takes a window to full screen when
+// asked. On X11 the request is a message to the window manager (the EWMH
+// state _NET_WM_STATE_FULLSCREEN), which nobody takes up on a bare X server;
+// the other video drivers do full screen themselves.
+bool w32WindowManagerDoesFullScreen(SDL_Window* window);
 
 // ---- Video (win32_video.cpp) -----------------------------------------------------
 // Starts SDL video once: the driver SDL_VIDEODRIVER names or, with a
