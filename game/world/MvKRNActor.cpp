@@ -2,6 +2,7 @@
 // and the mutator list.
 #include "game/world/MvKRNActor.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/MvBin.h"
@@ -345,7 +346,15 @@ void MvKRNActor::Serialize(MvBin& bin) {
   startEquipment.Serialize(bin);
   special.Serialize(bin);
   touchWeaponType.Serialize(bin);
-  if (bin.IsLoading() && touchWeapon < 0) touchWeapon = -1;
+  if (!bin.IsLoading()) return;
+  if (touchWeapon < 0) touchWeapon = -1;
+  // A timer that is not a number, endless or negative would stop the
+  // creature's blows for good; it starts again from 0.
+  if (!std::isfinite(attackTimer) || attackTimer < 0.0f) {
+    mvLogPrintf("WARNING: Loaded attack timer %f of %s is not usable; it starts from 0",
+                static_cast<double>(attackTimer), GetName());
+    attackTimer = 0.0f;
+  }
 }
 
 // ---- Mutator list -----------------------------------------------------------------

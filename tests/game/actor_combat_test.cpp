@@ -1,7 +1,10 @@
 // Combat: the hit chance, the attack rhythm, blows through armour and
 // edges, healing, retaliation, death and experience, and the attack state.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/mvRuntime.h"
@@ -127,6 +130,63 @@ TEST_F(ActorCombat, AttackRhythmFollowsTheWeaponSpeed) {
   goblin->SetAttackTimer(100.0f);
   EXPECT_FALSE(goblin->CanAttackYet());
   EXPECT_FLOAT_EQ(100.0f, goblin->GetAttackTimer());
+}
+
+// Whole periods come off in one step however small the period is against
+// the timer; a loop taking them one by one never ended here, so a hang fails
+// the test through the alarm instead of blocking the run.
+TEST_F(ActorCombat, AHugeBonusOrALongWaitGivesOneBlowAndKeepsItsRhythm) {
+  MvKRNActor* goblin = SpawnActor("Goblin", 2, 2);
+  MvKRNWeapon* sword = Arm(goblin, "Sword");  // speed 2
+  ASSERT_NE(nullptr, sword);
+  const struct {
+    int bonus;
+    float timer;
+  } cases[] = {{1000000, 1000.0f}, {0, 1.0e9f}, {1000000, 3.0e38f}};
+  alarm(120);
+  for (const auto& c : cases) {
+    sword->SetBonus(c.bonus);
+    const float period = goblin->GetAttackRate();
+    goblin->SetAttackTimer(c.timer);
+    EXPECT_TRUE(goblin->CanAttackYet()) << c.timer;
+    EXPECT_GT(goblin->GetAttackTimer(), 0.0f) << c.timer;
+    EXPECT_LE(goblin->GetAttackTimer(), period) << c.timer;
+    // Then one blow a period, as usual.
+    EXPECT_FALSE(goblin->CanAttackYet()) << c.timer;
+  }
+  alarm(0);
+}
+
+// A saved timer that is not a number, endless or negative would stop the
+// creature's blows for good: it is read as 0 with a line. A large one is
+// kept, and the first blow after loading comes at once.
+TEST_F(ActorCombat, ALoadedAttackTimerIsChecked) {
+  const struct {
+    float saved;
+    float loaded;
+    int lines;
+  } cases[] = {{std::nanf(""), 0.0f, 1},
+               {-5.0f, 0.0f, 1},
+               {std::numeric_limits<float>::infinity(), 0.0f, 1},
+               {1.0e9f, 1.0e9f, 0},
+               {0.25f, 0.25f, 0}};
+  const std::string line = "WARNING: Loaded attack timer";
+  int before = 0;
+  for (const auto& c : cases) {
+    MvKRNActor* goblin = SpawnActor("Goblin", 2, 2);
+    ASSERT_NE(nullptr, Arm(goblin, "Sword"));
+    goblin->SetAttackTimer(c.saved);
+    SaveAndReload();
+    MvKRNActor* loaded = FindActor("Goblin");
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_FLOAT_EQ(c.loaded, loaded->GetAttackTimer()) << c.saved;
+    EXPECT_EQ(before + c.lines, LogCount(line)) << c.saved;
+    before = LogCount(line);
+    alarm(120);
+    EXPECT_EQ(c.loaded > 0.5f, loaded->CanAttackYet()) << c.saved;
+    alarm(0);
+    loaded->Destroy();
+  }
 }
 
 struct BlowCase {
