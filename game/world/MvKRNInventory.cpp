@@ -83,9 +83,38 @@ void MvKRNInventory::Serialize(MvBin& bin) {
   }
 }
 
+void MvKRNInventory::EmptyPlacesOfNonItems(MvObjectMgr& objects) {
+  for (int slot = 0; slot < slots.GetCount(); ++slot) {
+    TDArray<int>& places = slots[slot];
+    bool emptied = false;
+    for (int place = 0; place < places.GetCount(); ++place) {
+      const int id = places[place];
+      if (id == -1) continue;
+      MvGameObj* object = objects.GetObject(id);
+      if (object && object->IsValid() && object->SafeCast(&MvKRNItem::Type)) continue;
+      mvLogPrintf("WARNING: Loaded inventory slot %i names object %i, which is no item; the place is emptied", slot,
+                  id);
+      places[place] = -1;
+      emptied = true;
+    }
+    if (!emptied || !IsSlotEmpty(slot)) continue;
+    // An emptied slot keeps one empty place, as every empty slot does.
+    TDArray<int> empty;
+    empty.Add(-1);
+    places = empty;
+    if (MvKRNPlayerHUD* hud = GetPlayerHUD()) hud->LostItemInInvSlot(slot);
+  }
+}
+
 int MvKRNInventory::AddItem(int id) {
   MvKRNItem* item = ValidItem(id);
-  if (!item || item->GetStackSize() <= 0) return MvInventory::AddItem(id);
+  // Only items enter a slot: dropping destroys what a slot names, which
+  // must never be a creature or any other object.
+  if (!item) {
+    mvLogPrintf("WARNING: Object %i is no item and is kept out of the inventory", id);
+    return -1;
+  }
+  if (item->GetStackSize() <= 0) return MvInventory::AddItem(id);
   const MvStringT<char> text = StackText(item);
   for (int slot = 0; slot < GetNumberOfSlots(); ++slot) {
     // A slot whose first item is not a valid item is never stacked onto.
@@ -101,13 +130,12 @@ int MvKRNInventory::AddItem(int id) {
 void MvKRNInventory::DropItem(int slot, const MvVector& pos, bool spawnPickup) {
   const int itemId = GetItem(slot);
   MvGameObj* object = ResolveItem(itemId);
-  if (!object || !object->IsValid()) {
-    RemoveItem(slot);
-    return;
-  }
+  MvKRNItem* item = object && object->IsValid() ? static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type)) : nullptr;
   RemoveItem(slot);
-  MvKRNItem* item = static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type));
-  const bool madePickup = spawnPickup && item && SpawnPickupFor(item, pos);
+  // Anything but a valid item only leaves the slot: it is not the
+  // inventory's to destroy.
+  if (!item) return;
+  const bool madePickup = spawnPickup && SpawnPickupFor(item, pos);
   MvKRNDemoEquipment* equipment = static_cast<MvKRNDemoEquipment*>(object->SafeCast(&MvKRNDemoEquipment::Type));
   if (equipment && equipment->IsEquipped()) {
     MvGameObj* wielder = ResolveItem(equipment->GetWielderID());
