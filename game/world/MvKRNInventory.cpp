@@ -33,12 +33,6 @@ MvKRNItem* ValidItem(int itemId) {
   return static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type));
 }
 
-// The text items stack by: equipment shows its bonus in it.
-MvStringT<char> StackText(MvKRNItem* item) {
-  MvKRNDemoEquipment* equipment = static_cast<MvKRNDemoEquipment*>(item->SafeCast(&MvKRNDemoEquipment::Type));
-  return equipment ? equipment->GetDisplayText() : MvStringT<char>(item->GetText());
-}
-
 MvKRNPlayerMsg WhiteMessage(const char* text, float seconds) {
   MvKRNPlayerMsg message;
   message.text = MvStringT<char>(text);
@@ -115,12 +109,15 @@ int MvKRNInventory::AddItem(int id) {
     return -1;
   }
   if (item->GetStackSize() <= 0) return MvInventory::AddItem(id);
-  const MvStringT<char> text = StackText(item);
+  // Stacks match the item's text (GetText), which a bonus does not change:
+  // items of one type stack whatever their bonus, so that the room that
+  // HasRoomFor finds by type is there for them.
+  const MvStringT<char>& text = item->GetText();
   for (int slot = 0; slot < GetNumberOfSlots(); ++slot) {
     // A slot whose first item is not a valid item is never stacked onto.
     MvKRNItem* first = ValidItem(GetItem(slot));
     if (!first || first == item) continue;
-    if (StackText(first) == text && GetNumItemsInSlot(slot) < item->GetStackSize()) {
+    if (first->GetText() == text && GetNumItemsInSlot(slot) < item->GetStackSize()) {
       return AddToExistingStack(id, slot);
     }
   }

@@ -36,8 +36,9 @@ class MvKRNInventory : public MvInventory {
   // then told about every slot.
   void Serialize(MvBin& bin) override;
 
-  // Stacks onto a slot whose first item shows the same display text and
-  // holds fewer than the stack size; otherwise the base's first empty slot.
+  // Stacks onto a slot whose first item has the same text (GetText, which
+  // a bonus does not change) and holds fewer than the stack size; otherwise
+  // the base's first empty slot.
   // -1 when no slot takes the id, and for an id that names no valid item
   // (logged): only items enter a slot.
   int AddItem(int id) override;

@@ -1,4 +1,4 @@
-// The creature inventory: 20 slots, stacks by display text up to the stack
+// The creature inventory: 20 slots, stacks by item text up to the stack
 // size, room checks by object name, a full inventory, compounds formed and
 // refused, using with charges, clicks that equip and unequip, drops that
 // leave pickups, and a player's inventory saved and loaded with its
@@ -52,6 +52,14 @@ TEST_F(InventoryTest, StacksFillToTheStackSizeAndUnstackableItemsNeverShare) {
   EXPECT_EQ(1, Inv().GetNumItemsInSlot(2));
   EXPECT_EQ(1, Inv().GetNumItemsInSlot(3));
   EXPECT_EQ(13, Inv().GetNumberOfItems());
+  // Stacks match the item's text: a bonus (shown only in the display text)
+  // does not keep an item off its type's stack.
+  MvKRNDemoEquipment* plain = Give<MvKRNDemoEquipment>(hero, "Gem");
+  MvKRNDemoEquipment* cut = Spawn<MvKRNDemoEquipment>("Gem");
+  cut->SetBonus(2);
+  ASSERT_NE(plain->GetDisplayText(), cut->GetDisplayText());
+  EXPECT_EQ(Inv().ContainsItemOfType("Gem"), hero->AddToInventory(cut->GetID()));
+  EXPECT_EQ(2, Inv().GetNumItemsInSlot(Inv().ContainsItemOfType("Gem")));
 }
 
 TEST_F(InventoryTest, RoomAndAFullInventoryKeepTheItemThatFoundNoSlot) {

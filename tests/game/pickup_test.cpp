@@ -107,16 +107,19 @@ TEST_F(Pickups, TouchingAPickupEndsFlightAlsoWithAFullPack) {
 }
 
 TEST_F(Pickups, AnItemThatFindsNoSlotStaysWithItsPickup) {
-  // Room by object name (a gem stack below its size), but the bonus gem
-  // shows another text and stacks nowhere.
+  // Room by object name (a gem stack below its size), but the gem this
+  // pickup stands for shows another text and stacks nowhere.
   Give<MvKRNDemoEquipment>(player, "Gem");
   for (int i = 0; i < 19; ++i) Give<MvKRNItem>(player, "Rock");
+  MvKRNDemoEquipment* gem = Spawn<MvKRNDemoEquipment>("Gem");
+  gem->SetText("Cut Gem");
+  gem->SetBonus(2);
+  gem->SetDrawnByMap(false);
   MvKRNDemoEquipmentPickup* pickup = static_cast<MvKRNDemoEquipmentPickup*>(Lay("PickupGem"));
-  pickup->SetBonus(2);
+  pickup->SetPickupID(gem->GetID());
   pickup->PickedUp(player);
   EXPECT_TRUE(pickup->IsValid());
-  ASSERT_NE(-1, pickup->GetPickupID());
-  MvKRNDemoEquipment* gem = static_cast<MvKRNDemoEquipment*>(Object(pickup->GetPickupID()));
+  EXPECT_EQ(gem->GetID(), pickup->GetPickupID());
   EXPECT_TRUE(gem->IsValid());
   EXPECT_EQ(2, gem->GetBonus());
   EXPECT_EQ(1, HudMessages("Your pack is full!"));
