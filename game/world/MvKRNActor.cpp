@@ -286,7 +286,7 @@ bool MvKRNActor::CanCarry(MvStringT<char>& type) {
     int steps = 0;
     while (map->GetObjCfg().GetParentType(current.c_str(), parent, sizeof(parent))) {
       if (++steps > maxSteps) {
-        mvLogPrintf("ERROR: Type chain of %s loops", type.c_str());
+        map->GetObjCfg().ReportLoop(type.c_str());
         return false;
       }
       if (canCarry[i] == MvStringT<char>(parent)) return true;
