@@ -595,8 +595,6 @@ void MvKRNMap::Serialize(MvBin& bin) {
   if (!bin.IsLoading()) return;
 
   changingLevel = changing != 0;
-  // Nothing reads the visible cells before the next draw refills them.
-  visibleCells.RemoveAll();
   if (!bin.IsOK()) {
     DestroyGrid();
     return;
