@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/mvRuntime.h"
+#include "engine/modules/world/WorldTestSupport.h"
 #include "game/actor_test_support.h"
 #include "game/world/MvKRNActorStates.h"
 #include "game/world/MvKRNEquipment.h"
@@ -460,8 +461,64 @@ TEST_F(ActorCombat, RangedAttackerOutOfAmmunitionChangesWeapon) {
   ASSERT_NE(nullptr, archer->GetWeapon(0));
   EXPECT_TRUE(archer->GetWeapon(0)->IsTouchAttack());
   EXPECT_TRUE(archer->HasAmmo());
-  // A creature without a heads-up display gets no message.
-  EXPECT_EQ(0, game->messages.size() > 0 && game->messages.back() == "!!! OUT OF AMMO !!!");
+  // What a creature with a display (the player) is told, and that others
+  // are not: RunningOutOfAmmunitionInAFightTellsThePlayerOnly.
+}
+
+// One exchange decided by the hit roll: a blow that kills names the killer,
+// the victim's text and its worth; a miss names the attacker and plays the
+// miss sound at the victim, whose health stays.
+TEST_F(ActorCombat, MeleeHitsAndMissesAreToldAndAMissIsHeard) {
+  worldtest::RecordingAudio audio;
+  worldtest::ScopedEngineSlot<MvAudioMgrBase> useAudio(worldtest::WorldEngineSlots::AudioSlot(), &audio);
+  const struct {
+    bool hit;
+    int health;
+    const char* message;  // nullptr: none
+    int healthAfter;
+  } cases[] = {{true, 1, "Goblin killed the rat (7 XP)", -5},
+               {true, 1000, nullptr, 994},
+               {false, 1000, "Goblin missed!", 1000}};
+  for (const auto& c : cases) {
+    MvKRNActor* goblin = SpawnActor("Goblin", 3, 3);  // hit chance 0.9
+    ASSERT_NE(nullptr, Arm(goblin, "Sword"));         // 5 + strength 1
+    CountingActor* rat = Rat(3, 3);
+    rat->SetText("rat");
+    rat->SetMaxHealth(1000);
+    rat->SetHealth(c.health);
+    goblin->Attack(rat);
+    ASSERT_TRUE(goblin->IsInState("MvKRNStateAttack"));
+    // A seed whose first roll hits or misses as the case wants (the first
+    // draw grows with the seed: small seeds all hit).
+    unsigned seed = 1;
+    for (; seed < 1000000; ++seed) {
+      mvSeedRand(seed);
+      if ((mvRandRangeF(0.0f, 1.0f) <= 0.9f) == c.hit) break;
+    }
+    ASSERT_LT(seed, 1000000u);
+    mvSeedRand(seed);
+    const size_t told = game->messages.size();
+    const size_t heard = audio.plays.size();
+    goblin->SetAttackTimer(10.0f);
+    goblin->Step(0.01f);
+
+    EXPECT_EQ(c.healthAfter, rat->GetHealth()) << c.message;
+    ASSERT_EQ(told + (c.message ? 1u : 0u), game->messages.size()) << c.message;
+    if (c.message) {
+      EXPECT_EQ(c.message, game->messages.back());
+    }
+    int misses = 0;
+    const int missSound = audio.IdOf("Sounds\\miss.wav");
+    for (size_t i = heard; i < audio.plays.size(); ++i) {
+      if (missSound == 0 || audio.plays[i].id != missSound) continue;
+      ++misses;
+      EXPECT_TRUE(audio.plays[i].positioned);
+      EXPECT_EQ(rat->Location(), audio.plays[i].position);
+    }
+    EXPECT_EQ(c.hit ? 0 : 1, misses) << c.message;
+    goblin->Destroy();
+    rat->Destroy();
+  }
 }
 
 }  // namespace
