@@ -2,6 +2,7 @@
 // and the mutator list.
 #include "game/world/MvKRNActor.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/MvBin.h"
@@ -285,7 +286,7 @@ bool MvKRNActor::CanCarry(MvStringT<char>& type) {
     int steps = 0;
     while (map->GetObjCfg().GetParentType(current.c_str(), parent, sizeof(parent))) {
       if (++steps > maxSteps) {
-        mvLogPrintf("ERROR: Type chain of %s loops", type.c_str());
+        map->GetObjCfg().ReportLoop(type.c_str());
         return false;
       }
       if (canCarry[i] == MvStringT<char>(parent)) return true;
@@ -345,7 +346,15 @@ void MvKRNActor::Serialize(MvBin& bin) {
   startEquipment.Serialize(bin);
   special.Serialize(bin);
   touchWeaponType.Serialize(bin);
-  if (bin.IsLoading() && touchWeapon < 0) touchWeapon = -1;
+  if (!bin.IsLoading()) return;
+  if (touchWeapon < 0) touchWeapon = -1;
+  // A timer that is not a number, endless or negative would stop the
+  // creature's blows for good; it starts again from 0.
+  if (!std::isfinite(attackTimer) || attackTimer < 0.0f) {
+    mvLogPrintf("WARNING: Loaded attack timer %f of %s is not usable; it starts from 0",
+                static_cast<double>(attackTimer), GetName());
+    attackTimer = 0.0f;
+  }
 }
 
 // ---- Mutator list -----------------------------------------------------------------

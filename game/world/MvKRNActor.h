@@ -211,7 +211,8 @@ public:
   // ---- Equipment and anatomy ------------------------------------------------------
   // Wears eq on limbs of the names it needs, free ones first, pushing off
   // worn items only when free ones are lacking; false (nothing changed)
-  // when the anatomy has too few.
+  // when the anatomy has too few. A weapon takes the limbs of the weapon in
+  // hand first and leaves no other weapon worn: one weapon at a time.
   bool ApplyEquipment(MvKRNDemoEquipment* eq);
   // Frees the limbs eq occupies and takes its effects off; false for null
   // or invalid eq.

@@ -67,7 +67,12 @@ bool MvKRNActor::CanAttackYet() {
     return false;
   }
   if (!(period < attackTimer)) return false;
-  while (period < attackTimer) attackTimer -= period;
+  // Whole periods come off in one step, leaving a remainder above 0 and at
+  // most one period: subtracting them one by one would never end once the
+  // period is below the float spacing of the timer (a huge weapon bonus, or
+  // a long wait).
+  const float left = std::fmod(attackTimer, period);
+  attackTimer = left > 0.0f ? left : period;
   return true;
 }
 

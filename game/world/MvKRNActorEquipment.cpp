@@ -31,6 +31,13 @@ bool ContainsIndex(const TDArray<int>& list, int value) {
   return false;
 }
 
+// True when the limb holds a valid weapon other than eq.
+bool HeldByOtherWeapon(const MvKRNLimb& limb, MvKRNDemoEquipment* eq) {
+  if (!limb.occupied) return false;
+  MvKRNWeapon* weapon = LookUpAs<MvKRNWeapon>(limb.equipmentId);
+  return weapon && weapon != eq;
+}
+
 }  // namespace
 
 bool MvKRNActor::ApplyEquipment(MvKRNDemoEquipment* eq) {
@@ -57,6 +64,23 @@ bool MvKRNActor::ApplyEquipment(MvKRNDemoEquipment* eq) {
   for (int i = 0; i < occupiedLimbs.GetCount(); ++i) candidates.Add(occupiedLimbs[i]);
   if (candidates.GetCount() < needed) return false;
 
+  // A creature fights with one weapon, its first (GetWeapon(0)), which is
+  // also the one its display shows. A weapon therefore takes the limbs of
+  // the weapon in hand before free ones, and any other weapon still worn
+  // comes off, so that the weapon just chosen is the one used. Other
+  // equipment keeps the free-limbs-first choice (a shield stays on).
+  const bool isWeapon = eq->SafeCast(&MvKRNWeapon::Type) != nullptr;
+  if (isWeapon) {
+    TDArray<int> heldFirst;
+    for (int c = 0; c < candidates.GetCount(); ++c) {
+      if (HeldByOtherWeapon(anatomy[candidates[c]], eq)) heldFirst.Add(candidates[c]);
+    }
+    for (int c = 0; c < candidates.GetCount(); ++c) {
+      if (!HeldByOtherWeapon(anatomy[candidates[c]], eq)) heldFirst.Add(candidates[c]);
+    }
+    candidates = heldFirst;
+  }
+
   for (int c = 0; c < needed; ++c) {
     // Indices, not references: Unequip frees limbs of the same anatomy.
     const int limb = candidates[c];
@@ -66,6 +90,14 @@ bool MvKRNActor::ApplyEquipment(MvKRNDemoEquipment* eq) {
     }
     anatomy[limb].occupied = true;
     anatomy[limb].equipmentId = eq->GetID();
+  }
+  if (isWeapon) {
+    for (int slot = 0; slot < inventory.GetNumberOfSlots(); ++slot) {
+      MvKRNWeapon* other = LookUpAs<MvKRNWeapon>(inventory.GetItem(slot));
+      if (other && other != eq && other->IsEquipped()) other->Unequip(this);
+    }
+    MvKRNWeapon* touch = LookUpAs<MvKRNWeapon>(touchWeapon);
+    if (touch && touch != eq && touch->IsEquipped()) touch->Unequip(this);
   }
   eq->ApplyEquipEffects(this);
   return true;

@@ -33,12 +33,6 @@ MvKRNItem* ValidItem(int itemId) {
   return static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type));
 }
 
-// The text items stack by: equipment shows its bonus in it.
-MvStringT<char> StackText(MvKRNItem* item) {
-  MvKRNDemoEquipment* equipment = static_cast<MvKRNDemoEquipment*>(item->SafeCast(&MvKRNDemoEquipment::Type));
-  return equipment ? equipment->GetDisplayText() : MvStringT<char>(item->GetText());
-}
-
 MvKRNPlayerMsg WhiteMessage(const char* text, float seconds) {
   MvKRNPlayerMsg message;
   message.text = MvStringT<char>(text);
@@ -83,15 +77,47 @@ void MvKRNInventory::Serialize(MvBin& bin) {
   }
 }
 
+void MvKRNInventory::EmptyPlacesOfNonItems(MvObjectMgr& objects) {
+  for (int slot = 0; slot < slots.GetCount(); ++slot) {
+    TDArray<int>& places = slots[slot];
+    bool emptied = false;
+    for (int place = 0; place < places.GetCount(); ++place) {
+      const int id = places[place];
+      if (id == -1) continue;
+      MvGameObj* object = objects.GetObject(id);
+      if (object && object->IsValid() && object->SafeCast(&MvKRNItem::Type)) continue;
+      mvLogPrintf("WARNING: Loaded inventory slot %i names object %i, which is no item; the place is emptied", slot,
+                  id);
+      places[place] = -1;
+      emptied = true;
+    }
+    if (!emptied || !IsSlotEmpty(slot)) continue;
+    // An emptied slot keeps one empty place, as every empty slot does.
+    TDArray<int> empty;
+    empty.Add(-1);
+    places = empty;
+    if (MvKRNPlayerHUD* hud = GetPlayerHUD()) hud->LostItemInInvSlot(slot);
+  }
+}
+
 int MvKRNInventory::AddItem(int id) {
   MvKRNItem* item = ValidItem(id);
-  if (!item || item->GetStackSize() <= 0) return MvInventory::AddItem(id);
-  const MvStringT<char> text = StackText(item);
+  // Only items enter a slot: dropping destroys what a slot names, which
+  // must never be a creature or any other object.
+  if (!item) {
+    mvLogPrintf("WARNING: Object %i is no item and is kept out of the inventory", id);
+    return -1;
+  }
+  if (item->GetStackSize() <= 0) return MvInventory::AddItem(id);
+  // Stacks match the item's text (GetText), which a bonus does not change:
+  // items of one type stack whatever their bonus, so that the room that
+  // HasRoomFor finds by type is there for them.
+  const MvStringT<char>& text = item->GetText();
   for (int slot = 0; slot < GetNumberOfSlots(); ++slot) {
     // A slot whose first item is not a valid item is never stacked onto.
     MvKRNItem* first = ValidItem(GetItem(slot));
     if (!first || first == item) continue;
-    if (StackText(first) == text && GetNumItemsInSlot(slot) < item->GetStackSize()) {
+    if (first->GetText() == text && GetNumItemsInSlot(slot) < item->GetStackSize()) {
       return AddToExistingStack(id, slot);
     }
   }
@@ -101,13 +127,12 @@ int MvKRNInventory::AddItem(int id) {
 void MvKRNInventory::DropItem(int slot, const MvVector& pos, bool spawnPickup) {
   const int itemId = GetItem(slot);
   MvGameObj* object = ResolveItem(itemId);
-  if (!object || !object->IsValid()) {
-    RemoveItem(slot);
-    return;
-  }
+  MvKRNItem* item = object && object->IsValid() ? static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type)) : nullptr;
   RemoveItem(slot);
-  MvKRNItem* item = static_cast<MvKRNItem*>(object->SafeCast(&MvKRNItem::Type));
-  const bool madePickup = spawnPickup && item && SpawnPickupFor(item, pos);
+  // Anything but a valid item only leaves the slot: it is not the
+  // inventory's to destroy.
+  if (!item) return;
+  const bool madePickup = spawnPickup && SpawnPickupFor(item, pos);
   MvKRNDemoEquipment* equipment = static_cast<MvKRNDemoEquipment*>(object->SafeCast(&MvKRNDemoEquipment::Type));
   if (equipment && equipment->IsEquipped()) {
     MvGameObj* wielder = ResolveItem(equipment->GetWielderID());

@@ -20,6 +20,7 @@ class MvGameObj;
 class MvKRNActor;
 class MvKRNItem;
 class MvKRNPlayerHUD;
+class MvObjectMgr;
 class MvVector;
 
 class MvKRNInventory : public MvInventory {
@@ -35,13 +36,15 @@ class MvKRNInventory : public MvInventory {
   // then told about every slot.
   void Serialize(MvBin& bin) override;
 
-  // Stacks onto a slot whose first item shows the same display text and
-  // holds fewer than the stack size; otherwise the base's first empty slot.
-  // -1 when no slot takes the id.
+  // Stacks onto a slot whose first item has the same text (GetText, which
+  // a bonus does not change) and holds fewer than the stack size; otherwise
+  // the base's first empty slot.
+  // -1 when no slot takes the id, and for an id that names no valid item
+  // (logged): only items enter a slot.
   int AddItem(int id) override;
   // Takes one item out of the slot; a pickup standing for it is spawned at
   // pos when spawnPickup, otherwise (or when none can be made) the item is
-  // destroyed.
+  // destroyed. What is no valid item only leaves the slot.
   void DropItem(int slot, const MvVector& pos, bool spawnPickup) override;
   // Uses the slot's first item on the carrier; a spent item leaves the slot.
   void UseItem(int slot) override;
@@ -61,6 +64,11 @@ class MvKRNInventory : public MvInventory {
   // The first slot whose first item's spawn type leads to the native class
   // nativeType; -1 when none.
   virtual int GetSlotContainingNativeBase(const MvStringT<char>& nativeType);
+
+  // After a load, once every object is read: a place naming anything but a
+  // valid item of objects is emptied with a line (a player's display is
+  // told of slots left empty).
+  void EmptyPlacesOfNonItems(MvObjectMgr& objects);
 
   // An empty slot, or a slot whose first item has that object name and
   // holds fewer items than its stack size.

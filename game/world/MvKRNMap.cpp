@@ -16,6 +16,7 @@
 #include "engine/MvMiniMap.h"
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNUIDialog.h"
+#include "game/world/MvKRNActor.h"
 #include "game/world/MvKRNMath.h"
 #include "game/world/MvKRNWidget.h"
 
@@ -563,10 +564,20 @@ MvGameObj* MvKRNMap::SpawnMutator(const MvStringT<char>& command, MvStringT<char
 
 // ---- Save form --------------------------------------------------------------------------------
 
+void MvKRNMap::EmptyInventoryPlacesOfNonItems() {
+  for (int id = 0; id < NumObjects(); ++id) {
+    MvGameObj* object = GetObject(id);
+    MvKRNActor* actor = object->IsValid() ? static_cast<MvKRNActor*>(object->SafeCast(&MvKRNActor::Type)) : nullptr;
+    if (actor) actor->Inventory().EmptyPlacesOfNonItems(Objects());
+  }
+}
+
 void MvKRNMap::Serialize(MvBin& bin) {
   if (bin.IsLoading()) {
     ScopedLoadingMap scope(this, loading);
     MvMap::Serialize(bin);
+    // Only now is every object read: inventories can be checked against them.
+    if (bin.IsOK()) EmptyInventoryPlacesOfNonItems();
   } else {
     MvMap::Serialize(bin);
   }
@@ -584,8 +595,6 @@ void MvKRNMap::Serialize(MvBin& bin) {
   if (!bin.IsLoading()) return;
 
   changingLevel = changing != 0;
-  // Nothing reads the visible cells before the next draw refills them.
-  visibleCells.RemoveAll();
   if (!bin.IsOK()) {
     DestroyGrid();
     return;

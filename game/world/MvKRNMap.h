@@ -316,6 +316,9 @@ private:
   void FlagCellTraceAsVisible(MvVector* from, MvVector* to);
   // The world-complete dialog of SetLevel; false when it cannot be shown.
   bool ShowWorldCompleteDialog();
+  // After loading the objects: every creature's inventory keeps only places
+  // naming items of this map.
+  void EmptyInventoryPlacesOfNonItems();
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------

@@ -56,7 +56,8 @@ bool MvKRNMutator::Apply(MvKRNActor* actor) {
 void MvKRNMutator::Remove() {
   if (MvKRNActor* actor = GetMutated()) {
     actor->LostMutator(GetID());
-    mutatedId = 0;
+    // -1 names no creature; 0 is a real object id (often the player's).
+    mutatedId = -1;
   }
   Destroy();
 }

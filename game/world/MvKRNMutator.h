@@ -44,8 +44,8 @@ class MvKRNMutator : public MvGameObj {
   // is attached to): the actor records it and becomes its owner. True.
   // Derived classes apply their effect and call this.
   virtual bool Apply(MvKRNActor* actor);
-  // Detaches the mutator from its creature and destroys it. Derived classes
-  // undo their effect first.
+  // Detaches the mutator from its creature (the mutated id becomes -1) and
+  // destroys it. Derived classes undo their effect first.
   virtual void Remove();
   // Hooks called while the creature takes a packet and while it builds its
   // blow; nothing here.

@@ -1,8 +1,10 @@
 #include "game/world/MvKRNPickup.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/MvBin.h"
+#include "core/mvLog.h"
 #include "core/mvRuntime.h"
 #include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
@@ -23,6 +25,19 @@ MV_IMPLEMENT_SPAWNABLE(MvKRNDemoEquipmentPickup, MvKRNPickup)
 namespace {
 // The archive version that added the equipment pickup's bonus fields.
 const int kBonusVersion = 263;
+
+// mvRand gives 0 .. kRandRange - 1.
+const int64_t kRandRange = 32768;
+// The last bonus step whose modulus 10 b lies within the draws: from the
+// next step on only a draw of 0 hits.
+const int32_t kLastStepOfItsOwnOdds = static_cast<int32_t>((kRandRange - 1) / 10);
+
+// A uniform number in (0, 1] from four draws (60 bits).
+double UniformUpToOne() {
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits = (bits << 15) | static_cast<uint64_t>(mvRand() & 0x7FFF);
+  return (static_cast<double>(bits) + 1.0) / 1152921504606846976.0;  // 2^60
+}
 }  // namespace
 
 // ---- MvKRNPickup ----------------------------------------------------------------
@@ -125,12 +140,31 @@ void MvKRNDemoEquipmentPickup::LoadScript(const char* const section, MvCfgFile* 
   int value = 0;
   if (!file || !daemon || !section || !daemon->LoadProperty(value, section, file, "MaxBonus")) return;
   maxBonus = value > 0 ? value : 0;
-  // Bonus b is reached with the chance 1 / (10 b); the last hit wins. The
-  // steps are counted in 64 bits so that a huge maximum cannot overflow.
-  const int64_t last = static_cast<int64_t>(maxBonus) * 10;
-  for (int64_t t = 10; t <= last && t <= INT32_MAX; t += 10) {
-    if (mvRand() % t == 0) bonus = static_cast<int32_t>(t / 10);
+  if (maxBonus > kMaxBonusLimit) {
+    mvLogPrintf("WARNING: MaxBonus %i of %s is cut to %i", maxBonus, section, static_cast<int>(kMaxBonusLimit));
+    maxBonus = kMaxBonusLimit;
   }
+  bonus = RollBonus(maxBonus, bonus);
+}
+
+int32_t MvKRNDemoEquipmentPickup::RollBonus(int32_t maxBonus, int32_t bonus) {
+  // Up to the last step with odds of its own every step is drawn, in order,
+  // as always: at most 3276 draws, and the sequence of draws that seeded
+  // levels depend on is kept.
+  const int32_t ownOdds = maxBonus < kLastStepOfItsOwnOdds ? maxBonus : kLastStepOfItsOwnOdds;
+  for (int32_t b = 1; b <= ownOdds; ++b) {
+    if (mvRand() % (10 * b) == 0) bonus = b;
+  }
+  // Beyond it every step hits with the same chance 1 / kRandRange. The last
+  // hit among those steps is found from the top with one geometric draw
+  // (the misses before the first hit counted downwards) instead of a draw
+  // per step: the same odds, without a loop as long as the maximum.
+  const int32_t sameOdds = maxBonus - ownOdds;
+  if (sameOdds > 0) {
+    const double misses = std::floor(std::log(UniformUpToOne()) / std::log1p(-1.0 / static_cast<double>(kRandRange)));
+    if (misses < static_cast<double>(sameOdds)) bonus = maxBonus - static_cast<int32_t>(misses);
+  }
+  return bonus;
 }
 
 MvStringT<char> MvKRNDemoEquipmentPickup::GetTooltip() {

@@ -67,6 +67,15 @@ class MvKRNDemoEquipmentPickup : public MvKRNPickup {
   int GetBonus() const { return bonus; }
   void SetBonus(int value) { bonus = value; }
 
+  // The largest "MaxBonus" kept: weapons and armour add the bonus to their
+  // own values in float arithmetic (strength, defence, speed), which stays
+  // exact in whole points with room to spare up to here.
+  static constexpr int32_t kMaxBonusLimit = 1000000;
+  // The roll behind "MaxBonus": step b = 1 .. maxBonus hits when a draw
+  // modulo 10 b is 0, and the last step that hits gives the result; bonus
+  // when none hits.
+  static int32_t RollBonus(int32_t maxBonus, int32_t bonus);
+
 protected:
   int32_t maxBonus;
   int32_t bonus;

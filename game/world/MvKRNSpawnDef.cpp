@@ -35,7 +35,16 @@ MvKRNObjConfig::MvKRNObjConfig() {}
 
 MvKRNObjConfig::~MvKRNObjConfig() { defs.RemoveAll(); }
 
-void MvKRNObjConfig::Reset() { defs.RemoveAll(); }
+void MvKRNObjConfig::Reset() {
+  defs.RemoveAll();
+  reportedLoops.clear();
+}
+
+void MvKRNObjConfig::ReportLoop(const char* name) const {
+  const std::string key(name ? name : "");
+  if (!reportedLoops.insert(key).second) return;
+  mvLogPrintf("ERROR: Type chain of %s loops", key.c_str());
+}
 
 void MvKRNObjConfig::Serialize(MvBin& /*bin*/) {}
 
@@ -65,7 +74,7 @@ bool MvKRNObjConfig::WalkChain(const char* name, MvStringT<char>& result) const 
     if (index < 0) return true;
     result = defs[index].Type;
   }
-  mvLogPrintf("ERROR: Type chain of %s loops", name);
+  ReportLoop(name);
   return false;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -65,6 +67,10 @@ public:
   bool GetParentType(const char* name, char* out, size_t size) const;
   // Writes and reads nothing: the table is rebuilt from the files.
   void Serialize(MvBin& bin);
+  // Logs "ERROR: Type chain of <name> loops" the first time a walk from
+  // name is found looping (again after Reset): lookups repeat every frame
+  // or level, the line need not.
+  void ReportLoop(const char* name) const;
 
 private:
   // The chain walk shared by GetNativeType and GetType; false when it loops
@@ -74,4 +80,6 @@ private:
   int Find(const char* name) const;
 
   TDArray<_KRNObjSpawnDef> defs;
+  // Names whose looping chain was logged (see ReportLoop).
+  mutable std::set<std::string> reportedLoops;
 };

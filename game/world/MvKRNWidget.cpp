@@ -1,5 +1,8 @@
 #include "game/world/MvKRNWidget.h"
 
+#include <string>
+#include <vector>
+
 #include "core/MvBin.h"
 #include "core/mvLog.h"
 #include "engine/MvApplication.h"
@@ -21,6 +24,39 @@ const int kUseFieldsVersion = 264;
 const int kUsedIconVersion = 266;
 
 const char* TextOf(const MvStringT<char>& text) { return text.GetLength() > 0 ? text.c_str() : ""; }
+
+// The use cursors made for widgets, one per display and texture: every
+// staircase and chest of every level (and of every load) names the same few
+// textures, and a display never lets go of a cursor it made.
+struct WidgetCursor {
+  const MvHUD* hud;
+  std::string texture;
+  int index;
+  // The cursor at index when it was made: a display whose cursors were
+  // destroyed and made again has other ones there.
+  const MvCursor* cursor;
+  int effect;
+};
+std::vector<WidgetCursor> gWidgetCursors;
+
+// The index of the display's cursor for texture, made on first use; -1 when
+// none can be made.
+int WidgetCursorIndex(MvHUD* hud, const MvStringT<char>& texture) {
+  const std::string name(TextOf(texture));
+  for (WidgetCursor& known : gWidgetCursors) {
+    if (known.hud != hud || known.texture != name) continue;
+    const MvCursor* cursor = hud->GetCursor(known.index);
+    if (cursor && cursor == known.cursor && cursor->GetCursorFX() == known.effect) return known.index;
+    // Gone: the stale entry goes and the cursor is made again.
+    known = gWidgetCursors.back();
+    gWidgetCursors.pop_back();
+    break;
+  }
+  const int index = hud->AddCursor(texture, 0.5f, 0.5f);
+  const MvCursor* cursor = index >= 0 ? hud->GetCursor(index) : nullptr;
+  if (cursor) gWidgetCursors.push_back(WidgetCursor{hud, name, index, cursor, cursor->GetCursorFX()});
+  return index;
+}
 }  // namespace
 
 MvKRNWidget::MvKRNWidget()
@@ -50,7 +86,7 @@ void MvKRNWidget::LoadScript(const char* const section, MvCfgFile* file) {
     MvGame* game = krnGame();
     MvHUD* hud = game ? game->GetHUD() : nullptr;
     // A cursor that cannot be made keeps the previous one.
-    const int index = hud ? hud->AddCursor(value, 0.5f, 0.5f) : -1;
+    const int index = hud ? WidgetCursorIndex(hud, value) : -1;
     if (index >= 0) useCursor = static_cast<uint32_t>(index);
   }
   if (LoadScriptText(value, section, file, "UseText") && value.GetLength() > 0) useText = value;

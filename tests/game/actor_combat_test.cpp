@@ -1,10 +1,14 @@
 // Combat: the hit chance, the attack rhythm, blows through armour and
 // edges, healing, retaliation, death and experience, and the attack state.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/mvRuntime.h"
+#include "engine/modules/world/WorldTestSupport.h"
 #include "game/actor_test_support.h"
 #include "game/world/MvKRNActorStates.h"
 #include "game/world/MvKRNEquipment.h"
@@ -127,6 +131,63 @@ TEST_F(ActorCombat, AttackRhythmFollowsTheWeaponSpeed) {
   goblin->SetAttackTimer(100.0f);
   EXPECT_FALSE(goblin->CanAttackYet());
   EXPECT_FLOAT_EQ(100.0f, goblin->GetAttackTimer());
+}
+
+// Whole periods come off in one step however small the period is against
+// the timer; a loop taking them one by one never ended here, so a hang fails
+// the test through the alarm instead of blocking the run.
+TEST_F(ActorCombat, AHugeBonusOrALongWaitGivesOneBlowAndKeepsItsRhythm) {
+  MvKRNActor* goblin = SpawnActor("Goblin", 2, 2);
+  MvKRNWeapon* sword = Arm(goblin, "Sword");  // speed 2
+  ASSERT_NE(nullptr, sword);
+  const struct {
+    int bonus;
+    float timer;
+  } cases[] = {{1000000, 1000.0f}, {0, 1.0e9f}, {1000000, 3.0e38f}};
+  alarm(120);
+  for (const auto& c : cases) {
+    sword->SetBonus(c.bonus);
+    const float period = goblin->GetAttackRate();
+    goblin->SetAttackTimer(c.timer);
+    EXPECT_TRUE(goblin->CanAttackYet()) << c.timer;
+    EXPECT_GT(goblin->GetAttackTimer(), 0.0f) << c.timer;
+    EXPECT_LE(goblin->GetAttackTimer(), period) << c.timer;
+    // Then one blow a period, as usual.
+    EXPECT_FALSE(goblin->CanAttackYet()) << c.timer;
+  }
+  alarm(0);
+}
+
+// A saved timer that is not a number, endless or negative would stop the
+// creature's blows for good: it is read as 0 with a line. A large one is
+// kept, and the first blow after loading comes at once.
+TEST_F(ActorCombat, ALoadedAttackTimerIsChecked) {
+  const struct {
+    float saved;
+    float loaded;
+    int lines;
+  } cases[] = {{std::nanf(""), 0.0f, 1},
+               {-5.0f, 0.0f, 1},
+               {std::numeric_limits<float>::infinity(), 0.0f, 1},
+               {1.0e9f, 1.0e9f, 0},
+               {0.25f, 0.25f, 0}};
+  const std::string line = "WARNING: Loaded attack timer";
+  int before = 0;
+  for (const auto& c : cases) {
+    MvKRNActor* goblin = SpawnActor("Goblin", 2, 2);
+    ASSERT_NE(nullptr, Arm(goblin, "Sword"));
+    goblin->SetAttackTimer(c.saved);
+    SaveAndReload();
+    MvKRNActor* loaded = FindActor("Goblin");
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_FLOAT_EQ(c.loaded, loaded->GetAttackTimer()) << c.saved;
+    EXPECT_EQ(before + c.lines, LogCount(line)) << c.saved;
+    before = LogCount(line);
+    alarm(120);
+    EXPECT_EQ(c.loaded > 0.5f, loaded->CanAttackYet()) << c.saved;
+    alarm(0);
+    loaded->Destroy();
+  }
 }
 
 struct BlowCase {
@@ -400,8 +461,64 @@ TEST_F(ActorCombat, RangedAttackerOutOfAmmunitionChangesWeapon) {
   ASSERT_NE(nullptr, archer->GetWeapon(0));
   EXPECT_TRUE(archer->GetWeapon(0)->IsTouchAttack());
   EXPECT_TRUE(archer->HasAmmo());
-  // A creature without a heads-up display gets no message.
-  EXPECT_EQ(0, game->messages.size() > 0 && game->messages.back() == "!!! OUT OF AMMO !!!");
+  // What a creature with a display (the player) is told, and that others
+  // are not: RunningOutOfAmmunitionInAFightTellsThePlayerOnly.
+}
+
+// One exchange decided by the hit roll: a blow that kills names the killer,
+// the victim's text and its worth; a miss names the attacker and plays the
+// miss sound at the victim, whose health stays.
+TEST_F(ActorCombat, MeleeHitsAndMissesAreToldAndAMissIsHeard) {
+  worldtest::RecordingAudio audio;
+  worldtest::ScopedEngineSlot<MvAudioMgrBase> useAudio(worldtest::WorldEngineSlots::AudioSlot(), &audio);
+  const struct {
+    bool hit;
+    int health;
+    const char* message;  // nullptr: none
+    int healthAfter;
+  } cases[] = {{true, 1, "Goblin killed the rat (7 XP)", -5},
+               {true, 1000, nullptr, 994},
+               {false, 1000, "Goblin missed!", 1000}};
+  for (const auto& c : cases) {
+    MvKRNActor* goblin = SpawnActor("Goblin", 3, 3);  // hit chance 0.9
+    ASSERT_NE(nullptr, Arm(goblin, "Sword"));         // 5 + strength 1
+    CountingActor* rat = Rat(3, 3);
+    rat->SetText("rat");
+    rat->SetMaxHealth(1000);
+    rat->SetHealth(c.health);
+    goblin->Attack(rat);
+    ASSERT_TRUE(goblin->IsInState("MvKRNStateAttack"));
+    // A seed whose first roll hits or misses as the case wants (the first
+    // draw grows with the seed: small seeds all hit).
+    unsigned seed = 1;
+    for (; seed < 1000000; ++seed) {
+      mvSeedRand(seed);
+      if ((mvRandRangeF(0.0f, 1.0f) <= 0.9f) == c.hit) break;
+    }
+    ASSERT_LT(seed, 1000000u);
+    mvSeedRand(seed);
+    const size_t told = game->messages.size();
+    const size_t heard = audio.plays.size();
+    goblin->SetAttackTimer(10.0f);
+    goblin->Step(0.01f);
+
+    EXPECT_EQ(c.healthAfter, rat->GetHealth()) << c.message;
+    ASSERT_EQ(told + (c.message ? 1u : 0u), game->messages.size()) << c.message;
+    if (c.message) {
+      EXPECT_EQ(c.message, game->messages.back());
+    }
+    int misses = 0;
+    const int missSound = audio.IdOf("Sounds\\miss.wav");
+    for (size_t i = heard; i < audio.plays.size(); ++i) {
+      if (missSound == 0 || audio.plays[i].id != missSound) continue;
+      ++misses;
+      EXPECT_TRUE(audio.plays[i].positioned);
+      EXPECT_EQ(rat->Location(), audio.plays[i].position);
+    }
+    EXPECT_EQ(c.hit ? 0 : 1, misses) << c.message;
+    goblin->Destroy();
+    rat->Destroy();
+  }
 }
 
 }  // namespace

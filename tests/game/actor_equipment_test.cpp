@@ -54,21 +54,23 @@ TEST_F(ActorEquipment, TwoHandedItemIsPushedOffForLackOfFreeHands) {
 }
 
 TEST_F(ActorEquipment, FreeLimbsAreUsedBeforeWornItemsArePushedOff) {
-  MvKRNWeapon* club = Give<MvKRNWeapon>("Club");
-  MvKRNWeapon* sword = Give<MvKRNWeapon>("Sword");
-  MvKRNWeapon* axe = Give<MvKRNWeapon>("Axe");
-  ASSERT_TRUE(club->Equip(goblin, true));
-  ASSERT_TRUE(sword->Equip(goblin, true));
-  EXPECT_EQ(club->GetID(), LimbId(0));
-  EXPECT_EQ(sword->GetID(), LimbId(1));
-  EXPECT_EQ(2, goblin->GetNumWeapons());
+  // Shields: equipment other than weapons shares the hands.
+  MvKRNArmour* first = Give<MvKRNArmour>("Shield");
+  MvKRNArmour* second = Give<MvKRNArmour>("Shield");
+  MvKRNArmour* third = Give<MvKRNArmour>("Shield");
+  ASSERT_TRUE(first && second && third);
+  ASSERT_TRUE(first->Equip(goblin, true));
+  ASSERT_TRUE(second->Equip(goblin, true));
+  EXPECT_EQ(first->GetID(), LimbId(0));
+  EXPECT_EQ(second->GetID(), LimbId(1));
+  EXPECT_EQ(2, goblin->GetNumEquippedItems());
   // No free hand left: the first worn one goes.
-  ASSERT_TRUE(axe->Equip(goblin, true));
-  EXPECT_FALSE(club->IsEquipped());
-  EXPECT_EQ(axe->GetID(), LimbId(0));
-  EXPECT_EQ(sword->GetID(), LimbId(1));
-  EXPECT_EQ(sword, goblin->GetWeapon(0));
-  EXPECT_EQ(axe, goblin->GetWeapon(1));
+  ASSERT_TRUE(third->Equip(goblin, true));
+  EXPECT_FALSE(first->IsEquipped());
+  EXPECT_EQ(third->GetID(), LimbId(0));
+  EXPECT_EQ(second->GetID(), LimbId(1));
+  EXPECT_EQ(second, goblin->GetEquippedItem(0));
+  EXPECT_EQ(third, goblin->GetEquippedItem(1));
 
   goblin->UnEquipAll();
   EXPECT_EQ(0, goblin->GetNumEquippedItems());

@@ -132,10 +132,13 @@ TEST_F(ActorLifecycle, CarriesTypesWhoseDefinitionsLeadToTheList) {
   ASSERT_NE(nullptr, goblin);
   const std::pair<const char*, bool> cases[] = {
       {"Food", true}, {"Bread", true}, {"Crumb", true}, {"Stone", false}, {"Nowhere", false}, {"LoopA", false}};
-  for (const auto& c : cases) {
-    MvStringT<char> type(c.first);
-    EXPECT_EQ(c.second, goblin->CanCarry(type)) << c.first;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      MvStringT<char> type(c.first);
+      EXPECT_EQ(c.second, goblin->CanCarry(type)) << c.first;
+    }
   }
+  // Logged once, however often the loop is walked.
   EXPECT_EQ(1, LogCount("ERROR: Type chain of LoopA loops"));
 }
 

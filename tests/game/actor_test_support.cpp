@@ -131,6 +131,7 @@ std::string ActorWorld::ObjectConfig() {
          "[Bow]\nType=MvKRNRangedWeapon\nEquipsOn=Hand,Hand\nDamage=4\nRange=5\nAmmoType=Arrow\n"
          "[Arrow]\nType=MvKRNWeapon\nDamage=2\nStackSize=20\n"
          "[Helmet]\nType=MvKRNArmour\nEquipsOn=Head\nDefence=2\n"
+         "[Shield]\nType=MvKRNArmour\nEquipsOn=Hand\nDefence=1\n"
          "[Crown]\nType=MvKRNArmour\nEquipsOn=Tail\n"
          "[Biter]\nType=MvKRNActor\nHealth=5\nTouch=Fang\n"
          "[Fang]\nType=MvKRNWeapon\nDamage=2\n"

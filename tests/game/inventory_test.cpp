@@ -1,4 +1,4 @@
-// The creature inventory: 20 slots, stacks by display text up to the stack
+// The creature inventory: 20 slots, stacks by item text up to the stack
 // size, room checks by object name, a full inventory, compounds formed and
 // refused, using with charges, clicks that equip and unequip, drops that
 // leave pickups, and a player's inventory saved and loaded with its
@@ -52,6 +52,14 @@ TEST_F(InventoryTest, StacksFillToTheStackSizeAndUnstackableItemsNeverShare) {
   EXPECT_EQ(1, Inv().GetNumItemsInSlot(2));
   EXPECT_EQ(1, Inv().GetNumItemsInSlot(3));
   EXPECT_EQ(13, Inv().GetNumberOfItems());
+  // Stacks match the item's text: a bonus (shown only in the display text)
+  // does not keep an item off its type's stack.
+  MvKRNDemoEquipment* plain = Give<MvKRNDemoEquipment>(hero, "Gem");
+  MvKRNDemoEquipment* cut = Spawn<MvKRNDemoEquipment>("Gem");
+  cut->SetBonus(2);
+  ASSERT_NE(plain->GetDisplayText(), cut->GetDisplayText());
+  EXPECT_EQ(Inv().ContainsItemOfType("Gem"), hero->AddToInventory(cut->GetID()));
+  EXPECT_EQ(2, Inv().GetNumItemsInSlot(Inv().ContainsItemOfType("Gem")));
 }
 
 TEST_F(InventoryTest, RoomAndAFullInventoryKeepTheItemThatFoundNoSlot) {
@@ -328,6 +336,48 @@ TEST_F(InventoryTest, ASavedGameBringsTheItemsBackWithTheirStacksAndEquipment) {
   // Taking the loaded ring off releases its effect.
   loadedRing->Unequip(loaded);
   EXPECT_EQ(1, Marks(loaded));
+}
+
+// Dropping destroys what a slot names: a creature's own id in its
+// inventory made DropItem destroy the creature.
+TEST_F(InventoryTest, OnlyItemsEnterASlotAndALoadedSlotNamingAnythingElseIsEmptied) {
+  MvKRNPlayer* player = Spawn<MvKRNPlayer>("Player");
+  ASSERT_NE(nullptr, player);
+  MvKRNItem* spent = Give<MvKRNItem>(hero, "Rock");
+  spent->Destroy();
+  // The creature itself, another creature, a destroyed item, no object.
+  for (int id : {player->GetID(), hero->GetID(), spent->GetID(), 9999, -1}) {
+    EXPECT_EQ(-1, player->AddToInventory(id)) << id;
+  }
+  EXPECT_EQ(0, player->Inventory().GetNumberOfItems());
+  EXPECT_EQ(5, LogCount("is no item and is kept out of the inventory"));
+
+  // A save whose slots name the player and another creature (written past
+  // AddItem, as an older build or a damaged file could); the other creature
+  // is not saved with the player, so its id names nothing after loading.
+  MvKRNItem* rock = Give<MvKRNItem>(player, "Rock");
+  ASSERT_EQ(0, player->Inventory().ContainsItemOfType("Rock"));
+  ASSERT_EQ(1, player->Inventory().MvInventory::AddItem(player->GetID()));
+  ASSERT_EQ(2, player->Inventory().MvInventory::AddItem(hero->GetID()));
+  const int rockId = rock->GetID();
+  ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\foreign.gin")));
+  ASSERT_TRUE(game->ReadSaveGame(MvStringT<char>("Saves\foreign.gin")));
+  MvKRNPlayer* loaded = static_cast<MvKRNPlayer*>(game->GetPlayer());
+  ASSERT_NE(nullptr, loaded);
+  MvKRNInventory& inventory = loaded->Inventory();
+  EXPECT_EQ(rockId, inventory.GetItem(0));
+  EXPECT_EQ(1, inventory.GetNumberOfItems());
+  EXPECT_EQ(2, LogCount("which is no item; the place is emptied"));
+  // The display shows the rock's slot only.
+  MvKRNPlayerHUD* hud = loaded->GetPlayerHUD();
+  ASSERT_NE(nullptr, hud);
+  for (int cell = 0; cell < MvKRNPlayerHUD::kNumInvCells; ++cell) {
+    EXPECT_EQ(cell == 0 ? 0 : -1, hud->GetInvCellSlot(cell)) << cell;
+  }
+  // Dropping from the emptied slots destroys nobody.
+  inventory.DropItem(1, loaded->Location(), false);
+  inventory.DropItem(2, loaded->Location(), false);
+  EXPECT_TRUE(loaded->IsValid());
 }
 
 TEST_F(InventoryTest, ALoadedInventoryOfAnotherSizeIsRebuiltEmpty) {

@@ -190,6 +190,8 @@ TEST_F(LevelChange, SavedMapLoadsBackEqual) {
   TestMap* map = Map();
   map->SetLevel(2);
   map->Step(0.1f);
+  map->CalcVisibleCells(1, 1, 500.0f);
+  ASSERT_GT(map->GetVisibleCells().GetCount(), 0);
   map->GridScale() = 96.0f;
   map->SetCounters(3, 2);
   const std::string bytes = SaveBytes();
@@ -210,7 +212,12 @@ TEST_F(LevelChange, SavedMapLoadsBackEqual) {
   EXPECT_EQ(2, loaded->GetNumExploredCells());
   ASSERT_EQ(1, loaded->GetConfigFiles().GetCount());
   EXPECT_STREQ("Config\\core.cfg", loaded->GetConfigFiles()[0].c_str());
-  EXPECT_EQ(0, loaded->GetVisibleCells().GetCount());
+  // The visible-cell list is read back as saved (every reader checks its
+  // indices against the grid).
+  ASSERT_EQ(map->GetVisibleCells().GetCount(), loaded->GetVisibleCells().GetCount());
+  for (int i = 0; i < map->GetVisibleCells().GetCount(); ++i) {
+    EXPECT_EQ(map->GetVisibleCells()[i], loaded->GetVisibleCells()[i]) << i;
+  }
   EXPECT_EQ(map->GetVertices().GetCount(), loaded->GetVertices().GetCount());
   // The cells come back in their initial state: the level is built anew.
   for (int i = 0; i < 18; ++i) {

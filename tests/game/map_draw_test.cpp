@@ -43,6 +43,35 @@ public:
   int draws = 0;
 };
 
+// A device that logs, in order, the culling switches and the draws that are
+// not indexed (queued billboards, by their effect).
+class PassDevice : public mvtest::RecordingRenderDevice {
+public:
+  void SetPolyCullMode(ePolyCullMode mode) override {
+    events.push_back(mode == PCM_None ? "culling off" : mode == PCM_CCW ? "culling on" : "culling ?");
+  }
+  MvRenderResult DrawPrimitive(uint32_t primType, MvVertexBufferBase* vb, uint32_t stride, int primCount) override {
+    events.push_back("billboard " + std::to_string(GetCurrShader()));
+    return RecordingRenderDevice::DrawPrimitive(primType, vb, stride, primCount);
+  }
+  using RecordingRenderDevice::DrawPrimitive;
+  std::vector<std::string> events;
+};
+
+// An object that queues one billboard of its effect when drawn.
+class Sign : public MvGameObj {
+public:
+  Sign(uint32_t effect, MvVertexBufferBase* quad, std::vector<std::string>* events)
+      : effect(effect), quad(quad), events(events) {}
+  void Draw(MvRenderBase* const render) override {
+    events->push_back("object " + std::to_string(effect));
+    render->drawBillboard(MvBBCache(GetCoords(), effect, quad));
+  }
+  uint32_t effect;
+  MvVertexBufferBase* quad;
+  std::vector<std::string>* events;
+};
+
 class MapDraw : public krntest::WorldFixture {
 protected:
   void Build(const Picture& picture) {
@@ -336,6 +365,34 @@ TEST_F(MapDraw, WithoutAPlayerOnlyObjectsInVisibleCellsAreDrawn) {
   running.CalcVisibleCells(0, 0, 500.0f);
   running.Draw(&device);
   EXPECT_EQ(2, seen->draws);
+}
+
+// Billboards are queued while the objects draw and drawn once after them,
+// all with culling off (they are seen from either side); culling is on again
+// for what follows, and the queue is empty for the next frame.
+TEST_F(MapDraw, TheObjectPassDrawsWithoutCullingAndFlushesItsBillboardsAfterIt) {
+  krntest::TestMap::SetPicture({"...", "...", "..."});
+  StartGame();
+  TestMap& running = *Map();
+  mvtest::RecVertexBuffer quad(6 * 36, 0);
+  PassDevice pass;
+  MvVector centre;
+  running.CellCentre(1, 1, &centre);
+  for (uint32_t effect : {7u, 8u}) {
+    auto* sign = new Sign(effect, &quad, &pass.events);
+    sign->Location() = centre;
+    running.AddObject(sign);
+  }
+  running.CalcVisibleCells(1, 1, 500.0f);
+  running.DrawObjects(&pass);
+  const std::vector<std::string> expected = {"culling off", "object 7", "object 8", "billboard 7", "billboard 8",
+                                             "culling on"};
+  EXPECT_EQ(expected, pass.events);
+  EXPECT_EQ(0, pass.GetBillboardsThisFrame());
+  // The next frame draws its own billboards only.
+  pass.events.clear();
+  running.DrawObjects(&pass);
+  EXPECT_EQ(expected, pass.events);
 }
 
 }  // namespace

@@ -186,10 +186,30 @@ TEST_F(ActorMutators, ReapplyingElsewhereMovesTheMutator) {
   ASSERT_NE(nullptr, other);
   ASSERT_TRUE(goblin->ApplyMutator("Poison", false));
   MvKRNMutator* poison = goblin->GetMutator("MUTPoison", true);
-  // Apply on an attached mutator removes it first, which destroys it.
+  ASSERT_EQ(poison->GetID(), goblin->GetMutatorID(0));
+  // Apply on an attached mutator removes it first, which destroys it: the
+  // first creature's entry is freed (a lookup alone would skip the
+  // destroyed mutator anyway), and the other creature carries nothing.
   poison->Apply(other);
-  EXPECT_EQ(nullptr, goblin->GetMutator("MUTPoison", true));
   EXPECT_FALSE(poison->IsValid());
+  EXPECT_EQ(-1, goblin->GetMutatorID(0));
+  EXPECT_EQ(nullptr, other->GetMutator("MUTPoison", true));
+  EXPECT_EQ(0u, other->CountTimesMutatedBy("MUTPoison"));
+}
+
+// Object 0 is a real creature (here the goblin): a removed mutator must not
+// name it, or its Remove and Apply overrides would act on that creature.
+TEST_F(ActorMutators, ARemovedMutatorNamesNoCreature) {
+  ASSERT_EQ(0, goblin->GetID());
+  MvKRNActor* other = SpawnActor("Goblin", 4, 4);
+  ASSERT_NE(nullptr, other);
+  ASSERT_TRUE(other->ApplyMutator("Poison", false));
+  MvKRNMutator* poison = other->GetMutator("MUTPoison", true);
+  ASSERT_EQ(other, poison->GetMutated());
+  poison->Remove();
+  EXPECT_EQ(-1, poison->GetMutatedID());
+  EXPECT_EQ(nullptr, poison->GetMutated());
+  EXPECT_EQ(0u, other->CountTimesMutatedBy("MUTPoison"));
 }
 
 TEST_F(ActorMutators, PublicMutatorsDrawStackedMarks) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/mvRuntime.h"
 #include "engine/modules/world/WorldArchive.h"
@@ -20,6 +21,8 @@ protected:
     StartWorld(
         "[PickupBadRing]\nType=PickupRing\nMaxBonus=-3\n\n"
         "[PickupLucky]\nType=PickupRing\nMaxBonus=1\n\n"
+        "[PickupTwice]\nType=PickupRing\nMaxBonus=2\n\n"
+        "[PickupHuge]\nType=PickupRing\nMaxBonus=2000000000\n\n"
         "[PickupPotion]\nType=MvKRNPickup\n");
     player = Spawn<MvKRNPlayer>("Player");
     hero = Spawn<MvKRNActor>("Hero");
@@ -104,16 +107,19 @@ TEST_F(Pickups, TouchingAPickupEndsFlightAlsoWithAFullPack) {
 }
 
 TEST_F(Pickups, AnItemThatFindsNoSlotStaysWithItsPickup) {
-  // Room by object name (a gem stack below its size), but the bonus gem
-  // shows another text and stacks nowhere.
+  // Room by object name (a gem stack below its size), but the gem this
+  // pickup stands for shows another text and stacks nowhere.
   Give<MvKRNDemoEquipment>(player, "Gem");
   for (int i = 0; i < 19; ++i) Give<MvKRNItem>(player, "Rock");
+  MvKRNDemoEquipment* gem = Spawn<MvKRNDemoEquipment>("Gem");
+  gem->SetText("Cut Gem");
+  gem->SetBonus(2);
+  gem->SetDrawnByMap(false);
   MvKRNDemoEquipmentPickup* pickup = static_cast<MvKRNDemoEquipmentPickup*>(Lay("PickupGem"));
-  pickup->SetBonus(2);
+  pickup->SetPickupID(gem->GetID());
   pickup->PickedUp(player);
   EXPECT_TRUE(pickup->IsValid());
-  ASSERT_NE(-1, pickup->GetPickupID());
-  MvKRNDemoEquipment* gem = static_cast<MvKRNDemoEquipment*>(Object(pickup->GetPickupID()));
+  EXPECT_EQ(gem->GetID(), pickup->GetPickupID());
   EXPECT_TRUE(gem->IsValid());
   EXPECT_EQ(2, gem->GetBonus());
   EXPECT_EQ(1, HudMessages("Your pack is full!"));
@@ -131,21 +137,68 @@ TEST_F(Pickups, TheEquipmentBonusIsRolledUpToItsMaximum) {
   MvKRNDemoEquipmentPickup* bad = static_cast<MvKRNDemoEquipmentPickup*>(Lay("PickupBadRing"));
   EXPECT_EQ(0, bad->GetMaxBonus());
   EXPECT_EQ(0, bad->GetBonus());
-  // Bonus 1 exactly when the first draw is a multiple of 10.
-  int hit = -1;
-  int miss = -1;
-  for (unsigned seed = 1; seed < 200 && (hit < 0 || miss < 0); ++seed) {
+  // Step b hits when its draw (the b-th) is a multiple of 10 b; the last
+  // step that hits gives the bonus.
+  const struct {
+    const char* type;
+    std::vector<bool> hits;
+    int bonus;
+  } cases[] = {
+      {"PickupLucky", {true}, 1},         {"PickupLucky", {false}, 0},
+      {"PickupTwice", {true, true}, 2},   {"PickupTwice", {true, false}, 1},
+      {"PickupTwice", {false, true}, 2},  {"PickupTwice", {false, false}, 0},
+  };
+  for (const auto& c : cases) {
+    // A seed whose first draws hit and miss as the case wants.
+    unsigned seed = 1;
+    for (; seed < 100000; ++seed) {
+      mvSeedRand(seed);
+      bool matches = true;
+      for (size_t b = 1; b <= c.hits.size(); ++b) matches = matches && (mvRand() % (10 * b) == 0) == c.hits[b - 1];
+      if (matches) break;
+    }
+    ASSERT_LT(seed, 100000u) << c.type << " " << c.bonus;
     mvSeedRand(seed);
-    (mvRand() % 10 == 0 ? hit : miss) = static_cast<int>(seed);
+    MvKRNDemoEquipmentPickup* pickup = static_cast<MvKRNDemoEquipmentPickup*>(Lay(c.type));
+    EXPECT_EQ(static_cast<int>(c.hits.size()), pickup->GetMaxBonus()) << c.type;
+    EXPECT_EQ(c.bonus, pickup->GetBonus()) << c.type << " seed " << seed;
   }
-  ASSERT_GT(hit, 0);
-  ASSERT_GT(miss, 0);
-  for (int seed : {hit, miss}) {
-    mvSeedRand(static_cast<unsigned>(seed));
-    MvKRNDemoEquipmentPickup* lucky = static_cast<MvKRNDemoEquipmentPickup*>(Lay("PickupLucky"));
-    EXPECT_EQ(1, lucky->GetMaxBonus());
-    EXPECT_EQ(seed == hit ? 1 : 0, lucky->GetBonus()) << seed;
+}
+
+// "MaxBonus=2000000000" took one draw per step (21.5 s for one pickup) and
+// gave a bonus whose attack period the weapon arithmetic could not hold.
+TEST_F(Pickups, AHugeMaximumBonusIsBoundedAndRolledWithoutADrawPerStep) {
+  const int32_t limit = MvKRNDemoEquipmentPickup::kMaxBonusLimit;
+  MvKRNDemoEquipmentPickup* huge = static_cast<MvKRNDemoEquipmentPickup*>(Lay("PickupHuge"));
+  EXPECT_EQ(limit, huge->GetMaxBonus());
+  EXPECT_EQ(1, LogCount("WARNING: MaxBonus 2000000000 of PickupHuge is cut to 1000000"));
+  // Near a million steps, each hitting with the chance 1 / 32768: a hit
+  // among the last 20 x 32768 steps fails to come only with odds e^-20.
+  EXPECT_LE(huge->GetBonus(), limit);
+  EXPECT_GT(huge->GetBonus(), limit - 20 * 32768);
+}
+
+// Beyond step 3276 (10 b above the largest draw, 32767) only a draw of 0
+// hits: every such step has the chance 1 / 32768, and those steps are drawn
+// at once. Over 32768 of them a hit comes with 1 - (1 - 1/32768)^32768 =
+// 0.632, within the top half of them with 1 - (1 - 1/32768)^16384 = 0.393.
+TEST_F(Pickups, TheStepsBeyondTheDrawsRangeKeepTheirOdds) {
+  mvSeedRand(40);
+  const int32_t top = 3276 + 32768;
+  const int rolls = 3000;
+  int anyHit = 0;
+  int upperHalf = 0;
+  for (int i = 0; i < rolls; ++i) {
+    const int32_t bonus = MvKRNDemoEquipmentPickup::RollBonus(top, 0);
+    ASSERT_GE(bonus, 0);
+    ASSERT_LE(bonus, top);
+    anyHit += bonus > 3276 ? 1 : 0;
+    upperHalf += bonus > top - 16384 ? 1 : 0;
   }
+  EXPECT_NEAR(0.632, static_cast<double>(anyHit) / rolls, 0.03);
+  EXPECT_NEAR(0.393, static_cast<double>(upperHalf) / rolls, 0.03);
+  // A roll without any hit keeps the bonus it was given.
+  EXPECT_EQ(7, MvKRNDemoEquipmentPickup::RollBonus(0, 7));
 }
 
 TEST_F(Pickups, ANewEquipmentItemTakesThePickupsBonusAndTheTooltipShowsIt) {

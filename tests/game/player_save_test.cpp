@@ -45,6 +45,9 @@ TEST_F(PlayerSaveTest, APlayerComesBackWithItsInventoryMutatorsRankAndHints) {
   Map()->AddObject(bread);
   const int slot = player->AddToInventory(bread->GetID());
   ASSERT_GE(slot, 0);
+  // Owned by its carrier, as every way into an inventory leaves an item, so
+  // that it is saved with the player.
+  bread->SetOwner(player->GetID());
   EXPECT_EQ(player->GetPlayerHUD()->GetInvCellSlot(0), slot);
 
   ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\player.gin")));
@@ -70,6 +73,7 @@ TEST_F(PlayerSaveTest, APlayerComesBackWithItsInventoryMutatorsRankAndHints) {
   EXPECT_EQ(Text(loaded->GetPlayerHUD()->GetQuickSlot(2)), "");
 
   EXPECT_EQ(loaded->Inventory().GetNumItemsInSlot(slot), 1);
+  EXPECT_EQ(loaded->Inventory().GetNumItemsOfType(MvStringT<char>("Bread")), 1);
   EXPECT_EQ(loaded->GetPlayerHUD()->GetInvCellSlot(0), slot);
   EXPECT_EQ(loaded->GetPlayerHUD()->GetInvCellSlot(1), -1);
   EXPECT_NE(loaded->GetMutator(MvStringT<char>("MUTPoison"), true), nullptr);

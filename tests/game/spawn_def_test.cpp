@@ -149,13 +149,17 @@ TEST_F(SpawnDefs, ChainsResolveAtSpawnTimeAndLoopsEnd) {
   EXPECT_STREQ("Stub", out);
   EXPECT_FALSE(table.GetParentType("Nobody", out, sizeof out));
 
-  // Loops, within a file and across two, end unresolved.
-  for (const char* name : {"Selfish", "PingA", "PingB"}) {
-    std::strcpy(out, "untouched");
-    EXPECT_FALSE(table.GetNativeType(name, out, sizeof out)) << name;
-    EXPECT_STREQ("untouched", out);
+  // Loops, within a file and across two, end unresolved; each name is
+  // logged once however often it is looked up.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"Selfish", "PingA", "PingB"}) {
+      std::strcpy(out, "untouched");
+      EXPECT_FALSE(table.GetNativeType(name, out, sizeof out)) << name;
+      EXPECT_STREQ("untouched", out);
+    }
   }
   EXPECT_EQ(3, LogCount("ERROR: Type chain of"));
+  EXPECT_EQ(1, LogCount("ERROR: Type chain of PingA loops"));
   EXPECT_FALSE(table.GetType("Level1", out, sizeof out));
   EXPECT_STREQ("MvKRNLevelInfo", out);
 

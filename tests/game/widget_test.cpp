@@ -21,7 +21,10 @@ protected:
         "[Hatch]\nType=MvKRNWidget\nIsFloor=1\nUseCursor=hand.tga\n\n"
         "[Grate]\nType=MvKRNWidget\nIsFloor=-1\n\n"
         "[Rug]\nType=MvKRNWidget\nIsFloor=0.5\n\n"
-        "[Chest]\nType=MvKRNWidget\nUseRequires=" + std::string(70, 'k') + "\n");
+        "[Chest]\nType=MvKRNWidget\nUseRequires=" + std::string(70, 'k') + "\n\n"
+        "[Trapdoor]\nType=MvKRNWidget\nUseCursor=hand.tga\n\n"
+        "[Ladder]\nType=MvKRNWidget\nUseCursor=ladder.tga\n\n"
+        "[Gate]\nType=MvKRNWidget\nUseRequires=Key\nMinimapIcon=door.tga\nMinimapIconUsed=\n");
     hero = Spawn<MvKRNActor>("Hero");
     ASSERT_NE(nullptr, hero);
   }
@@ -54,8 +57,38 @@ TEST_F(Widgets, SettingsComeFromTheSection) {
   EXPECT_EQ(0, post->GetUseRequires().GetLength());
   EXPECT_EQ(post->GetMinimapIcon(), post->GetUsedMinimapIcon());
   EXPECT_EQ(1u, post->GetUseCursorFX());
+  // An empty value reads as a missing key: the used icon is the entity's own.
+  MvKRNWidget* gate = Place("Gate");
+  EXPECT_NE(0u, gate->GetMinimapIcon());
+  EXPECT_EQ(gate->GetMinimapIcon(), gate->GetUsedMinimapIcon());
   // A required type name that does not fit is refused.
   EXPECT_EQ(0, Place("Chest")->GetUseRequires().GetLength());
+}
+
+// Every staircase and chest of every level and of every load named its
+// cursor texture, and each one added a cursor the display never released.
+TEST_F(Widgets, WidgetsShareOneCursorPerTexture) {
+  MvHUD* hud = game->GetHUD();
+  ASSERT_NE(nullptr, hud);
+  auto cursors = [hud] {
+    int n = 0;
+    while (hud->GetCursor(n)) ++n;
+    return n;
+  };
+  const struct {
+    const char* type;
+    uint32_t cursor;
+  } cases[] = {{"Hatch", 0}, {"Hatch", 0}, {"Ladder", 1}, {"Trapdoor", 0}, {"Ladder", 1}, {"Hatch", 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.cursor, Place(c.type)->GetUseCursorFX()) << c.type;
+  EXPECT_EQ(2, cursors());
+
+  // A display whose cursors were destroyed gets the cursor made anew.
+  hud->Destroy();
+  ASSERT_EQ(0, cursors());
+  EXPECT_EQ(0u, Place("Ladder")->GetUseCursorFX());
+  EXPECT_EQ(0u, Place("Ladder")->GetUseCursorFX());
+  EXPECT_EQ(1u, Place("Hatch")->GetUseCursorFX());
+  EXPECT_EQ(2, cursors());
 }
 
 TEST_F(Widgets, UseRequiresAndConsumesACarriedKey) {
