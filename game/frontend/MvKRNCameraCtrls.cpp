@@ -166,6 +166,9 @@ void MvKRNSlideCameraCtrl::HandleRightClick() {
   MvCursor* cursor = KRNCurrentCursor();
   if (!RunningApp() || !cursor) return;
   rightClicked = false;
+  // A modal question takes every click: nothing under it is dropped.
+  MvGUI* gui = RunningGUI();
+  if (gui && gui->IsModal()) return;
   float x = 0.0f;
   float y = 0.0f;
   if (!KRNCursorClickPosition(*cursor, x, y)) return;

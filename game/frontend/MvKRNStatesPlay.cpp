@@ -116,7 +116,12 @@ void MvKRNGameStatePlaying::OnEntry() {
 
 void MvKRNGameStatePlaying::OnExit() {
   MvBaseState::OnExit();
-  if (MvGUI* gui = Engine().GUI()) gui->DeactivateControl(MvStringT<char>(kPlayingRoot), true);
+  if (MvGUI* gui = Engine().GUI()) {
+    gui->DeactivateControl(MvStringT<char>(kPlayingRoot), true);
+    // The player's display is drawn only in play and in the interlude,
+    // which shows it again: hidden, its cells take no clicks.
+    gui->DeactivateControl(MvStringT<char>(kPlayerHUD), true);
+  }
   MvHUD* hud = RunningHUD();
   if (MvCursor* base = hud ? hud->GetCursor(MvKRNCursor::muiBase) : nullptr) base->SetTarget(nullptr);
 }

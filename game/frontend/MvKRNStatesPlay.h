@@ -36,7 +36,8 @@ class MvKRNGameStatePlaying : public MvKRNGameState {
   // controller follows the player from the farthest distance; the game
   // controls show; the menu music ends.
   void OnEntry() override;
-  // Hides "ingame" and clears the plain pointer's target.
+  // Hides "ingame" and the player's display (drawn only in play and in the
+  // interlude) and clears the plain pointer's target.
   void OnExit() override;
   // The map.
   void Draw(MvRenderBase* const render) override;

@@ -27,6 +27,7 @@ namespace {
 const char kMainMenu[] = "MvKRNGameStateMainMenu";
 const char kLoadGameMenu[] = "MvKRNGameStateLoadGameMenu";
 const char kSaveNode[] = "cancelsavenode";
+const char kPlayerHUD[] = "ingame_playerhud";
 
 const float kUVMin = 0.001f;
 const float kUVMax = 0.999f;
@@ -77,7 +78,7 @@ void MvKRNGameStateInterlude::OnEntry() {
   MvBaseState::OnEntry();
   mbFading = true;
   if (MvGUI* gui = Engine().GUI()) {
-    gui->ActivateControl(MvStringT<char>("ingame_playerhud"), true);
+    gui->ActivateControl(MvStringT<char>(kPlayerHUD), true);
     gui->ActivateControl(MvStringT<char>("ingame"), true);
   }
 }
@@ -168,6 +169,9 @@ bool MvKRNGameStateWorldComplete::Init() {
 
 void MvKRNGameStateWorldComplete::OnEntry() {
   MvBaseState::OnEntry();
+  // The save prompt does not draw the player's display (the interlude left
+  // it active): hidden, its cells take no clicks.
+  if (MvGUI* gui = Engine().GUI()) gui->DeactivateControl(MvStringT<char>(kPlayerHUD), true);
   if (MvHUD* hud = RunningHUD()) {
     hud->SetCursor(MvKRNCursor::muiBase);
     hud->ActivateControl(MvStringT<char>(kSaveNode), true);

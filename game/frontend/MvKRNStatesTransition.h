@@ -54,7 +54,8 @@ class MvKRNGameStateWorldComplete : public MvKRNGameState {
   bool Init() override;
   // The controller's input.
   void Step(float dt) override;
-  // Plain pointer, the prompt shown, the menu controller.
+  // The player's display hidden (the prompt does not draw it), plain
+  // pointer, the prompt shown, the menu controller.
   void OnEntry() override;
   // Hides the prompt.
   void OnExit() override;

@@ -13,8 +13,10 @@
 #include "frontend/frontend_play_support.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
 #include "game/frontend/MvKRNCursor.h"
+#include "game/frontend/MvKRNInvItemCtrl.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
 #include "game/world/MvKRNActor.h"
+#include "game/world/MvKRNItem.h"
 #include "game/world/MvKRNPickup.h"
 #include "game/world/MvKRNPlayer.h"
 #include "game/world/MvKRNWidget.h"
@@ -48,6 +50,12 @@ public:
 class LockedWidget : public MvKRNWidget {
 public:
   void Lock() { useRequires = MvStringT<char>("Key"); }
+};
+
+// An item with one use: a left click on its cell uses it up.
+class Draught : public MvKRNItem {
+public:
+  Draught() { charges = 1; }
 };
 
 MvKRNPlayer* AddPlayer(int x, int y) {
@@ -164,6 +172,81 @@ TEST(FrontControls, ModalDialogsAndRockGiveNoOrders) {
               Frame(game);
               EXPECT_EQ(FlatDistance(player->GetPathTarget(), before), 0.0f);
               EXPECT_NE(ModalId(), "");
+            }),
+            0);
+}
+
+// The pack's cells take clicks only while the player's display is drawn
+// and no question covers the game: a left click on a cell would use the
+// item, a right click drop it.
+TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNPlayerHUD* display = player->GetPlayerHUD();
+              ASSERT_NE(display, nullptr);
+              auto give = [&](const char* name) {
+                Draught* item = new Draught();
+                item->Init();
+                item->SetName(MvStringT<char>(name));
+                RunningMap()->AddObject(item);
+                return player->AddToInventory(item->GetID());
+              };
+              const int kept = give("Draught");
+              const int spare = give("Tonic");
+              ASSERT_GE(kept, 0);
+              ASSERT_GE(spare, 0);
+              ASSERT_EQ(display->GetInvCellSlot(0), kept);
+              ASSERT_EQ(display->GetInvCellSlot(1), spare);
+              auto clickCell = [&](int index, bool right) {
+                MvKRNInvItemCtrl* cell = display->GetInvCell(index);
+                ASSERT_NE(cell, nullptr);
+                CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
+                Frame(game);
+                if (right) {
+                  ClickRight();
+                } else {
+                  ClickLeft();
+                }
+                Frame(game);
+              };
+              auto holds = [&](int slot) { return player->Inventory().GetItem(slot) >= 0; };
+
+              const struct {
+                const char* state;
+                const char* question;  // clicked to open a modal question; null for none
+              } covered[] = {{"MvKRNGameStatePlaying", "IGMenuExitBtn"},
+                             {"MvKRNGameStateInGameMenu", nullptr},
+                             {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
+                             {"MvKRNGameStateWorldComplete", nullptr}};
+              for (const auto& c : covered) {
+                SCOPED_TRACE(std::string(c.state) + (c.question ? " with a question" : ""));
+                game->ChangeToState(MvStringT<char>(c.state));
+                if (c.question) {
+                  ASSERT_TRUE(Click(game, c.question));
+                  ASSERT_NE(ModalId(), "");
+                }
+                clickCell(0, false);
+                clickCell(0, true);
+                EXPECT_TRUE(holds(kept));
+                Engine().GUI()->SetModalControl(nullptr);
+                game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              }
+
+              // In play, uncovered, the cells act.
+              clickCell(1, true);
+              EXPECT_FALSE(holds(spare));
+              EXPECT_TRUE(holds(kept));
+
+              // Back in the main menu the old game's display is not drawn either.
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateMainMenu"));
+              Frame(game);  // the menu's camera reset
+              clickCell(0, false);
+              clickCell(0, true);
+              EXPECT_TRUE(holds(kept));
+              EXPECT_EQ(State(), "MvKRNGameStateMainMenu");
             }),
             0);
 }
