@@ -9,6 +9,7 @@
 #include "engine/render/MvEffector.h"
 #include "engine/render/MvFont.h"
 #include "engine/render/MvRenderBase.h"
+#include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIButtons.h"
 #include "game/frontend/MvKRNAudio.h"
@@ -131,7 +132,10 @@ void MvKRNGameStateMainMenu::Step(float dt) {
 
   KRNControllerInput(dt);
 
-  if ((static_cast<uint16_t>(GetAsyncKeyState('Q')) & 0x8000u) != 0) {
+  // A question on screen (the exit question) is answered first: play does
+  // not start under it.
+  MvGUI* gui = Engine().GUI();
+  if ((static_cast<uint16_t>(GetAsyncKeyState('Q')) & 0x8000u) != 0 && !(gui && gui->IsModal())) {
     app->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
   }
 }

@@ -25,7 +25,8 @@ class MvKRNGameStateMainMenu : public MvKRNGameState {
   // root stays active. True.
   bool Init() override;
   // A camera reset asked for on entry, then the menu controller's input;
-  // the Q key starts a game at once.
+  // the Q key starts a game at once, unless a question (a modal control)
+  // is on screen.
   void Step(float dt) override;
   // Menu music, plain pointer, buttons and the menu controller. Coming
   // back from a game the camera is to be reset: that waits for the next

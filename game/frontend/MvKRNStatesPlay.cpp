@@ -80,16 +80,11 @@ void MvKRNGameStatePlaying::OnEntry() {
   MvStateMachine* owner = GetOwner();
   const bool fromMainMenu = owner && owner->WasInState(MvStringT<char>(kMainMenu));
 
-  if (app && fromMainMenu) {
-    app->CreateMap();
-    int startLevel = 1;
-    if (MvConfigCache* config = Engine().GetConfig()) config->GetInteger("KRN", "StartLevel", startLevel);
-    MvMap* map = app->Map();
-    MvKRNMap* dungeon = map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
-    // Level 0 and negative levels do not exist: only a real level is set.
-    if (dungeon && startLevel != 1 && startLevel > 0) dungeon->SetLevel(static_cast<unsigned>(startLevel));
-  }
+  if (app && fromMainMenu) app->CreateMap();
 
+  // The rotating controller is set before the start level: a question that
+  // the level change raises (the world-complete save question) then gives
+  // it back when it closes, not the main menu's controller.
   if (app) {
     app->Camera().SetControllerType(MvStringT<char>("MvKRNRotateCameraCtrl"));
     MvController* controller = app->Camera().GetController();
@@ -99,6 +94,15 @@ void MvKRNGameStatePlaying::OnEntry() {
       rotate->SetCameraTarget(app->GetPlayer());
       rotate->Zoom(-1.0f);
     }
+  }
+
+  if (app && fromMainMenu) {
+    int startLevel = 1;
+    if (MvConfigCache* config = Engine().GetConfig()) config->GetInteger("KRN", "StartLevel", startLevel);
+    MvMap* map = app->Map();
+    MvKRNMap* dungeon = map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
+    // Level 0 and negative levels do not exist: only a real level is set.
+    if (dungeon && startLevel != 1 && startLevel > 0) dungeon->SetLevel(static_cast<unsigned>(startLevel));
   }
 
   if (MvGUI* gui = Engine().GUI()) {

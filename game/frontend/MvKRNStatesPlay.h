@@ -32,9 +32,10 @@ class MvKRNGameStatePlaying : public MvKRNGameState {
   // Without a modal control the map steps; then the controller's input;
   // a level marked complete leads to the completed state.
   void Step(float dt) override;
-  // From the main menu a new game (map, start level); the rotating
-  // controller follows the player from the farthest distance; the game
-  // controls show; the menu music ends.
+  // From the main menu a new game (map, then the start level, after the
+  // rotating controller is set, so that a question the level change raises
+  // gives that controller back); the rotating controller follows the player
+  // from the farthest distance; the game controls show; the menu music ends.
   void OnEntry() override;
   // Hides "ingame" and the player's display (drawn only in play and in the
   // interlude) and clears the plain pointer's target.

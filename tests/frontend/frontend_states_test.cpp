@@ -183,6 +183,56 @@ TEST(FrontPlayStates, ExitIngameFromAClickReturnsToTheMainMenu) {
             0);
 }
 
+// A question opened while the main menu's controller ran gives back the
+// controller of play when it closes: the world-complete question of a new
+// game at level 11, and the exit question, under which Q starts no game.
+TEST(FrontPlayStates, PlayRunsOnTheRotatingControllerAfterQuestionsFromTheMenu) {
+  {
+    StagedTree tree;
+    ASSERT_EQ(RunInChild([&] {
+                FrontConfig config;
+                config.extra = "StartLevel=11\n";
+                MvKRNGame* game = StartPlaying(tree, config);
+                ASSERT_NE(game, nullptr);
+                ASSERT_EQ(ModalId(), "dlg_worldcomplete");
+                // The question runs on the menu controller, not under play's.
+                EXPECT_TRUE(Active(game)->IsAExactly(MvKRNMenuCtrl::Type));
+                EXPECT_FALSE(Click(game, "InterludeMenuAutosave"));  // "Continue"
+                EXPECT_EQ(State(), kPlaying);
+                EXPECT_EQ(ModalId(), "");
+                ASSERT_NE(Active(game), nullptr);
+                EXPECT_TRUE(Active(game)->IsAExactly(MvKRNRotateCameraCtrl::Type));
+              }),
+              0);
+  }
+
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, WithCursors(config));
+              ASSERT_NE(game, nullptr);
+              game->SetMapType(MvStringT<char>("FrontTestMap"));
+              ASSERT_TRUE(Click(game, "MMenuExitGameBtn"));
+              ASSERT_EQ(ModalId(), "dlg_exitgame");
+              Key("Q", true);
+              Frame(game);
+              EXPECT_EQ(State(), kMainMenu);
+              EXPECT_EQ(ModalId(), "dlg_exitgame");
+              Key("Q", false);
+              ASSERT_TRUE(Click(game, "CancelModal"));
+              EXPECT_TRUE(Active(game)->IsAExactly(MvKRNMenuCtrl::Type));
+              // Without the question Q starts play, on the rotating controller.
+              Key("Q", true);
+              Frame(game);
+              Key("Q", false);
+              EXPECT_EQ(State(), kPlaying);
+              ASSERT_NE(Active(game), nullptr);
+              EXPECT_TRUE(Active(game)->IsAExactly(MvKRNRotateCameraCtrl::Type));
+            }),
+            0);
+}
+
 TEST(FrontPlayStates, ANewGameStartsAtTheConfiguredLevel) {
   const struct {
     const char* extra;
