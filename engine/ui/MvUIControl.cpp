@@ -59,7 +59,7 @@ void MvUIControl::Step(float dt) {
   rollover = false;
   MvCursor* cursor = UIGameCursor();
   MvRenderBase* render = UIRender();
-  if (cursor && render) {
+  if (cursor && render && !IsBelowModal()) {
     const uint32_t screenWidth = render->GetWidth();
     const uint32_t screenHeight = render->GetHeight();
     // A surface of no size has no point in screen fractions.
@@ -274,6 +274,16 @@ void MvUIControl::SetActive(bool isActive) {
 void MvUIControl::SetModal(bool isModal) {
   modal = isModal;
   if (MvGUI* gui = UIManager()) gui->SetModalControl(isModal ? this : nullptr);
+}
+
+bool MvUIControl::IsBelowModal() const {
+  MvGUI* gui = UIManager();
+  const MvUIControl* modalControl = gui ? gui->GetModalControl() : nullptr;
+  if (!modalControl) return false;
+  for (const MvUIControl* control = this; control; control = control->parent) {
+    if (control == modalControl) return false;
+  }
+  return true;
 }
 
 bool MvUIControl::IsModal() {

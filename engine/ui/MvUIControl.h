@@ -123,8 +123,14 @@ class MvUIControl : public MvObject {
   void SetModal(bool isModal);
   // The flag is set and this control is the manager's modal control.
   bool IsModal();
+  // The manager shows a modal control and this control is neither it nor
+  // inside it: it lies below the modal control, which takes every click,
+  // and shows no hover of its own.
+  bool IsBelowModal() const;
 
   bool HasFocus() const { return focus; }
+  // The hot spot of the game's cursor lay over the control at its last
+  // step; never while the control lies below a modal control.
   bool IsRolledOver() const { return rollover; }
 
 protected:

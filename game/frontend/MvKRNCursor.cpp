@@ -10,6 +10,7 @@
 #include "engine/MvMap.h"
 #include "engine/MvPickup.h"
 #include "engine/render/MvRenderBase.h"
+#include "engine/ui/MvGUI.h"
 #include "game/world/MvKRNActor.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
@@ -49,6 +50,12 @@ MvHUD* KRNGameHUD() {
 MvCursor* KRNCurrentCursor() {
   MvHUD* hud = KRNGameHUD();
   return hud ? hud->GetCursor(-1) : nullptr;
+}
+
+MvCursor* KRNHoverCursor() {
+  MvGUI* gui = EngineAlive() ? Engine().GUI() : nullptr;
+  if (gui && gui->IsModal()) return nullptr;
+  return KRNCurrentCursor();
 }
 
 bool KRNCursorClickPixel(MvCursor& cursor, int& px, int& py) {
@@ -113,6 +120,14 @@ void MvKRNCursor::Step(float) {
   MvHUD* hud = KRNGameHUD();
   MvCursor* current = hud ? hud->GetCursor(-1) : nullptr;
   if (!current) return;
+  // A modal question covers the world: nothing under it is a target, and
+  // the pointer is the plain one (no use cursor, no caption).
+  MvGUI* gui = Engine().GUI();
+  if (gui && gui->IsModal()) {
+    SetTarget(nullptr);
+    hud->SetCursor(muiBase);
+    return;
+  }
 
   MvVector floor;
   if (!KRNCursorFloorPoint(*current, floor)) return;

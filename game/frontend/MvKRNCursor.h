@@ -27,7 +27,8 @@ class MvKRNCursor : public MvCursor {
   bool Init() override;
   // While the game is in the playing state: the first entity the player
   // can see near the mouse ray becomes the target and picks the display's
-  // cursor; nothing in any other state.
+  // cursor; while a modal control is shown, no target and the plain
+  // pointer; nothing in any other state.
   void Step(float dt) override;
 
   // Indices of the game's four cursors in the display's cursor list; -1
@@ -46,6 +47,10 @@ protected:
 MvHUD* KRNGameHUD();
 // The running game display's current cursor, or null.
 MvCursor* KRNCurrentCursor();
+// The current cursor as the one whose place shows the captions of what lies
+// under it; null while a modal control is shown (nothing below it shows a
+// caption) and without a cursor.
+MvCursor* KRNHoverCursor();
 // The cursor's hot spot as a whole pixel, and as screen fractions of the
 // render device; false without a render device of some size.
 bool KRNCursorClickPixel(MvCursor& cursor, int& px, int& py);

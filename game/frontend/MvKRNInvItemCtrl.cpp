@@ -88,7 +88,10 @@ void MvKRNInvItemCtrl::Draw(MvRenderBase* const render) {
   MvDemoEntity* item = GetSlotItem();
   if (!item) return;
   effector = static_cast<int32_t>(item->GetHUDEffector());
-  if (rollover) {
+  // The display is not stepped while a modal control is shown: a hover
+  // from before it came up shows nothing under it.
+  const bool hovered = rollover && !IsBelowModal();
+  if (hovered) {
     const float aspect = render->GetAspectRatio();
     const float x = posX, y = posY, w = width, h = height;
     SetArea(x - kRolloverGrow, y - kRolloverGrow, w + 2 * kRolloverGrow, h + 2 * kRolloverGrow * aspect);
@@ -110,7 +113,7 @@ void MvKRNInvItemCtrl::Draw(MvRenderBase* const render) {
     }
   }
 
-  if (rollover) {
+  if (hovered) {
     MvFontMgr* fonts = render->FontMgr();
     if (fonts) fonts->SizeUp(2);
     const MvStringT<char> text = equipment ? equipment->GetDisplayText() : item->GetText();

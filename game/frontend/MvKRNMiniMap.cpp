@@ -14,6 +14,7 @@
 #include "engine/render/MvRenderBase.h"
 #include "engine/render/MvTextureBase.h"
 #include "engine/ui/MvHUD.h"
+#include "game/frontend/MvKRNCursor.h"
 #include "game/world/MvKRNMap.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNMiniMap, MvMiniMap)
@@ -33,6 +34,17 @@ const float kSquareX = 0.8f;
 const float kSquareSide = 0.2f;
 const float kCentreX = 0.9f;
 const float kCentreY = 0.1f;
+
+// The tiles show through the frame's round window only: within 0.41 of the
+// frame's side of its centre, inside the gold ring (screen widths).
+const float kWindowRadius = 0.41f * kSquareSide;
+// The level number's place in the window's top right corner (screen
+// fractions); the "Level" tooltip answers the cursor there. No tile is
+// painted under it.
+const float kNumberLeft = 0.92f;
+const float kNumberRight = 0.96f;
+const float kNumberTop = 0.02f;
+const float kNumberBottom = 0.06f;
 
 const MvARGB kWhite(255, 255, 255, 255);
 
@@ -109,18 +121,16 @@ void MvKRNMiniMap::Draw(MvRenderBase* const render) {
                        0.0f, kUVMin, kUVMin, kUVMax, kUVMax);
   }
 
-  // The tooltip over the level number.
+  // The tooltip over the level number; none under a modal control.
   float cx = 0.0f;
   float cy = 0.0f;
-  MvGame* game = app && app->IsA(MvGame::Type) ? static_cast<MvGame*>(app) : nullptr;
-  MvHUD* hud = game ? game->GetHUD() : nullptr;
-  MvCursor* cursor = hud ? hud->GetCursor(-1) : nullptr;
+  MvCursor* cursor = KRNHoverCursor();
   if (cursor && render->GetWidth() > 0 && render->GetHeight() > 0) {
     cx = cursor->CursorScreenX() / static_cast<float>(render->GetWidth());
     cy = cursor->CursorScreenY() / static_cast<float>(render->GetHeight());
   }
   if (fonts) fonts->SizeUp(2);
-  if (cursor && cx > 0.92f && cx < 0.96f && cy > 0.02f && cy < 0.06f) {
+  if (cursor && cx > kNumberLeft && cx < kNumberRight && cy > kNumberTop && cy < kNumberBottom) {
     render->DrawText(cx + cursor->GetCursorWidth(), cy + cursor->GetCursorHeight(), kWhite, FFF_Right, "Level");
   }
   if (fonts) fonts->SizeDown(2);

@@ -12,6 +12,7 @@
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIEngineAccess.h"
 #include "game/frontend/MvKRNAudio.h"
+#include "game/frontend/MvKRNCursor.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
 #include "game/world/MvKRNMath.h"
 #include "game/world/MvKRNPlayer.h"
@@ -75,7 +76,8 @@ struct CursorPoint {
 
 CursorPoint CursorOf(MvRenderBase* render) {
   CursorPoint point;
-  MvCursor* cursor = UIGameCursor();
+  // No caption under a modal control.
+  MvCursor* cursor = KRNHoverCursor();
   if (!cursor || render->GetWidth() == 0 || render->GetHeight() == 0) return point;
   point.x = cursor->CursorScreenX() / static_cast<float>(render->GetWidth());
   point.y = cursor->CursorScreenY() / static_cast<float>(render->GetHeight());

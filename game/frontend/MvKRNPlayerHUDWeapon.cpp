@@ -13,6 +13,7 @@
 #include "engine/render/MvRenderBase.h"
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIEngineAccess.h"
+#include "game/frontend/MvKRNCursor.h"
 #include "game/frontend/MvKRNInvItemCtrl.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
 #include "game/world/MvKRNDamage.h"
@@ -59,7 +60,8 @@ struct CursorPoint {
 
 CursorPoint CursorOf(MvRenderBase* render) {
   CursorPoint point;
-  MvCursor* cursor = UIGameCursor();
+  // No caption under a modal control.
+  MvCursor* cursor = KRNHoverCursor();
   if (!cursor || render->GetWidth() == 0 || render->GetHeight() == 0) return point;
   point.exists = true;
   point.x = cursor->CursorScreenX() / static_cast<float>(render->GetWidth());

@@ -147,6 +147,28 @@ TEST_F(UiHudTest, StepMarksTheControlsUnderTheHotSpot) {
   EXPECT_TRUE(corner->IsRolledOver());
 }
 
+// A modal control takes the hover from every control below it; its own
+// controls keep theirs.
+TEST_F(UiHudTest, UnderAModalControlOnlyItsOwnControlsAreRolledOver) {
+  MvUIControl* panel = new CountedControl("panel", 0.0f, 0.0f, 1.0f, 1.0f);
+  MvUIControl* dialog = new CountedControl("dialog", 0.3f, 0.3f, 0.4f, 0.4f);
+  MvUIControl* option = new CountedControl("option", 0.4f, 0.4f, 0.2f, 0.2f);
+  dialog->AddChildControl(option);
+  hud->AddChildControl(panel);
+  hud->AddChildControl(dialog);
+  PointAt(0.0f, 0.0f, 400.0f, 300.0f);
+  dialog->SetModal(true);
+  hud->Step(0.016f);
+  EXPECT_FALSE(panel->IsRolledOver());
+  EXPECT_TRUE(dialog->IsRolledOver());
+  EXPECT_TRUE(option->IsRolledOver());
+
+  // Cleared (and so closed), the modal control gives the hover back.
+  dialog->SetModal(false);
+  hud->Step(0.016f);
+  EXPECT_TRUE(panel->IsRolledOver());
+}
+
 TEST_F(UiHudTest, OutsideAGameNothingIsRolledOver) {
   MvUIControl* panel = new CountedControl("panel", 0.0f, 0.0f, 1.0f, 1.0f);
   hud->AddChildControl(panel);

@@ -140,7 +140,8 @@ TEST(FrontControls, ClicksBecomeOrdersForThePlayer) {
 }
 
 // Over rock the plain pointer shows and nothing is targeted; while a modal
-// dialog is shown a click gives no order; the menu controller takes over.
+// dialog is shown nothing is targeted and a click gives no order; the menu
+// controller takes over.
 TEST(FrontControls, ModalDialogsAndRockGiveNoOrders) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
@@ -163,6 +164,13 @@ TEST(FrontControls, ModalDialogsAndRockGiveNoOrders) {
               ASSERT_TRUE(Click(game, "IGMenuExitBtn"));  // a modal question
               ASSERT_NE(ModalId(), "");
               ASSERT_TRUE(game->ActiveController()->IsA(MvKRNMenuCtrl::Type));
+              // Under the question nothing of the world is a target: the
+              // plain pointer, no caption, over the pickup too.
+              AimAt(pickup->Location());
+              Frame(game);
+              Frame(game);
+              EXPECT_EQ(Cursor()->GetCursorTarget(), nullptr);
+              EXPECT_EQ(game->GetHUD()->GetCursor(-1), game->GetHUD()->GetCursor(MvKRNCursor::muiBase));
               const MvVector before = player->GetPathTarget();
               // Below and left of the dialog: floor under the cursor, no control.
               AimAt(CellPoint(3, 3));

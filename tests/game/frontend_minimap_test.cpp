@@ -305,6 +305,21 @@ TEST_F(MiniMapTest, FrameLevelNumberExploredMarkAndTooltip) {
       EXPECT_EQ(tip->flags, FFF_Right);
     }
   }
+
+  // Under a modal question no tooltip shows, wherever the cursor stands.
+  cursor->CursorScreenX() = 0.94f * static_cast<float>(rec.GetWidth());
+  cursor->CursorScreenY() = 0.04f * static_cast<float>(rec.GetHeight());
+  MvUIControl* question = new MvUIControl();
+  question->Init();
+  hud->AddChildControl(question);
+  question->SetModal(true);
+  hud->SetCursor(cursorIndex);  // the menu controller may have chosen another
+  DrawOnce();
+  EXPECT_EQ(Text("Level"), nullptr);
+  question->SetModal(false);
+  hud->SetCursor(cursorIndex);
+  DrawOnce();
+  EXPECT_NE(Text("Level"), nullptr);
 }
 
 TEST_F(MiniMapTest, WithoutAPlayerOnlyTheFrameIsDrawn) {

@@ -527,6 +527,55 @@ TEST_F(PlayerHudTest, TooltipsStandNextToTheCursorOverTheirValues) {
   }
 }
 
+// A modal question covers the display: no caption of what lies below it,
+// neither the hovered cell's nor a value's tooltip, even though the display
+// is not stepped (so its cells keep the hover they had) while it is shown.
+TEST_F(PlayerHudTest, NothingBelowAModalQuestionShowsACaption) {
+  MvHUD* gameHud = game->GetHUD();
+  ASSERT_NE(gameHud, nullptr);
+  const int index = gameHud->AddCursor(MvStringT<char>("Textures\\cursor.tga"), 0.0f, 0.0f);
+  ASSERT_GE(index, 0);
+  gameHud->SetCursor(index);
+  MvCursor* cursor = gameHud->GetCursor(-1);
+  ASSERT_GE(Give("Blade"), 0);
+  player->SetMaxHealth(100);
+  player->SetHealth(80);
+  const float cellY = 1.0f - rec.GetAspectRatio() * 0.1929f;
+  // The cell's caption stands at (0.5, 0.75).
+  auto cellCaption = [this] {
+    for (const TextCall& t : rec.texts) {
+      if (std::fabs(t.x - 0.5f) < 1e-5f && std::fabs(t.y - 0.75f) < 1e-5f) return true;
+    }
+    return false;
+  };
+  const struct {
+    float cx, cy;
+    const char* tooltip;  // null: the cell's caption
+  } hovers[] = {{0.26f, 0.81f, nullptr}, {0.56f, 0.96f, "Strength"}, {0.15f, cellY + 0.01f, "Health: (80/100)"}};
+  for (const auto& h : hovers) {
+    SCOPED_TRACE(h.tooltip ? h.tooltip : "cell caption");
+    cursor->CursorScreenX() = h.cx * static_cast<float>(device.GetWidth());
+    cursor->CursorScreenY() = h.cy * static_cast<float>(device.GetHeight());
+    hud->Step(0.01f);
+    auto shown = [&] { return h.tooltip ? Text(h.tooltip) != nullptr : cellCaption(); };
+    DrawOnce();
+    ASSERT_TRUE(shown());
+
+    MvUIControl* question = new MvUIControl();
+    question->Init();
+    question->SetArea(0.3f, 0.3f, 0.4f, 0.2f);
+    gameHud->AddChildControl(question);
+    question->SetModal(true);
+    gameHud->SetCursor(index);  // the menu controller may have chosen another
+    DrawOnce();
+    EXPECT_FALSE(shown());
+    question->SetModal(false);
+    gameHud->SetCursor(index);
+    DrawOnce();
+    EXPECT_TRUE(shown());
+  }
+}
+
 TEST_F(PlayerHudTest, AnOwnerThatIsNoPlayerDrawsOnlyTheControlsAndRunsNoAlarms) {
   MvKRNActor* goblin = SpawnActor("Goblin", 5, 5);
   ASSERT_NE(goblin, nullptr);
