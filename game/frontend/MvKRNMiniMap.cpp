@@ -194,6 +194,29 @@ void MvKRNMiniMap::RefreshMap() {
   const MvARGB seen(128, 255, 255, 255);
   const MvARGB empty(0, 0, 0, 0);
 
+  // Where a texel lands on the screen: the square turns about its centre by
+  // the heading, as its sprite does, so the texture's column and row
+  // directions are turned the same way (offsets in screen widths).
+  MvVector across(1.0f, 0.0f, 0.0f);
+  MvVector down(0.0f, 1.0f, 0.0f);
+  const double turn = GetCurrentRotation(CameraFacing()) / 360.0 * kTwoPi;
+  across.AxisAngleRotation(MvVector(0.0f, 0.0f, 1.0f), turn);
+  down.AxisAngleRotation(MvVector(0.0f, 0.0f, 1.0f), turn);
+  const float texelSide = kSquareSide / surfaceSize;
+  const float aspect = Aspect(render);
+  // Only texels inside the frame's window and off the level number are
+  // painted: the corners of the turned square would show past the frame.
+  auto inWindow = [&](int column, int row) {
+    const float u = (static_cast<float>(column) + 0.5f) * texelSide - kSquareSide / 2.0f;
+    const float v = (static_cast<float>(row) + 0.5f) * texelSide - kSquareSide / 2.0f;
+    const float x = u * across.x + v * down.x;
+    const float y = u * across.y + v * down.y;
+    if (x * x + y * y > kWindowRadius * kWindowRadius) return false;
+    const float screenX = kCentreX + x;
+    const float screenY = (kCentreY + y) * aspect;
+    return !(screenX > kNumberLeft && screenX < kNumberRight && screenY > kNumberTop && screenY < kNumberBottom);
+  };
+
   MvKRNCell* previousProbe = nullptr;
   MvKRNCell* previousCell = nullptr;
   for (int i = 0; i < size; ++i) {
@@ -210,7 +233,8 @@ void MvKRNMiniMap::RefreshMap() {
         const MvVector at(x, 0.0f, min.z + static_cast<float>(j) * step);
         MvKRNCell* cell = dungeon->GetCell(&at);
         MvARGB colour = empty;
-        if (cell && cell->IsOccupied() && cell->IsExplored() && (cell == previousCell || previousCell == nullptr)) {
+        if (cell && cell->IsOccupied() && cell->IsExplored() && (cell == previousCell || previousCell == nullptr) &&
+            inWindow(i, size - 1 - j)) {
           colour = cell->IsVisible() ? seenVisible : seen;
         }
         if (i < columns && size - 1 - j < rows) texture->SetTexel(i, size - 1 - j, colour);

@@ -52,7 +52,9 @@ class MvKRNMiniMap : public MvMiniMap {
   static int miMinimapFrameFX;
 
 protected:
-  // Repaints the texture from the grid around the player.
+  // Repaints the texture from the grid around the player. Only the texels
+  // that the turned square puts inside the frame's round window, and not
+  // under the level number, are painted; the others stay empty.
   void RefreshMap() override;
   // The square of world space shown, centred on the player; left as it was
   // without a player.

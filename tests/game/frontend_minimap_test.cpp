@@ -187,6 +187,60 @@ TEST_F(MiniMapTest, PaintsSeenFloorBrighterInViewWithEmptyGridLines) {
   EXPECT_EQ(Texel(57, 64), 0u);
 }
 
+// The square turns with the camera, so its corners would stand past the
+// round frame: only the texels that land inside the frame's window (0.41 of
+// its side from the centre, inside the gold ring) and off the level
+// number's place are painted, at every heading.
+TEST_F(MiniMapTest, TilesStayInsideTheFramesWindowAndOffTheLevelNumber) {
+  Map()->BuildFromPicture(krntest::Picture(40, std::string(40, '.')));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) Map()->GetCell(x, y)->SetExplored(true);
+  }
+  MvVector centre;
+  Map()->CellCentre(20, 20, &centre);
+  player->Location() = centre;
+  const float aspect = rec.GetAspectRatio();
+  const float window = 0.41f * 0.2f;
+  const MvVector facings[] = {MvVector(0, 0, 1), MvVector(1, 0, 1), MvVector(-1, 0, 0), MvVector(-2, 0, -1)};
+  for (const MvVector& facing : facings) {
+    const float heading = minimap->GetCurrentRotation(facing);
+    SCOPED_TRACE(heading);
+    Face(facing);
+    DrawOnce();
+    ASSERT_GE(minimap->GetDynamicTexture(), 0);
+    const mvtest::RecTexture& texture = rec.Textures().dynamics[static_cast<size_t>(minimap->GetDynamicTexture())];
+    int inside = 0;
+    int painted = 0;
+    int stray = 0;
+    for (int row = 0; row < 128; ++row) {
+      for (int column = 0; column < 128; ++column) {
+        // The texel's centre on the screen: the sprite turns the square
+        // about its centre (offsets in screen widths).
+        MvVector at((column + 0.5f) * 0.2f / 128.0f - 0.1f, (row + 0.5f) * 0.2f / 128.0f - 0.1f, 0.0f);
+        at.AxisAngleRotation(MvVector(0, 0, 1), heading / 360.0 * 6.2831855);
+        const float sx = 0.9f + at.x;
+        const float sy = (0.1f + at.y) * aspect;
+        // Texels within a hair of an edge may fall either way.
+        const float e = 1e-4f;
+        auto onNumber = [&](float grow) {
+          return sx > 0.92f - grow && sx < 0.96f + grow && sy > 0.02f - grow && sy < 0.06f + grow;
+        };
+        const float r = std::sqrt(at.x * at.x + at.y * at.y);
+        const uint32_t texel = texture.pixels[static_cast<size_t>(row) * texture.GetWidth() + column];
+        if (r < window - e && !onNumber(e)) {
+          ++inside;
+          painted += texel != 0u ? 1 : 0;
+        } else if (r > window + e || onNumber(-e)) {
+          stray += texel != 0u ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    // Seen floor all round: painted but for the one-texel grid lines.
+    EXPECT_GT(painted, inside * 6 / 10);
+  }
+}
+
 TEST_F(MiniMapTest, IconsSitAroundThePlayerTurnWithTheCameraAndGrowWhenZoomedOut) {
   MvKRNActor* goblin = SpawnActor("Goblin", 4, 3);  // one cell along +x
   ASSERT_NE(goblin, nullptr);
