@@ -26,6 +26,7 @@
 #include "game/frontend/MvKRNAudio.h"
 #include "game/frontend/MvKRNFileList.h"
 #include "game/frontend/MvKRNHUD.h"
+#include "game/frontend/MvKRNStateOptions.h"
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNActor.h"
 #include "game/world/MvKRNConfig.h"
@@ -226,11 +227,14 @@ void ApplyOptions(MvKRNHUD* hud) {
   }
 
   const Str speed = ControlText(options, "OptMouseSpeed");
-  int mouseSpeed = 0;
-  if (speed == Str("<Slow>")) mouseSpeed = 25;
-  if (speed == Str("<Medium>")) mouseSpeed = 45;
-  if (speed == Str("<Fast>")) mouseSpeed = 100;
-  if (mouseSpeed > 0) {
+  const int mouseSpeed = MvKRNGameStateOptions::MouseSpeedOf(speed);
+  // A configured speed that no entry stores (the default 75 shows as
+  // "<Fast>") is kept while the selector still shows the entry it was shown
+  // as: only a speed the player picks is stored.
+  int configured = 0;
+  const bool unpicked = config->GetInteger(Str("App"), Str("MouseSpeedX"), configured) && configured != mouseSpeed &&
+                        speed == Str(MvKRNGameStateOptions::MouseSpeedEntry(configured));
+  if (mouseSpeed > 0 && !unpicked) {
     config->SetInteger(Str("App"), Str("MouseSpeedX"), mouseSpeed);
     config->SetInteger(Str("App"), Str("MouseSpeedY"), mouseSpeed);
   }

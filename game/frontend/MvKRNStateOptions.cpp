@@ -162,7 +162,7 @@ void MvKRNGameStateOptions::OnEntry() {
   }
   int value = 0;
   if (config->GetInteger(Str("App"), Str("MouseSpeedX"), value)) {
-    Select(Selector(hud, "OptMouseSpeed"), value <= 25 ? "<Slow>" : value <= 45 ? "<Medium>" : "<Fast>");
+    Select(Selector(hud, "OptMouseSpeed"), MouseSpeedEntry(value));
   }
   if (config->GetInteger(Str("App"), Str("Hints"), value)) {
     Select(Selector(hud, "OptHints"), value == 1 ? "<On>" : "<Off>");
@@ -170,6 +170,17 @@ void MvKRNGameStateOptions::OnEntry() {
   if (config->GetInteger(Str("Audio"), Str("NoMusic"), value)) {
     Select(Selector(hud, "OptMusic"), value == 1 ? "<Off>" : "<On>");
   }
+}
+
+const char* MvKRNGameStateOptions::MouseSpeedEntry(int speed) {
+  return speed <= 25 ? "<Slow>" : speed <= 45 ? "<Medium>" : "<Fast>";
+}
+
+int MvKRNGameStateOptions::MouseSpeedOf(const MvStringT<char>& entry) {
+  if (entry == Str("<Slow>")) return 25;
+  if (entry == Str("<Medium>")) return 45;
+  if (entry == Str("<Fast>")) return 100;
+  return 0;
 }
 
 void MvKRNGameStateOptions::OnExit() {

@@ -31,6 +31,13 @@ class MvKRNGameStateOptions : public MvKRNGameState {
   // The display: controls and cursor.
   void DrawHUD(MvRenderBase* const render) override;
 
+  // The mouse-speed entry shown for a configured [App] MouseSpeedX:
+  // "<Slow>" up to 25, "<Medium>" up to 45, "<Fast>" above.
+  static const char* MouseSpeedEntry(int speed);
+  // The speed an entry stores: "<Slow>" 25, "<Medium>" 45, "<Fast>" 100;
+  // 0 for any other text.
+  static int MouseSpeedOf(const MvStringT<char>& entry);
+
 protected:
   // Left text at (0.35, y), right text right-justified at (0.65, y), black.
   void DrawControlPair(MvRenderBase* const render, float y, const char* left, const char* right);

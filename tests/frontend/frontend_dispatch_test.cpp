@@ -214,6 +214,24 @@ TEST(FrontDispatch, OptionsOkStoresTheSelectors) {
               EXPECT_EQ(value, 0);
               EXPECT_FALSE(info->GetMusicID().Ready());
 
+              // Each mouse-speed entry stores its own speed on both axes; a text
+              // that is no entry stores nothing.
+              MvUISelector* mouse =
+                  static_cast<MvUISelector*>(panel->GetControl(MvStringT<char>("OptMouseSpeed"), false));
+              const struct {
+                const char* entry;
+                int speed;
+              } speeds[] = {{"<Slow>", 25}, {"<Fast>", 100}, {"<Medium>", 45}, {"<Turbo>", 45}};
+              for (const auto& speed : speeds) {
+                SCOPED_TRACE(speed.entry);
+                mouse->AddSelection(MvStringT<char>(speed.entry));
+                EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+                EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedX", value));
+                EXPECT_EQ(value, speed.speed);
+                EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedY", value));
+                EXPECT_EQ(value, speed.speed);
+              }
+
               resolution->AddSelection(MvStringT<char>("<800x600>"));
               EXPECT_TRUE(Click(game, "OptionsOKBtn"));
               EXPECT_TRUE(Cache().GetInteger("Display", "ScreenWidth", value));

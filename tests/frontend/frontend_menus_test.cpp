@@ -565,5 +565,43 @@ TEST(FrontOptions, ChoicesChangeResolutionMouseHintsAndMusicAndAreWrittenBack) {
   EXPECT_EQ(enginetest::CountLines(lines, "NoMusic=1"), 1);
 }
 
+// A configured mouse speed that no entry stores (the shipped 75 shows as
+// "<Fast>", which stores 100) stays as it is through OK until the player
+// picks another entry.
+TEST(FrontOptions, AMouseSpeedNoEntryStoresIsKeptUntilThePlayerPicksOne) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, config);
+              ASSERT_NE(game, nullptr);
+              const struct {
+                int configured;
+                int clicks;  // on the mouse-speed selector: "<Medium>", "<Fast>", "<Slow>", round
+                int stored;
+              } cases[] = {{75, 0, 75}, {75, 3, 75}, {75, 1, 25}, {30, 0, 30}, {30, 1, 100}, {25, 0, 25}, {100, 2, 45}};
+              for (const auto& c : cases) {
+                SCOPED_TRACE(std::to_string(c.configured) + " after " + std::to_string(c.clicks) + " clicks");
+                Cache().SetInteger("App", "MouseSpeedX", c.configured);
+                Cache().SetInteger("App", "MouseSpeedY", c.configured);
+                EXPECT_TRUE(Click(game, "MMenuOptionsBtn"));
+                MvUIControl* selector = Control(game, "OptMouseSpeed");
+                ASSERT_NE(selector, nullptr);
+                for (int i = 0; i < c.clicks; ++i) {
+                  selector->LeftClick(selector->GetPosX() + selector->GetWidth() / 2.0f,
+                                      selector->GetPosY() + selector->GetHeight() / 2.0f);
+                }
+                EXPECT_TRUE(Click(game, "OptionsOKBtn"));
+                int x = 0;
+                int y = 0;
+                EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedX", x));
+                EXPECT_TRUE(Cache().GetInteger("App", "MouseSpeedY", y));
+                EXPECT_EQ(x, c.stored);
+                EXPECT_EQ(y, c.stored);
+              }
+            }),
+            0);
+}
+
 }  // namespace
 }  // namespace fronttest
