@@ -69,6 +69,11 @@ bool MvKRNGame::Init() {
   return true;
 }
 
+void MvKRNGame::CreateMap() {
+  gameHints.RemoveAll();
+  MvGame::CreateMap();
+}
+
 void MvKRNGame::Destroy() {
   KRNReleaseStaticSounds();
   MvGame::Destroy();

@@ -5,10 +5,12 @@
 // the game runs it hands clicks and the heads-up drawing to the current
 // game state, finds the player for everybody who asks, gives the audio
 // device its listener frame, loads saved games and answers the debug
-// commands of the window menu. It keeps no data of its own.
+// commands of the window menu. Its only data is the list of the hints
+// shown in the game being played (see ShowHint).
 #pragma once
 
 #include "containers/MvString.h"
+#include "containers/TArray.h"
 #include "engine/MvApplication.h"
 #include "engine/MvClassFactory.h"
 
@@ -58,7 +60,18 @@ class MvKRNGame : public MvGame {
   // untouched and the result false. On success the new map replaces the
   // old one and sets its level again, which leads to the interlude; true.
   bool LoadGame(MvStringT<char> path) override;
+  // A new game: the hints of the last game are forgotten (its new player
+  // sees them all), then MvGame::CreateMap.
+  void CreateMap() override;
   // Shows the named hint once per player while [App] Hints is not 0
-  // (defined with the hint class, MvKRNHint.cpp).
+  // (defined with the hint class, MvKRNHint.cpp). A hint already shown in
+  // this game, though not to the player (one loaded from a save written
+  // before the hint came up), is not shown again: the player only records
+  // it, and so will the next save.
   void ShowHint(MvStringT<char> hintName) override;
+
+protected:
+  // The hints shown since the current game began, kept across loads and a
+  // game over; a new game empties it.
+  TDArray<MvStringT<char>> gameHints;
 };

@@ -68,6 +68,13 @@ void MvKRNGame::ShowHint(MvStringT<char> hintName) {
   MvActor* actor = GetPlayer();
   MvKRNPlayer* player = actor ? static_cast<MvKRNPlayer*>(actor->SafeCast(&MvKRNPlayer::Type)) : nullptr;
   if (!player || player->HasSeenHint(hintName)) return;
+  // Put away since the loaded save was written: only recorded.
+  for (int i = 0; i < gameHints.GetCount(); ++i) {
+    if (gameHints[i] == hintName) {
+      player->AddShownHint(hintName);
+      return;
+    }
+  }
 
   MvMap* world = Map();
   MvKRNMap* dungeon = world ? static_cast<MvKRNMap*>(world->SafeCast(&MvKRNMap::Type)) : nullptr;
@@ -84,6 +91,7 @@ void MvKRNGame::ShowHint(MvStringT<char> hintName) {
     GLog.printf("ERROR: Hint %s is not a MvKRNGameHint", hintName.GetLength() > 0 ? hintName.c_str() : "");
   }
   player->AddShownHint(hintName);
+  gameHints.Add(hintName);
   // Never added to the map: the dialog lives on by itself.
   spawned->Destroy();
   delete spawned;

@@ -164,6 +164,47 @@ TEST_F(HintTest, UndefinedHintsAreRetriedAndForeignClassesRefusedOnce) {
   EXPECT_EQ(Dialogs()[0]->GetDialogText().GetLength(), 0);
 }
 
+// A save holds the hints its player had seen when it was written. A hint
+// put away after that, in the same game, does not come back after loading
+// the save (nor after loading it again once the game was over); the loaded
+// player only records it, so that the next save holds it. A new game
+// starts afresh.
+TEST_F(HintTest, AHintPutAwayAfterTheSaveStaysAwayAfterLoadingIt) {
+  auto hintsShown = [this] {
+    int n = 0;
+    for (MvKRNUIDialog* dialog : Dialogs()) n += dialog->GetID().GetLength() == 0 ? 1 : 0;
+    return n;
+  };
+  dungeon->SetLevel(2);  // a level without the world-complete question
+  gui.SetModalControl(nullptr);
+  app->ShowHint(S("HintWelcome"));
+  gui.SetModalControl(nullptr);
+  ASSERT_TRUE(app->SaveGame(S("Saves\\hints.gin")));
+  app->ShowHint(S("HintBare"));
+  gui.SetModalControl(nullptr);
+  ASSERT_EQ(hintsShown(), 2);
+
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load == 0 ? "load in play" : "load after the game ended");
+    if (load == 1) app->Map()->MvMap::Destroy();  // the game over's end of the map
+    ASSERT_TRUE(app->LoadGame(S(MediaPath("Saves\\hints.gin").c_str())));
+    MvKRNPlayer* loaded = static_cast<MvKRNPlayer*>(app->GetPlayer()->SafeCast(&MvKRNPlayer::Type));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->HasSeenHint(S("HintWelcome")));
+    EXPECT_FALSE(loaded->HasSeenHint(S("HintBare")));  // put away after the save
+    app->ShowHint(S("HintBare"));
+    EXPECT_EQ(hintsShown(), 2);
+    EXPECT_TRUE(loaded->HasSeenHint(S("HintBare")));
+  }
+
+  app->CreateMap();
+  MvDemoEntity* fresh = app->Map()->SpawnScripted(S("Lamplighter"));
+  ASSERT_NE(fresh, nullptr);
+  app->Map()->AddObject(fresh);
+  app->ShowHint(S("HintBare"));
+  EXPECT_EQ(hintsShown(), 3);
+}
+
 TEST_F(HintTest, WithoutAPlayerNothingHappens) {
   hero->Destroy();
   ASSERT_EQ(app->GetPlayer(), nullptr);
