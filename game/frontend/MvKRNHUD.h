@@ -34,6 +34,10 @@ class MvKRNHUD : public MvHUD {
   // list; -1 without a render device or when the cursor cannot be made.
   int AddCursor(const MvStringT<char>& texture, float hotX, float hotY) override;
 
+  // The quip of the exit question for a draw r from [0, 1): the first row
+  // whose bound r lies below (0.25, 0.5, 0.65, 0.75, 0.95), else the last.
+  static const char* ExitQuip(float r);
+
   // The object id of the object whose state the display shows; -1 until
   // set.
   void SetHUDOwner(int objectId) { hudOwner = objectId; }

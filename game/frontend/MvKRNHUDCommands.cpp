@@ -155,8 +155,9 @@ void OpenScroll(const char* id, float x, float y, float w, float h, const Str& t
   dialog->SetActive(true);
 }
 
-const char* ExitQuip() {
-  const float r = mvRandRangeF(0.0f, 1.0f);
+}  // namespace
+
+const char* MvKRNHUD::ExitQuip(float r) {
   if (r < 0.25f) return "Really go back to work,\nboredom,and drudgery?";
   if (r < 0.5f) return "Go on and quit, you\nalways do!";
   if (r < 0.65f) return "Having an early night?";
@@ -164,6 +165,8 @@ const char* ExitQuip() {
   if (r < 0.95f) return "Quit to go do chores\nfor mummy?";
   return "One for the road, what\ndo you say?";
 }
+
+namespace {
 
 // ---- Commands -----------------------------------------------------------------------
 
@@ -363,7 +366,7 @@ bool MvKRNHUD::ControlLeftClicked(const MvStringT<char>& id) {
     }
   }
   if (id == Str("MMenuExitGameBtn")) {
-    OpenScroll("dlg_exitgame", 0.3f, 0.4f, 0.4f, 0.3f, Str(ExitQuip()),
+    OpenScroll("dlg_exitgame", 0.3f, 0.4f, 0.4f, 0.3f, Str(ExitQuip(mvRandRangeF(0.0f, 1.0f))),
                {{"Quit", "MMenuExitGameConfirm"}, {"Cancel", "CancelModal"}}, 4, 0.15f);
     return true;
   }

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/mvRuntime.h"
 #include "engine/MvEngine.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
@@ -14,6 +16,7 @@
 #include "game/frontend/MvKRNHUD.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "engine/ui/MvUIButtons.h"
+#include "engine/ui/MvUIDialog.h"
 
 namespace fronttest {
 namespace {
@@ -100,38 +103,74 @@ TEST(FrontDispatch, EveryIdOfTheTableReachesItsAction) {
             0);
 }
 
-// The scroll dialogs the dispatcher opens: texts and options as given.
+// The settings of a scroll dialog that it keeps to itself.
+class DialogSettings : public MvUIDialog {
+public:
+  static const TDArray<MvUIDialogOption>& Options(const MvUIDialog& d) { return d.*(&DialogSettings::options); }
+  static int TextSize(const MvUIDialog& d) { return d.*(&DialogSettings::textSize); }
+  static float Padding(const MvUIDialog& d) { return d.*(&DialogSettings::margin); }
+  static std::string Font(const MvUIDialog& d) { return (d.*(&DialogSettings::font)).c_str(); }
+};
+
+// The scroll dialogs the dispatcher opens: place, text, options (text, id,
+// enabled), font, text size and padding as given; all three modal.
 TEST(FrontDispatch, DialogsCarryTheirTextAndOptions) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartGame(tree, Recording());
               ASSERT_NE(game, nullptr);
+              struct Option {
+                const char* text;
+                const char* id;
+              };
               const struct {
                 const char* click;
                 const char* id;
-                int options;
-                float x, y, w;
-              } dialogs[] = {{"MMenuPlayGameBtn", "dlg_newgame", 4, 0.25f, 0.3f, 0.5f},
-                             {"MMenuExitGameBtn", "dlg_exitgame", 2, 0.3f, 0.4f, 0.4f},
-                             {"IGMenuExitBtn", "dlg_exitingamemenu", 2, 0.275f, 0.3f, 0.45f}};
+                float x, y, w;  // the height is fitted to the text at the first draw
+                const char* text;  // null: the exit quip
+                std::vector<Option> options;
+                float padding;
+              } dialogs[] = {
+                  {"MMenuPlayGameBtn", "dlg_newgame", 0.25f, 0.3f, 0.5f, "How tough are you?\n",
+                   {{"Easy - I'm just a little fungus!", "NewGameEasy"},
+                    {"Medium - Tough enough! Let's go!", "NewGameMedium"},
+                    {"Hard - Bring it on! Grrargh!", "NewGameHard"},
+                    {"Nightmare - Born to be gibbed!", "NewGameNightmare"}},
+                   0.15f},
+                  {"MMenuExitGameBtn", "dlg_exitgame", 0.3f, 0.4f, 0.4f, nullptr,
+                   {{"Quit", "MMenuExitGameConfirm"}, {"Cancel", "CancelModal"}}, 0.15f},
+                  {"IGMenuExitBtn", "dlg_exitingamemenu", 0.275f, 0.3f, 0.45f,
+                   "Are you sure you want to exit?\nYour progress will be lost!",
+                   {{"No", "CancelModal"}, {"Yes", "ExitIngame"}}, 0.125f}};
               for (const auto& d : dialogs) {
                 SCOPED_TRACE(d.id);
                 EXPECT_TRUE(Click(game, d.click));
                 MvKRNUIDialog* dialog = ModalDialog();
                 ASSERT_NE(dialog, nullptr);
                 EXPECT_EQ(std::string(dialog->GetID().c_str()), d.id);
-                EXPECT_EQ(dialog->GetNumDialogOptions(), d.options);
+                EXPECT_TRUE(dialog->IsModal());
+                EXPECT_TRUE(dialog->IsActive());
                 EXPECT_FLOAT_EQ(dialog->GetPosX(), d.x);
                 EXPECT_FLOAT_EQ(dialog->GetPosY(), d.y);
                 EXPECT_FLOAT_EQ(dialog->GetWidth(), d.w);
-                EXPECT_GT(dialog->GetDialogText().GetLength(), 0);
+                if (d.text) {
+                  EXPECT_EQ(std::string(dialog->GetDialogText().c_str()), d.text);
+                } else {
+                  EXPECT_GT(dialog->GetDialogText().GetLength(), 0);
+                }
+                const TDArray<MvUIDialogOption>& options = DialogSettings::Options(*dialog);
+                ASSERT_EQ(options.GetCount(), static_cast<int>(d.options.size()));
+                for (int i = 0; i < options.GetCount(); ++i) {
+                  EXPECT_EQ(std::string(options[i].text.c_str()), d.options[static_cast<size_t>(i)].text);
+                  EXPECT_EQ(std::string(options[i].id.c_str()), d.options[static_cast<size_t>(i)].id);
+                  EXPECT_TRUE(options[i].enabled);
+                }
+                EXPECT_EQ(DialogSettings::Font(*dialog), "Fonts\\fontScript.tga");
+                EXPECT_EQ(DialogSettings::TextSize(*dialog), 4);
+                EXPECT_FLOAT_EQ(DialogSettings::Padding(*dialog), d.padding);
                 EXPECT_TRUE(Click(game, "CancelModal"));
                 EXPECT_EQ(ModalId(), "");
               }
-              Click(game, "IGMenuExitBtn");
-              ASSERT_NE(ModalDialog(), nullptr);
-              EXPECT_EQ(std::string(ModalDialog()->GetDialogText().c_str()),
-                        "Are you sure you want to exit?\nYour progress will be lost!");
             }),
             0);
 }
@@ -249,23 +288,31 @@ TEST(FrontDispatch, OptionsOkStoresTheSelectors) {
             0);
 }
 
-// The exit question's quip follows the shared random sequence.
-TEST(FrontDispatch, ExitQuipComesFromTheTable) {
+// The exit question's quip: the first row whose bound the draw lies below,
+// the draw taken from the shared random sequence.
+TEST(FrontDispatch, ExitQuipFollowsItsThresholds) {
+  const char* const quips[] = {"Really go back to work,\nboredom,and drudgery?", "Go on and quit, you\nalways do!",
+                               "Having an early night?",  "Quit, and you LOSE my\nfriend..",
+                               "Quit to go do chores\nfor mummy?", "One for the road, what\ndo you say?"};
+  const struct {
+    float r;
+    int quip;
+  } draws[] = {{0.0f, 0},  {0.2499f, 0}, {0.25f, 1}, {0.4999f, 1}, {0.5f, 2},  {0.65f, 3},
+               {0.7499f, 3}, {0.75f, 4},  {0.9499f, 4}, {0.95f, 5},  {0.9999f, 5}};
+  for (const auto& d : draws) EXPECT_STREQ(MvKRNHUD::ExitQuip(d.r), quips[d.quip]) << d.r;
+
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartGame(tree, Recording());
               ASSERT_NE(game, nullptr);
-              const std::string quips[] = {
-                  "Really go back to work,\nboredom,and drudgery?", "Go on and quit, you\nalways do!",
-                  "Having an early night?", "Quit, and you LOSE my\nfriend..",
-                  "Quit to go do chores\nfor mummy?", "One for the road, what\ndo you say?"};
-              for (int i = 0; i < 20; ++i) {
+              for (unsigned seed : {1u, 7u, 12345u}) {
+                SCOPED_TRACE(seed);
+                mvSeedRand(seed);
+                const float r = mvRandRangeF(0.0f, 1.0f);
+                mvSeedRand(seed);
                 Click(game, "MMenuExitGameBtn");
                 ASSERT_NE(ModalDialog(), nullptr);
-                const std::string text = ModalDialog()->GetDialogText().c_str();
-                bool known = false;
-                for (const std::string& quip : quips) known = known || quip == text;
-                EXPECT_TRUE(known) << text;
+                EXPECT_EQ(std::string(ModalDialog()->GetDialogText().c_str()), MvKRNHUD::ExitQuip(r));
                 Click(game, "CancelModal");
               }
             }),
