@@ -15,6 +15,7 @@
 #include "engine/ui_test_support.h"
 #include "engine/ui_render_fixture.h"
 #include "game/frontend/MvKRNStatesTransition.h"
+#include "game/world/MvKRNLevelInfo.h"
 #include "game/player_test_support.h"
 
 // Stands in for the main menu: a state that does nothing.
@@ -34,18 +35,29 @@ const char kLoadMenu[] = "MvKRNGameStateLoadGameMenu";
 
 MvStringT<char> S(const char* text) { return MvStringT<char>(text); }
 
-// Keeps a sound object per loaded sound, so that its settings can be read.
+// Keeps a sound object per loaded sound, so that its settings can be read,
+// and the order in which sounds are made and released.
 class SoundAudio : public worldtest::RecordingAudio {
 public:
   bool CreateAudio(const MvStringT<char>& name, MvAudioID& out) override {
     RecordingAudio::CreateAudio(name, out);
     while (sounds.GetCount() <= out.GetID()) sounds.Add(new MvSoundFX());
+    events.push_back("make " + std::string(name.c_str()));
     return true;
   }
+  void AudioDestroyed(int id) override { events.push_back("release " + std::to_string(id)); }
   std::string FileOf(const MvAudioID& handle) const {
     const int id = handle.GetID();
     return id >= 1 && id <= static_cast<int>(names.size()) ? names[static_cast<size_t>(id - 1)] : "";
   }
+  // Index of the first event equal to text; -1 when none.
+  int EventIndex(const std::string& text) const {
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i] == text) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::vector<std::string> events;
 };
 
 // The test game with the save prompt, the ending and a main menu. As the
@@ -206,6 +218,14 @@ TEST_F(TransitionTest, TheEndingShowsFivePicturesWithMusicAndReturnsToTheMainMen
     ASSERT_NE(goblin, nullptr);
     flow->KRNMap()->AddObject(goblin);
     ASSERT_GT(ValidObjects(), 0);
+    // The level plays its music until the ending.
+    MvKRNLevelInfo* level = new MvKRNLevelInfo();
+    level->Init();
+    flow->KRNMap()->AddObject(level);
+    sounds.CreateAudio(S("Sounds\\level.wav"), level->GetMusicID());
+    const int levelMusic = level->GetMusicID().GetID();
+    ASSERT_GT(levelMusic, 0);
+    sounds.events.clear();
     const size_t playsBefore = sounds.plays.size();
     flow->ChangeToState(S(kCompleted));
     MvKRNGameStateCompleted* ending = Ending();
@@ -216,12 +236,20 @@ TEST_F(TransitionTest, TheEndingShowsFivePicturesWithMusicAndReturnsToTheMainMen
     ASSERT_NE(music, nullptr);
     EXPECT_FALSE(music->GetLooping());
     EXPECT_FLOAT_EQ(music->GetVolume(), 0.1f);
+    // The level's music is released first.
+    EXPECT_FALSE(level->GetMusicID().Ready());
+    const int released = sounds.EventIndex("release " + std::to_string(levelMusic));
+    ASSERT_GE(released, 0);
+    EXPECT_LT(released, sounds.EventIndex("make Sounds\\music\\end2.wav"));
 
     std::vector<int> slides = {ending->GetSlide()};
+    std::vector<float> fadesOut;  // when each picture begins to fade to black
     float t = 0.0f;
     while (flow->IsInState(S(kCompleted)) && t < 80.0f) {
+      const bool wasFading = ending->FadingToBlack();
       Frame(dt);
       t += dt;
+      if (!wasFading && ending->FadingToBlack()) fadesOut.push_back(t);
       if (slides.back() != ending->GetSlide()) slides.push_back(ending->GetSlide());
       if (ending->GetSlide() == 3 && !ending->FadingToBlack() && !ending->FadingFromBlack()) {
         // Picture 3, full height in 4:3 and centred: 800 of 1000 pixels.
@@ -232,6 +260,14 @@ TEST_F(TransitionTest, TheEndingShowsFivePicturesWithMusicAndReturnsToTheMainMen
       }
     }
     EXPECT_EQ(slides, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << dt;
+    // Pictures 1 to 4 give way at 10, 20, 30 and 40 s, the last one fades
+    // at 60 s: on the first step past each time.
+    const float times[] = {10.0f, 20.0f, 30.0f, 40.0f, 60.0f};
+    ASSERT_EQ(fadesOut.size(), 5u) << dt;
+    for (size_t i = 0; i < 5 && dt < 1.0f; ++i) {
+      EXPECT_GT(fadesOut[i], times[i]);
+      EXPECT_LE(fadesOut[i], times[i] + dt + 1e-3f);
+    }
     EXPECT_TRUE(flow->IsInState(S(kMainMenu))) << dt;
     EXPECT_GT(t, 65.0f);
     EXPECT_LT(t, 65.0f + dt + 0.001f);
