@@ -259,6 +259,46 @@ TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
             0);
 }
 
+// Shift held (as the window receives it) while a cell is clicked opens the
+// quick-slot prompt instead of using the item; the next digit key binds
+// that quick slot to the item's type and closes the prompt.
+TEST(FrontControls, AShiftClickOnACellBindsItsItemToADigitKey) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNPlayerHUD* display = player->GetPlayerHUD();
+              ASSERT_NE(display, nullptr);
+              Draught* item = new Draught();
+              item->Init();
+              item->SetName(MvStringT<char>("Draught"));
+              RunningMap()->AddObject(item);
+              const int slot = player->AddToInventory(item->GetID());
+              ASSERT_GE(slot, 0);
+              MvKRNInvItemCtrl* cell = display->GetInvCell(0);
+              ASSERT_NE(cell, nullptr);
+              CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
+              Frame(game);
+
+              Key("Left Shift", true);
+              ClickLeft();
+              Frame(game);
+              Key("Left Shift", false);
+              EXPECT_EQ(ModalId(), "hotkeyctrl");
+              EXPECT_GE(player->Inventory().GetItem(slot), 0);  // not used
+
+              Key("3", true);
+              Key("3", false);
+              Pump();
+              Frame(game);
+              EXPECT_EQ(ModalId(), "");
+              EXPECT_EQ(std::string(display->GetQuickSlot(3).c_str()), "Draught");
+              EXPECT_GE(player->Inventory().GetItem(slot), 0);
+            }),
+            0);
+}
+
 TEST(FrontControls, KeysTurnTheCameraSetTheLanternAndUseQuickSlots) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {

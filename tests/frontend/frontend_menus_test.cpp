@@ -375,6 +375,20 @@ TEST(FrontLoadMenu, SavesListedNewestFirstAndOneLoaded) {
               game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
               game->Draw(Engine().Render());
               EXPECT_EQ(Items(list), (std::vector<std::string>{"mid.gin", "alpha.gin", "zeta.gin"}));
+              // Ten rows show: an eleventh save brings the scroll buttons.
+              EXPECT_EQ(list->GetControl(MvStringT<char>("ControlScrollDown"), false), nullptr);
+              for (int i = 0; i < 8; ++i) {
+                const fs::path extra = saves / ("extra" + std::to_string(i) + ".gin");
+                fs::copy_file(saves / "zeta.gin", extra);
+                game->Draw(Engine().Render());
+                const bool eleven = list->GetNumItems() >= 11;
+                EXPECT_EQ(list->GetControl(MvStringT<char>("ControlScrollUp"), false) != nullptr, eleven) << i;
+                EXPECT_EQ(list->GetControl(MvStringT<char>("ControlScrollDown"), false) != nullptr, eleven) << i;
+              }
+              EXPECT_EQ(list->GetNumItems(), 11);
+              for (int i = 0; i < 8; ++i) fs::remove(saves / ("extra" + std::to_string(i) + ".gin"));
+              game->Draw(Engine().Render());
+              ASSERT_EQ(Items(list), (std::vector<std::string>{"mid.gin", "alpha.gin", "zeta.gin"}));
 
               // The oldest (level 5) is loaded; the load goes on to the interlude.
               ASSERT_TRUE(SelectRow(list, 2));

@@ -5,6 +5,7 @@
 // the click is still at work.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/MvController.h"
@@ -13,10 +14,13 @@
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIButtons.h"
 #include "engine/ui/MvUIControl.h"
+#include "engine/ui_render_fixture.h"
 #include "frontend/frontend_play_support.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
 #include "game/frontend/MvKRNStateMainMenu.h"
 #include "game/frontend/MvKRNStatesPlay.h"
+#include "game/frontend/MvKRNStatesTransition.h"
+#include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNPlayer.h"
 
 namespace fronttest {
@@ -42,6 +46,37 @@ void ClickControl(MvKRNGame* game, const char* id) {
 }
 
 MvController* Active(MvKRNGame* game) { return game->ActiveController(); }
+
+// The level the game ends on.
+class FinalLevel : public MvKRNLevelInfo {
+public:
+  FinalLevel() { complete = true; }
+};
+
+// The pack's cells drawn (their backgrounds, below the quick-slot bar's).
+int CellsDrawn(uitest::UiRecordingDevice& device) {
+  const uint32_t fx = device.FXMgr()->GetEffector(MvStringT<char>("ShaderInvCellBackFX"));
+  int n = 0;
+  for (const uitest::SpriteCall& sprite : device.sprites) n += fx != 0 && sprite.fx == fx && sprite.y > 0.5f ? 1 : 0;
+  return n;
+}
+
+// The minimap's frame drawn, at its place in the top right corner.
+bool MinimapDrawn(uitest::UiRecordingDevice& device) {
+  for (const uitest::SpriteCall& sprite : device.sprites) {
+    if (std::fabs(sprite.x - 0.8f) < 1e-6f && std::fabs(sprite.y + 0.001f) < 1e-6f &&
+        std::fabs(sprite.w - 0.2f) < 1e-6f)
+      return true;
+  }
+  return false;
+}
+
+// The state of that name as T.
+template <class T>
+T* StateAs(MvKRNGame* game, const char* name) {
+  MvBaseState* state = game->GetState(MvStringT<char>(name));
+  return state ? static_cast<T*>(state->SafeCast(&T::Type)) : nullptr;
+}
 
 TEST(FrontMainMenu, ButtonsClickedWithTheMouseReachTheDispatcher) {
   StagedTree tree;
@@ -229,6 +264,161 @@ TEST(FrontPlayStates, PlayRunsOnTheRotatingControllerAfterQuestionsFromTheMenu) 
               EXPECT_EQ(State(), kPlaying);
               ASSERT_NE(Active(game), nullptr);
               EXPECT_TRUE(Active(game)->IsAExactly(MvKRNRotateCameraCtrl::Type));
+            }),
+            0);
+}
+
+// Play comes up from black over two seconds under the minimap and the
+// player's display, and a level whose settings say so ends the game.
+TEST(FrontPlayStates, PlayFadesInAndACompletedLevelEndsTheGame) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              auto* playing = StateAs<MvKRNGameStatePlaying>(game, kPlaying);
+              ASSERT_NE(playing, nullptr);
+              uitest::UiRecordingDevice device;
+              ASSERT_TRUE(device.Init());
+              // Alpha 1 - t / 2; once below 0 the tile is drawn once more at 0.
+              const float alphas[] = {0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
+              for (float alpha : alphas) {
+                Frame(game, 0.5f);
+                device.Forget();
+                playing->DrawHUD(&device);
+                ASSERT_EQ(device.fades.size(), 1u) << alpha;
+                EXPECT_FLOAT_EQ(device.fades[0], alpha);
+                EXPECT_TRUE(MinimapDrawn(device));
+                EXPECT_EQ(CellsDrawn(device), 20);
+              }
+              Frame(game, 0.5f);
+              device.Forget();
+              playing->DrawHUD(&device);
+              EXPECT_TRUE(device.fades.empty());
+              EXPECT_FALSE(playing->FadingIn());
+
+              RunningMap()->AddObject(new FinalLevel());
+              Frame(game);
+              // The ending's first picture is missing here: the ending hands
+              // over to the main menu at once.
+              EXPECT_EQ(State(), kMainMenu);
+              EXPECT_TRUE(game->WasInState(MvStringT<char>("MvKRNGameStateCompleted")));
+            }),
+            0);
+}
+
+// The pause mutes the sound and draws the frozen game under a veil and the
+// "paused" picture, with no display or cursor; leaving it unmutes.
+TEST(FrontPlayStates, PauseVeilsTheFrozenGameAndMutesTheSound) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              uitest::UiRecordingDevice device;
+              ASSERT_TRUE(device.Init());
+              device.DrawFadeTile(0.0f, 0.0001f);  // as play's fade-in has done: the black effect exists
+              EXPECT_EQ(LogCount(tree, "TESTAUDIO: Mute"), 0);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePaused"));
+              EXPECT_EQ(LogCount(tree, "TESTAUDIO: Mute"), 1);
+              auto* paused = StateAs<MvKRNGameStatePaused>(game, "MvKRNGameStatePaused");
+              ASSERT_NE(paused, nullptr);
+              device.Forget();
+              paused->Draw(&device);
+              const uint32_t back = device.FXMgr()->GetEffector(MvStringT<char>("ShaderBlackBack"));
+              const uint32_t front = device.FXMgr()->GetEffector(MvStringT<char>("ShaderPausedFront"));
+              ASSERT_GT(back, 2u);
+              ASSERT_GT(front, 2u);
+              const std::vector<uitest::SpriteCall> quads = device.Quads();
+              ASSERT_EQ(quads.size(), 2u);
+              const struct {
+                float x, y, w, h;
+                uint32_t fx;
+                uint32_t colour;
+              } expected[] = {{0.0f, 0.0f, 1.0f, 1.0f, back, MvARGB(150, 255, 255, 255).GetDWORD()},
+                              {0.4f, 0.45f, 0.2f, 0.1f, front, MvARGB(255, 255, 255, 255).GetDWORD()}};
+              for (size_t i = 0; i < 2; ++i) {
+                EXPECT_FLOAT_EQ(quads[i].x, expected[i].x);
+                EXPECT_FLOAT_EQ(quads[i].y, expected[i].y);
+                EXPECT_FLOAT_EQ(quads[i].w, expected[i].w);
+                EXPECT_FLOAT_EQ(quads[i].h, expected[i].h);
+                EXPECT_EQ(quads[i].fx, expected[i].fx);
+                EXPECT_EQ(quads[i].colour.GetDWORD(), expected[i].colour);
+              }
+              device.Forget();
+              paused->DrawHUD(&device);
+              EXPECT_TRUE(device.sprites.empty());
+              EXPECT_TRUE(device.texts.empty());
+              game->ChangeToState(MvStringT<char>(kPlaying));
+              EXPECT_EQ(LogCount(tree, "TESTAUDIO: UnMute"), 1);
+            }),
+            0);
+}
+
+// The in-game menu: its three buttons, shown only while it is entered,
+// over the half-dark veil.
+TEST(FrontPlayStates, TheInGameMenuShowsItsThreeButtonsOverAVeil) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvUIControl* root = Control(game, "ingamemenu");
+              ASSERT_NE(root, nullptr);
+              EXPECT_FALSE(root->IsActive());
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateInGameMenu"));
+              EXPECT_TRUE(root->IsActive());
+              EXPECT_FLOAT_EQ(root->GetWidth(), 1.0f);
+              EXPECT_FLOAT_EQ(root->GetHeight(), 1.0f);
+              const float h = Engine().Render()->GetAspectRatio() * 0.05f;
+              const struct {
+                const char* id;
+                float y;
+              } buttons[] = {{"IGMenuContinueBtn", 0.35f}, {"MMenuOptionsBtn", 0.44f}, {"IGMenuExitBtn", 0.53f}};
+              for (const auto& b : buttons) {
+                SCOPED_TRACE(b.id);
+                MvUIControl* button = root->GetControl(MvStringT<char>(b.id), false);
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->IsA(MvUIControlButton::Type));
+                EXPECT_TRUE(button->IsActive());
+                EXPECT_FLOAT_EQ(button->GetPosX(), 0.4f);
+                EXPECT_FLOAT_EQ(button->GetPosY(), b.y);
+                EXPECT_FLOAT_EQ(button->GetWidth(), 0.18f);
+                EXPECT_FLOAT_EQ(button->GetHeight(), h);
+              }
+              uitest::UiRecordingDevice device;
+              ASSERT_TRUE(device.Init());
+              StateAs<MvKRNGameStateInGameMenu>(game, "MvKRNGameStateInGameMenu")->DrawHUD(&device);
+              EXPECT_EQ(device.fades, (std::vector<float>{0.5f}));
+              game->ChangeToState(MvStringT<char>(kPlaying));
+              EXPECT_FALSE(root->IsActive());
+            }),
+            0);
+}
+
+// While the interlude fades, the player's display and the minimap are drawn
+// under the tile, except after a load, when only black shows.
+TEST(FrontPlayStates, TheInterludeDrawsTheDisplayAndMinimapUnlessAGameWasLoaded) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              auto* interlude = StateAs<MvKRNGameStateInterlude>(game, "MvKRNGameStateInterlude");
+              ASSERT_NE(interlude, nullptr);
+              uitest::UiRecordingDevice device;
+              ASSERT_TRUE(device.Init());
+              for (const char* from : {kPlaying, "MvKRNGameStateLoadGameMenu"}) {
+                SCOPED_TRACE(from);
+                const bool loaded = std::string(from) != kPlaying;
+                game->ChangeToState(MvStringT<char>(from));
+                game->ChangeToState(MvStringT<char>("MvKRNGameStateInterlude"));
+                Frame(game, 0.5f);
+                device.Forget();
+                interlude->DrawHUD(&device);
+                EXPECT_EQ(device.fades, (std::vector<float>{0.25f}));
+                EXPECT_EQ(MinimapDrawn(device), !loaded);
+                EXPECT_EQ(CellsDrawn(device), loaded ? 0 : 20);
+              }
             }),
             0);
 }

@@ -1,6 +1,6 @@
 // An audio plug-in in miniature for the engine's start-up tests: exports the
-// two audio entry points and reports its start and every Step as
-// "TESTAUDIO: ..." lines in the global log.
+// two audio entry points and reports its start, every Step and the muting
+// as "TESTAUDIO: ..." lines in the global log.
 #include "core/MvLogFile.h"
 #include "engine/MvAudio.h"
 #include "engine/MvPlugins.h"
@@ -25,8 +25,8 @@ public:
   bool PlayAudio3D(const MvAudioID&, const MvVector&) override { return false; }
   void SetMaxRolloff(const float& level) override { rolloff = level; }
   float GetMaxRolloff() override { return rolloff; }
-  void Mute() override {}
-  void UnMute() override {}
+  void Mute() override { GLog.WriteLine("TESTAUDIO: Mute"); }
+  void UnMute() override { GLog.WriteLine("TESTAUDIO: UnMute"); }
 
 protected:
   void AudioCreated(int) override {}
