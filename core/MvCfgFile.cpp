@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -179,11 +180,12 @@ bool ScanFloatLine(const char* section, const char* key, MvStringT<char>& value,
 // ---- Read cache of read-only files -------------------------------------------
 //
 // Spawning an object runs dozens of lookups over the same object files, each
-// a scan from the top; reading the lines once per version of the file makes
-// those scans cheap. An entry is used only while the file keeps the identity,
-// size and change times it had when its lines were read.
+// a scan from the top; reading the lines once per version of the file, with
+// an index of where each section's headers stand, makes those scans cheap.
+// An entry is used only while the file keeps the identity, size and change
+// times it had when its lines were read.
 
-using CachedLineList = std::shared_ptr<const std::vector<std::string>>;
+using CachedLineList = std::shared_ptr<const MvCfgLines>;
 
 struct CachedText {
   struct stat info {};
@@ -221,6 +223,77 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
+
+// The lines of a read-only file and where the scans of FindKeyLine and
+// FindFloatLine would stop, so that a lookup visits only its section's
+// lines and answers exactly as the scan from the top does.
+struct MvCfgLines {
+  std::vector<std::string> lines;
+  // Entry i is the first line from i on that contains "[" (the line count
+  // when there is none); one entry more than there are lines.
+  std::vector<size_t> nextBracket;
+  // Per section name, in file order, the lines that are a header of it
+  // (IsSectionHeader). A header of name S is a line two characters longer
+  // than S that holds S, so S starts at its first, second or third
+  // character: each line is filed under those three names.
+  std::map<std::string, std::vector<size_t>, std::less<>> headers;
+
+  void Index() {
+    const size_t count = lines.size();
+    nextBracket.assign(count + 1, count);
+    for (size_t i = count; i-- > 0;) {
+      nextBracket[i] = lines[i].find('[') != std::string::npos ? i : nextBracket[i + 1];
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& line = lines[i];
+      if (line.size() < 2 || IsComment(line.c_str()) || line.find('[') == std::string::npos ||
+          line.find(']') == std::string::npos) {
+        continue;
+      }
+      for (size_t start = 0; start <= 2; ++start) {
+        std::vector<size_t>& list = headers[line.substr(start, line.size() - 2)];
+        if (list.empty() || list.back() != i) list.push_back(i);
+      }
+    }
+  }
+
+  // ScanKeyLine over the lines: a section runs from a header to the next
+  // line holding "[", which closes it without being taken as a header.
+  bool FindKeyLine(const char* section, const char* key, char* line) const {
+    const auto found = headers.find(std::string_view(section));
+    if (found == headers.end()) return false;
+    size_t from = 0;
+    for (const size_t header : found->second) {
+      if (header < from) continue;
+      const size_t end = nextBracket[header + 1];
+      for (size_t i = header + 1; i < end; ++i) {
+        if (IsKeyLine(lines[i].c_str(), key)) {
+          std::strcpy(line, lines[i].c_str());
+          return true;
+        }
+      }
+      from = end + 1;
+    }
+    return false;
+  }
+
+  // ScanFloatLine over the lines: from the section's first header to the
+  // end of the file.
+  bool FindFloatLine(const char* section, const char* key, MvStringT<char>& value) const {
+    const auto found = headers.find(std::string_view(section));
+    if (found == headers.end()) return false;
+    for (size_t i = found->second.front() + 1; i < lines.size(); ++i) {
+      if (!IsFloatKeyLine(lines[i].c_str(), key)) continue;
+      const char* start = nullptr;
+      const size_t length = ValueSpan(lines[i].c_str(), &start);
+      if (length > 0) {
+        value = MakeString(start, length);
+        return true;
+      }
+    }
+    return false;
+  }
+};
 
 MvCfgFile::MvCfgFile() {}
 
@@ -272,7 +345,7 @@ bool MvCfgFile::ReadCfgLine(char* line) {
   return true;
 }
 
-std::shared_ptr<const std::vector<std::string>> MvCfgFile::CachedLines() {
+std::shared_ptr<const MvCfgLines> MvCfgFile::CachedLines() {
   if (cacheFd < 0 || !IsValid()) return nullptr;
   if (batchDepth > 0 && batchLines) return batchLines;
   // The clock is read before the file's times, so a change after this
@@ -294,10 +367,11 @@ std::shared_ptr<const std::vector<std::string>> MvCfgFile::CachedLines() {
   // The lines exactly as a scan of the stream reads them.
   int64_t saved = 0;
   if (!GetPos(saved) || !SetPos(0)) return nullptr;
-  auto lines = std::make_shared<std::vector<std::string>>();
+  auto lines = std::make_shared<MvCfgLines>();
   char line[kLineSize];
-  while (ReadCfgLine(line)) lines->emplace_back(line);
+  while (ReadCfgLine(line)) lines->lines.emplace_back(line);
   SetPos(saved);
+  lines->Index();
 
   CachedText entry;
   entry.info = info;
@@ -313,11 +387,7 @@ std::shared_ptr<const std::vector<std::string>> MvCfgFile::CachedLines() {
 
 bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
   if (!IsValid() || !section || !key) return false;
-  if (const CachedLineList lines = CachedLines()) {
-    size_t next = 0;
-    return ScanKeyLine(section, key, line,
-                       [&]() { return next < lines->size() ? (*lines)[next++].c_str() : nullptr; });
-  }
+  if (const CachedLineList lines = CachedLines()) return lines->FindKeyLine(section, key, line);
   int64_t saved = 0;
   if (!GetPos(saved) || !SetPos(0)) return false;
   const bool found =
@@ -328,11 +398,7 @@ bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
 
 bool MvCfgFile::FindFloatLine(const char* section, const char* key, MvStringT<char>& value) {
   if (!IsValid() || !section || !key) return false;
-  if (const CachedLineList lines = CachedLines()) {
-    size_t next = 0;
-    return ScanFloatLine(section, key, value,
-                         [&]() { return next < lines->size() ? (*lines)[next++].c_str() : nullptr; });
-  }
+  if (const CachedLineList lines = CachedLines()) return lines->FindFloatLine(section, key, value);
   int64_t saved = 0;
   if (!GetPos(saved) || !SetPos(0)) return false;
   char line[kLineSize];

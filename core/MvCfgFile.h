@@ -5,10 +5,11 @@
 //   Key=Value            a key line: the line begins with the key and "="
 //   # comment            only at the start of a line
 //
-// Every lookup scans the file from the top. A file opened read-only is
-// scanned from a copy of its lines shared by all readers of that file and
+// Every lookup answers as a scan of the file from the top. A file opened
+// read-only is answered from a copy of its lines shared by all readers of
+// that file, with an index of the lines that can be section headers, and
 // read again whenever the file on disk changes (see CachedLines); any other
-// file is read from its stream each time. Lookups keep the file position,
+// file is scanned from its stream each time. Lookups keep the file position,
 // so they can be mixed with a GetNextSection walk. The exact rules:
 // - Lines are read 259 characters at a time; the rest of a longer line is
 //   read as a line of its own. Line ends ("\n", "\r") are removed first.
@@ -30,6 +31,10 @@
 
 #include "containers/MvString.h"
 #include "core/MvFile.h"
+
+// The lines of a read-only configuration file with their index (defined in
+// MvCfgFile.cpp).
+struct MvCfgLines;
 
 class MvCfgFile : public MvAnsiFile {
 public:
@@ -119,16 +124,17 @@ private:
   bool FindKeyLine(const char* section, const char* key, char* line);
   // The float scan described at GetValue(float&).
   bool FindFloatLine(const char* section, const char* key, MvStringT<char>& value);
-  // The lines ReadCfgLine gives from the top of a read-only file, from the
-  // process-wide cache keyed by the file's device and inode and checked
-  // against its size and change times before every use; null when the file
-  // is not cached (not read-only), and the stream is then read directly.
-  std::shared_ptr<const std::vector<std::string>> CachedLines();
+  // The lines ReadCfgLine gives from the top of a read-only file, with
+  // their index, from the process-wide cache keyed by the file's device and
+  // inode and checked against its size and change times before every use;
+  // null when the file is not cached (not read-only), and the stream is
+  // then read directly.
+  std::shared_ptr<const MvCfgLines> CachedLines();
 
   // Set by Open for a read-only file: a path-only descriptor of the opened
   // file, whose times tell when it changes; -1 otherwise.
   int cacheFd = -1;
   // The lines read by the open batch's first lookup.
   int batchDepth = 0;
-  std::shared_ptr<const std::vector<std::string>> batchLines;
+  std::shared_ptr<const MvCfgLines> batchLines;
 };

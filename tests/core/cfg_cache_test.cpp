@@ -95,6 +95,22 @@ TEST_F(CfgCache, ReadOnlyLookupsAnswerAsStreamScans) {
                 "X=1\n"
                 "[Dup]\n"
                 "Y=2\n"
+                // Headers of odd shapes: brackets anywhere on a line two
+                // characters longer than the name, a commented one, one
+                // closed by a value holding "[" and opened again.
+                "]Odd[\n"
+                "K=odd\n"
+                "#[Hid]\n"
+                "K=hidden\n"
+                "[a]]\n"
+                "K=bracketed\n"
+                "[Shut]\n"
+                "Title=[x]\n"
+                "K=after\n"
+                "x[Shut]\n"
+                "K=no\n"
+                "[Shut]\n"
+                "K=reopened\n"
                 "[Tail]\n"
                 "Rate=0.25");
   LetTimesSettle();
@@ -106,7 +122,9 @@ TEST_F(CfgCache, ReadOnlyLookupsAnswerAsStreamScans) {
   const char* const lookups[][2] = {
       {"Orc", "Type"},     {"Orc", "MaxSpeed"}, {"Orc", "Speed"}, {"Orc", "Drops"},  {"Orc", "Empty"},
       {"Orc", "Later"},    {"Actor", "Health"}, {"Actor", "Long"}, {"Dup", "X"},     {"Dup", "Y"},
-      {"Tail", "Rate"},    {"Comment", "x"},    {"Missing", "Type"},
+      {"Tail", "Rate"},    {"Comment", "x"},    {"Missing", "Type"}, {"Odd", "K"},     {"Hid", "K"},
+      {"a]", "K"},         {"]]", "K"},         {"Shut", "K"},    {"Shut", "Title"}, {"[Shut", "K"},
+      {"Shut]", "K"},      {"Tail", "K"},
   };
   for (const auto& lookup : lookups) {
     SCOPED_TRACE(std::string(lookup[0]) + "." + lookup[1]);
@@ -127,6 +145,10 @@ TEST_F(CfgCache, ReadOnlyLookupsAnswerAsStreamScans) {
   EXPECT_EQ(Value(cached, "Orc", "Later"), "1");
   EXPECT_EQ(Value(cached, "Dup", "Y"), "<missing>");
   EXPECT_EQ(Value(cached, "Actor", "Long").size(), 254u);
+  EXPECT_EQ(Value(cached, "Odd", "K"), "odd");
+  EXPECT_EQ(Value(cached, "a]", "K"), "bracketed");
+  EXPECT_EQ(Value(cached, "Shut", "K"), "reopened");
+  EXPECT_EQ(Value(cached, "Shut]", "K"), "no");
   float speed = 0.0f;
   EXPECT_TRUE(cached.GetValue(speed, "Orc", "MaxSpeed"));
   EXPECT_FLOAT_EQ(speed, 5.5f);
