@@ -70,6 +70,11 @@ MvGameObj* MvObjectMgr::GetObject(int id) {
 
 int MvObjectMgr::GetNumObjects() const { return idMap.GetCount(); }
 
+MvGameObj* MvObjectMgr::GetSlotObject(int slot) {
+  if (slot < 0 || slot >= slots.GetCount() || !slots[slot]) return &nullObject;
+  return slots[slot];
+}
+
 // The walks below go by index and read the count again on every step: a
 // Destroy may add objects (loot left by a dying creature).
 

@@ -64,6 +64,12 @@ public:
   // null. An object already held here keeps its id and is not added again.
   int AddObject(MvGameObj* object) override;
 
+  // The objects held, by slot: each once, in the order of their ids, without
+  // walking the ids freed before them. GetSlotObject gives the null object
+  // for a slot out of range or empty.
+  int GetNumSlots() const { return slots.GetCount(); }
+  MvGameObj* GetSlotObject(int slot);
+
   // Destroy.
   virtual ~MvObjectMgr();
   // Resets the null object and names it "NullObject"; the tables stay.

@@ -126,10 +126,12 @@ bool MvKRNMap::PointCheck(const MvVector& point, float radius, eCollideFlags fla
 
   if (bits & (eCollideOther | eCollideScripted)) {
     const MvSphere body(point, radius);
-    // The count is read on every pass: nothing here adds objects, but the
-    // table is never walked through a stale bound.
-    for (int id = 0; id < NumObjects(); ++id) {
-      MvGameObj* object = GetObject(id);
+    // Every object held, once each (the ids freed by earlier levels are
+    // not walked). The count is read on every pass: nothing here adds
+    // objects, but the table is never walked through a stale bound.
+    MvObjectMgr& held = Objects();
+    for (int slot = 0; slot < held.GetNumSlots(); ++slot) {
+      MvGameObj* object = held.GetSlotObject(slot);
       auto* entity = static_cast<MvDemoEntity*>(object->SafeCast(&MvDemoEntity::Type));
       if (!entity || entity == self) continue;
       if ((entity->GetCollideFlags() & bits) == 0 || !entity->IsValid()) continue;

@@ -85,6 +85,13 @@ TEST_F(WorldObjectMgr, IssuesConsecutiveIdsAndNeverReusesAFreedOne) {
   EXPECT_EQ(3, manager.AddObject(d));
   EXPECT_EQ(d, manager.GetObject(3));
   EXPECT_EQ(4, manager.GetNumObjects());
+
+  // The walk of the held objects meets each once, in the order of their
+  // ids, without the freed one; outside it is the null object.
+  std::vector<MvGameObj*> walked;
+  for (int slot = 0; slot < manager.GetNumSlots(); ++slot) walked.push_back(manager.GetSlotObject(slot));
+  EXPECT_EQ((std::vector<MvGameObj*>{a, c, d}), walked);
+  for (int slot : {-1, 3, INT_MAX}) EXPECT_EQ(manager.GetObject(-1), manager.GetSlotObject(slot)) << slot;
 }
 
 TEST_F(WorldObjectMgr, DestroyAllObjectsDeletesEverythingAndRestartsIdsAtZero) {
