@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/MvBin.h"
 #include "core/MvCfgFile.h"
@@ -71,6 +72,13 @@ std::string MediaPath(const MvStringT<char>& name) {
 }
 
 }  // namespace
+
+// The opened configuration files of SpawnScripted, by list index, with the
+// path each was opened under.
+struct MvKRNMap::OpenConfigFiles {
+  std::vector<std::string> paths;
+  std::vector<std::unique_ptr<MvCfgFile>> files;
+};
 
 // ---- Lookups through the running application --------------------------------------
 
@@ -224,6 +232,7 @@ bool MvKRNMap::Init() {
 }
 
 void MvKRNMap::Destroy() {
+  openConfigs.reset();
   configFiles.RemoveAll();
   floorEffectors.RemoveAll();
   MvMap::Destroy();
@@ -488,6 +497,8 @@ bool MvKRNMap::ShowWorldCompleteDialog() {
 // ---- Object configuration and spawning -----------------------------------------------------
 
 int MvKRNMap::LoadObjectConfig() {
+  // Each level reads its files afresh.
+  openConfigs.reset();
   LoadConfigList();
   if (configFiles.GetCount() == 0) {
     mvLogDebugPrintf("ERROR: Failed to load object config in MvKRNMap");
@@ -521,17 +532,17 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
     if (entity) {
       entity->Init();
       for (int i = 0; i < configFiles.GetCount(); ++i) {
-        const std::string path = MediaPath(configFiles[i]);
-        if (!krnFileReadable(path.c_str())) continue;
-        MvCfgFile file;
-        if (!file.Open(path.c_str(), MVFILE_READONLY)) continue;
-        if (file.HasValue(name.c_str(), "Type")) {
+        MvCfgFile* file = SpawnConfigFile(i);
+        if (!file) continue;
+        // The object reads one version of the file.
+        file->BeginBatch();
+        const bool defines = file->HasValue(name.c_str(), "Type");
+        if (defines) {
           entity->SetName(name);
-          entity->LoadScript(name.c_str(), &file);
-          file.Close();
-          return entity;
+          entity->LoadScript(name.c_str(), file);
         }
-        file.Close();
+        file->EndBatch();
+        if (defines) return entity;
       }
       entity->Destroy();
       delete entity;
@@ -543,6 +554,29 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
     mvLogPrintf("ERROR: Failed to spawn anything, given an empty string!");
   }
   return nullptr;
+}
+
+MvCfgFile* MvKRNMap::SpawnConfigFile(int index) {
+  if (index < 0 || index >= configFiles.GetCount()) return nullptr;
+  if (!openConfigs) openConfigs.reset(new OpenConfigFiles);
+  const size_t at = static_cast<size_t>(index);
+  if (openConfigs->files.size() <= at) {
+    openConfigs->files.resize(at + 1);
+    openConfigs->paths.resize(at + 1);
+  }
+  // The list or the media folder may have changed since the file was
+  // opened: it is kept only while its path stays the same.
+  const std::string path = MediaPath(configFiles[index]);
+  std::unique_ptr<MvCfgFile>& file = openConfigs->files[at];
+  if (file && openConfigs->paths[at] == path) return file.get();
+  file.reset();
+  openConfigs->paths[at] = path;
+  // A file that cannot be read is looked for again on the next spawn.
+  if (!krnFileReadable(path.c_str())) return nullptr;
+  std::unique_ptr<MvCfgFile> opened(new MvCfgFile);
+  if (!opened->Open(path.c_str(), MVFILE_READONLY)) return nullptr;
+  file = std::move(opened);
+  return file.get();
 }
 
 MvGameObj* MvKRNMap::SpawnMutator(const MvStringT<char>& command, MvStringT<char>& params) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -29,6 +30,7 @@
 
 class MvApplication;
 class MvBin;
+class MvCfgFile;
 class MvGame;
 class MvIndexBufferBase;
 class MvKRNLevelInfo;
@@ -319,6 +321,16 @@ private:
   // After loading the objects: every creature's inventory keeps only places
   // naming items of this map.
   void EmptyInventoryPlacesOfNonItems();
+
+  // Configuration file index of the list, opened read-only for spawning;
+  // null when it cannot be read. Files stay open while the list names
+  // them, and are opened again for every level (LoadObjectConfig).
+  MvCfgFile* SpawnConfigFile(int index);
+
+  // Transient, not saved: the configuration files SpawnScripted reads,
+  // kept open between spawns (MvKRNMap.cpp).
+  struct OpenConfigFiles;
+  std::unique_ptr<OpenConfigFiles> openConfigs;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------
