@@ -147,6 +147,7 @@ void MvRogueMap::Regenerate(unsigned seed, unsigned newLevel) {
   const int side = CalculateGridSize(density);
   InitGrid(side, side);
   ZeroGrid();
+  floorUnderHoles.clear();
 
   PlaceRooms();
   PlaceCaverns();
@@ -351,7 +352,21 @@ void MvRogueMap::DigTunnel(int x1, int x2, int y1, int y2) {
 }
 
 void MvRogueMap::SkipFloor(int x, int y) {
-  if (MvKRNCell* cell = GetCell(x, y)) cell->SetFloorType(ExitFloor);
+  MvKRNCell* cell = GetCell(x, y);
+  if (!cell) return;
+  if (cell->GetFloorType() != ExitFloor) floorUnderHoles.emplace_back(y * width + x, cell->GetFloorType());
+  cell->SetFloorType(ExitFloor);
+}
+
+void MvRogueMap::RestoreFloorUnderHole(int x, int y) {
+  MvKRNCell* cell = GetCell(x, y);
+  if (!cell) return;
+  for (auto hole = floorUnderHoles.begin(); hole != floorUnderHoles.end(); ++hole) {
+    if (hole->first != y * width + x) continue;
+    cell->SetFloorType(hole->second);
+    floorUnderHoles.erase(hole);
+    return;
+  }
 }
 
 bool MvRogueMap::IsExitHole(int x, int y) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "containers/TArray.h"
 #include "game/world/MvKRNMap.h"
@@ -70,6 +72,9 @@ class MvRogueMap : public MvKRNMap {
   int CalculateGridSize(float density) override;
   // Marks the cell as the exit hole under a floor widget (floor type 7).
   void SkipFloor(int x, int y) override;
+  // Gives an exit hole's cell back the floor type it had before SkipFloor
+  // marked it; nothing for a cell that is no hole.
+  void RestoreFloorUnderHole(int x, int y);
   void ProcessLevelInfo(MvKRNLevelInfo* info) override;
   // Floor type 7; false off the grid.
   bool IsExitHole(int x, int y) override;
@@ -126,6 +131,10 @@ protected:
   void GenerateItems(int count, TDArray<MvDemoEntity*>& items, TDArray<MvDemoEntity*>& monsters);
   void GenerateWidgets();
   void PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre);
+  // The cells (as indices) placement keeps from the entity: for a widget
+  // every cell where another object stands on the floor, for anything else
+  // the widgets' cells.
+  void CellsGivenToOthers(MvDemoEntity* entity, TDArray<int>& blocked);
   bool IsEdgeCell(const MvVector& position);
   // Monsters, then staircases and chests, then pickups.
   void PopulateMap() override;
@@ -148,4 +157,9 @@ protected:
   float density;
   TDArray<int32_t> pickupIndices;
   float hintTimer;
+
+private:
+  // Transient, not saved: per exit hole of the current grid, its cell index
+  // and the floor type it had before (RestoreFloorUnderHole).
+  std::vector<std::pair<int, uint32_t>> floorUnderHoles;
 };

@@ -8,6 +8,7 @@
 #include "core/mvRuntime.h"
 #include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
+#include "engine/MvObjectMgr.h"
 #include "engine/MvPickup.h"
 #include "game/world/MvKRNActor.h"
 #include "game/world/MvKRNWidget.h"
@@ -165,6 +166,24 @@ void MvRogueMap::GenerateWidgets() {
   }
 }
 
+void MvRogueMap::CellsGivenToOthers(MvDemoEntity* entity, TDArray<int>& blocked) {
+  blocked.RemoveAll();
+  const bool widget = entity->SafeCast(&MvKRNWidget::Type) != nullptr;
+  MvObjectMgr& held = Objects();
+  for (int slot = 0; slot < held.GetNumSlots(); ++slot) {
+    MvGameObj* object = held.GetSlotObject(slot);
+    // What stands on the floor: objects drawn by the map (not the level
+    // settings, not what is carried).
+    if (object == entity || !object->IsValid() || !object->GetDrawnByMap()) continue;
+    if (!object->SafeCast(&MvDemoEntity::Type)) continue;
+    if (!widget && !object->SafeCast(&MvKRNWidget::Type)) continue;
+    int x = 0;
+    int y = 0;
+    const MvVector at = object->Location();
+    if (GetCell(x, y, &at)) blocked.Add(y * width + x);
+  }
+}
+
 void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
   if (!entity || width <= 0 || height <= 0) return;
   MvVector p(0.0f, 0.0f, 0.0f);
@@ -177,19 +196,37 @@ void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
   MvActor* player = app ? app->GetPlayer() : nullptr;
   const MvVector q = player ? player->Location() : MvVector(0.0f, 0.0f, 0.0f);
   const float minDistance = 5.0f * gridScale;
+  // A widget's cell is given to nothing else: a widget takes no cell where
+  // something stands, and nothing takes a widget's cell (the widget would
+  // take the clicks meant for it).
+  TDArray<int> blocked;
+  CellsGivenToOthers(entity, blocked);
+  auto isBlocked = [&](int cx, int cy) {
+    for (int i = 0; i < blocked.GetCount(); ++i) {
+      if (blocked[i] == cy * width + cx) return true;
+    }
+    return false;
+  };
 
   for (int tries = 0;; ++tries) {
+    if (tries == kPlaceTriesRelaxed && enemy && player) {
+      mvLogPrintf("WARNING: No free spot 5 cells from the player for %s in %i tries; placed nearer",
+                  entity->GetName(), tries);
+    }
     if (tries >= kPlaceTriesFallback) {
       // No spot passed the tests: the first free floor cell will do.
       mvLogPrintf("WARNING: No free spot found for %s; placed on the first free floor cell", entity->GetName());
       bool found = false;
-      for (int cy = 0; cy < height && !found; ++cy) {
-        for (int cx = 0; cx < width && !found; ++cx) {
-          MvKRNCell* cell = GetCell(cx, cy);
-          if (cell && cell->IsOccupied() && !ShouldSkipFloor(cx, cy)) {
-            x = cx;
-            y = cy;
-            found = true;
+      for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (int cy = 0; cy < height && !found; ++cy) {
+          for (int cx = 0; cx < width && !found; ++cx) {
+            MvKRNCell* cell = GetCell(cx, cy);
+            // A cell of its own first; shared only when there is none.
+            if (cell && cell->IsOccupied() && !ShouldSkipFloor(cx, cy) && (pass == 1 || !isBlocked(cx, cy))) {
+              x = cx;
+              y = cy;
+              found = true;
+            }
           }
         }
       }
@@ -198,6 +235,7 @@ void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
     }
     bool ok = RandomPointInCell(x, y, &p);
     ok = ok && !ShouldSkipFloor(x, y);
+    ok = ok && !isBlocked(x, y);
     ok = ok && (tries >= 200 || PointCheck(p, radius, static_cast<eCollideFlags>(7), nullptr));
     ok = ok && (!enemy || !player || tries >= kPlaceTriesRelaxed || (p - q).Size() >= minDistance);
     if (ok) break;
@@ -206,6 +244,16 @@ void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
   }
   if (centre) CellCentre(x, y, &p);
   if (!IsFloorWidget(entity)) p.y = entity->GetDrawScale().y;
+  if (entity->GetID() != -1 && IsFloorWidget(entity)) {
+    // A floor widget moved on the map takes its exit hole along.
+    int oldX = 0;
+    int oldY = 0;
+    const MvVector old = entity->Location();
+    if (GetCell(oldX, oldY, &old) && (oldX != x || oldY != y)) {
+      RestoreFloorUnderHole(oldX, oldY);
+      SkipFloor(x, y);
+    }
+  }
   entity->Location() = p;
   if (entity->GetID() == -1) AddObject(entity);
   if (MvActor* actor = static_cast<MvActor*>(entity->SafeCast(&MvActor::Type))) actor->PathTo(p);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/MvRogueLevelInfo.h"
 #include "content/MvRogueMap.h"
@@ -15,6 +17,7 @@
 #include "core/mvRuntime.h"
 #include "game/support/KRNWorldTest.h"
 #include "game/world/MvKRNPlayer.h"
+#include "game/world/MvKRNWidget.h"
 
 using roguetest::FloorCells;
 using roguetest::ReachableFloor;
@@ -169,12 +172,12 @@ TEST_F(RogueLevel, RarityOfMonstersRejectsAndOfItemsAccepts) {
 
 // With the content's own monster and staircase classes registered: a
 // monster starts at least five cells' length from the player, and the
-// staircase stands on a cell whose eight neighbours are floor, reachable
-// from the player's start.
+// staircase stands over the exit hole on a cell whose eight neighbours are
+// floor, reachable from the player's start.
 TEST_F(RogueLevel, MonstersKeepTheirDistanceAndTheStaircaseIsReachable) {
   const std::string objects = std::string(kPopulation) +
                               "[Brute]\nType=Enemy\nRarity=0\nLevels=1,20\n"
-                              "[Stairs]\nType=Staircase\nLevels=1,20\n";
+                              "[Stairs]\nType=Staircase\nIsFloor=1\nLevels=1,20\n";
   for (unsigned seed : {4242u, 7u, 1234u, 99999u}) {
     gFixedSeed = seed;
     ASSERT_NE(Start(objects, 1), nullptr);
@@ -207,12 +210,75 @@ TEST_F(RogueLevel, MonstersKeepTheirDistanceAndTheStaircaseIsReachable) {
             EXPECT_TRUE(!cell || cell->IsOccupied()) << dx << "," << dy;
           }
         }
-        // Every floor cell is reached from the start, the staircase's too.
+        // The staircase stands over the exit hole. Every floor cell is
+        // reached from the start, the staircase's too.
+        EXPECT_TRUE(Rogue()->IsExitHole(sx, sy));
         EXPECT_TRUE(Rogue()->GetCell(sx, sy)->IsOccupied());
         EXPECT_EQ(ReachableFloor(*Rogue(), px, py), FloorCells(*Rogue()));
       }
     }
   }
+  gFixedSeed = 4242;
+}
+
+// Crowded levels (small caverns, three widgets, many wide monsters and
+// pickups at difficulty 3): free spots run short, so widgets may first land
+// next to rock and be moved.
+const char* const kCrowded =
+    "[Lvl]\nType=MvRogueLevelInfo\nLevels=1,20\nRoomCount=1\nCavernCount=4\nDensity=90\n"
+    "[Stairs]\nType=Staircase\nIsFloor=1\nSize=64\nLevels=1,20\n"
+    "[Box]\nType=Chest\nSize=48\nLevels=1,20\n"
+    "[Crate]\nType=Chest\nSize=48\nLevels=1,20\n"
+    "[Brute]\nType=Enemy\nRarity=0.1\nLevels=1,20\nSize=400\n"
+    "[Coin]\nType=MvKRNPickup\nRarity=1\nLevels=1,20\nSize=16\n";
+
+// The staircase's cell is the level's only exit hole, also when it was
+// moved away from rock after its first placement; and a widget's cell holds
+// nothing else that stands on the floor.
+TEST_F(RogueLevel, TheExitHoleIsUnderTheStaircaseAndAWidgetsCellHoldsNothingElse) {
+  // The seeds include levels where the monsters crowd the staircase's first
+  // spots and it lands next to rock (seed 46).
+  int holesChecked = 0;
+  for (unsigned seed = 40; seed < 48; ++seed) {
+    gFixedSeed = seed;
+    ASSERT_NE(Start(kCrowded, 3), nullptr);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MvRogueMap* map = Rogue();
+    // Every other floor cell keeps the floor type it was dug with.
+    std::vector<int> holes;
+    for (int y = 0; y < map->GridHeight(); ++y) {
+      for (int x = 0; x < map->GridWidth(); ++x) {
+        if (map->IsExitHole(x, y)) holes.push_back(y * map->GridWidth() + x);
+        const unsigned type = map->GetCell(x, y)->GetFloorType();
+        if (map->GetCell(x, y)->IsOccupied() && !map->IsExitHole(x, y)) {
+          EXPECT_TRUE(type >= 1 && type <= 3) << type;
+        }
+      }
+    }
+    std::vector<int> widgetCells;
+    std::vector<std::pair<int, std::string>> standing;
+    for (int id = 0; id < map->NumObjects(); ++id) {
+      MvGameObj* obj = map->GetObject(id);
+      if (!obj->IsValid() || !obj->GetDrawnByMap() || !obj->SafeCast(&MvDemoEntity::Type)) continue;
+      int x = 0;
+      int y = 0;
+      const MvVector at = obj->Location();
+      ASSERT_NE(map->GetCell(x, y, &at), nullptr) << obj->GetName();
+      const int cell = y * map->GridWidth() + x;
+      if (obj->SafeCast(&MvKRNWidget::Type)) widgetCells.push_back(cell);
+      standing.emplace_back(cell, obj->GetName());
+      if (std::string("Stairs") == obj->GetName()) {
+        EXPECT_EQ(holes, std::vector<int>{cell});
+        ++holesChecked;
+      }
+    }
+    for (const int widgetCell : widgetCells) {
+      int sharing = 0;
+      for (const auto& object : standing) sharing += object.first == widgetCell ? 1 : 0;
+      EXPECT_EQ(sharing, 1) << "cell " << widgetCell;
+    }
+  }
+  EXPECT_EQ(holesChecked, 8);
   gFixedSeed = 4242;
 }
 
