@@ -277,7 +277,8 @@ void MvKRNMap::InitGrid(int w, int h) {
   }
   // One allocation of exactly w * h fresh cells.
   cells.Grow(static_cast<int>(total));
-  for (int i = 0; i < total; ++i) cells.Add(MvKRNCell());
+  const MvKRNCell fresh;
+  for (int i = 0; i < total; ++i) cells.Add(fresh);
   width = w;
   height = h;
   ZeroGrid();

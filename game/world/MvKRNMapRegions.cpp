@@ -2,6 +2,7 @@
 // region of dug cells is kept, the grid is cropped to it, and the grid can be
 // written out as a small TGA picture with one pixel per cell.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/MvTGAFile.h"
@@ -133,7 +134,8 @@ void MvKRNMap::ShrinkToFit() {
     return;
   }
 
-  TDArray<MvKRNCell> old(cells);
+  // The cells are moved, not copied: the old grid goes anyway.
+  TDArray<MvKRNCell> old(std::move(cells));
   const int oldWidth = width;
   const TDArray<int> oldVisible(visibleCells);
   int newWidth = maxX - minX + 1;
@@ -145,7 +147,7 @@ void MvKRNMap::ShrinkToFit() {
   for (int x = minX; x <= maxX; ++x) {
     for (int y = minY; y <= maxY; ++y) {
       MvKRNCell* target = GetCell(x - minX, y - minY);
-      if (target) *target = old[y * oldWidth + x];
+      if (target) *target = std::move(old[y * oldWidth + x]);
     }
   }
   // The visible cells keep their flags: their indices move to the new grid.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/MvBin.h"
 #include "core/MvCfgFile.h"
@@ -33,11 +34,12 @@ bool krnFileReadable(const char* path) {
 
 MvKRNObjConfig::MvKRNObjConfig() {}
 
-MvKRNObjConfig::~MvKRNObjConfig() { defs.RemoveAll(); }
+MvKRNObjConfig::~MvKRNObjConfig() { Reset(); }
 
 void MvKRNObjConfig::Reset() {
   defs.RemoveAll();
   reportedLoops.clear();
+  firstByName.clear();
 }
 
 void MvKRNObjConfig::ReportLoop(const char* name) const {
@@ -59,10 +61,8 @@ _KRNObjSpawnDef MvKRNObjConfig::GetType(int index) const {
 }
 
 int MvKRNObjConfig::Find(const char* name) const {
-  for (int i = 0; i < defs.GetCount(); ++i) {
-    if (std::strcmp(defs[i].name, name) == 0) return i;
-  }
-  return -1;
+  const auto found = firstByName.find(std::string_view(name));
+  return found == firstByName.end() ? -1 : found->second;
 }
 
 bool MvKRNObjConfig::WalkChain(const char* name, MvStringT<char>& result) const {
@@ -109,6 +109,8 @@ bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
   if (!script || !krnFileReadable(path.c_str())) return true;
   MvCfgFile file;
   if (!file.Open(path.c_str(), MVFILE_READONLY)) return true;
+  // Every definition is read from one version of the file.
+  file.BeginBatch();
 
   char section[MvCfgFile::kLineSize];
   while (file.GetNextSection(section)) {
@@ -150,8 +152,9 @@ bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
     }
 
     GetType(def.Type, def.nativeType, sizeof def.nativeType);
-    defs.Add(def);
+    firstByName.emplace(def.name, defs.Add(def));
   }
+  file.EndBatch();
   file.Close();
   return true;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -82,4 +84,6 @@ private:
   TDArray<_KRNObjSpawnDef> defs;
   // Names whose looping chain was logged (see ReportLoop).
   mutable std::set<std::string> reportedLoops;
+  // The index of the first definition of each name, for Find.
+  std::map<std::string, int, std::less<>> firstByName;
 };
