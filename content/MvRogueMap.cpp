@@ -86,6 +86,9 @@ MvActor* MvRogueMap::EnsurePlayer() {
 
 bool MvRogueMap::Init() {
   if (!changingLevel) level = 1;
+  // The level is made from one version of the configuration files, opened
+  // once.
+  HoldConfigFiles();
   LoadObjectConfig();
   MvKRNLevelInfo* info = GenerateLevelInfo();
   Regenerate(mvRogueLevelSeed(), level);
@@ -113,6 +116,7 @@ bool MvRogueMap::Init() {
   }
 
   PopulateMap();
+  ReleaseConfigFiles();
   BuildGeometry();
   BuildCollisionSet();
   hintTimer = 0.0f;

@@ -73,9 +73,9 @@ std::string MediaPath(const MvStringT<char>& name) {
 
 }  // namespace
 
-// The opened configuration files of SpawnScripted, by list index, with the
-// path each was opened under.
-struct MvKRNMap::OpenConfigFiles {
+// The configuration files held while a level is generated, by list index,
+// with the path each was opened under.
+struct MvKRNMap::HeldConfigs {
   std::vector<std::string> paths;
   std::vector<std::unique_ptr<MvCfgFile>> files;
 };
@@ -232,7 +232,7 @@ bool MvKRNMap::Init() {
 }
 
 void MvKRNMap::Destroy() {
-  openConfigs.reset();
+  heldConfigs.reset();
   configFiles.RemoveAll();
   floorEffectors.RemoveAll();
   MvMap::Destroy();
@@ -498,8 +498,6 @@ bool MvKRNMap::ShowWorldCompleteDialog() {
 // ---- Object configuration and spawning -----------------------------------------------------
 
 int MvKRNMap::LoadObjectConfig() {
-  // Each level reads its files afresh.
-  openConfigs.reset();
   LoadConfigList();
   if (configFiles.GetCount() == 0) {
     mvLogDebugPrintf("ERROR: Failed to load object config in MvKRNMap");
@@ -507,7 +505,11 @@ int MvKRNMap::LoadObjectConfig() {
   }
   objConfig.Reset();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
+    if (heldConfigs) {
+      if (MvCfgFile* file = HeldConfigFile(i)) objConfig.LoadTypesFrom(*file);
+    } else {
+      objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
+    }
   }
   return objConfig.GetNumTypes();
 }
@@ -533,17 +535,21 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
     if (entity) {
       entity->Init();
       for (int i = 0; i < configFiles.GetCount(); ++i) {
-        MvCfgFile* file = SpawnConfigFile(i);
-        if (!file) continue;
-        // The object reads one version of the file.
-        file->BeginBatch();
-        const bool defines = file->HasValue(name.c_str(), "Type");
-        if (defines) {
+        // The file held while a level is generated, else the file opened
+        // for this spawn alone.
+        std::unique_ptr<MvCfgFile> opened;
+        MvCfgFile* file = heldConfigs ? HeldConfigFile(i) : nullptr;
+        if (!heldConfigs) {
+          const std::string path = MediaPath(configFiles[i]);
+          if (!krnFileReadable(path.c_str())) continue;
+          opened.reset(new MvCfgFile);
+          if (opened->Open(path.c_str(), MVFILE_READONLY)) file = opened.get();
+        }
+        if (file && file->HasValue(name.c_str(), "Type")) {
           entity->SetName(name);
           entity->LoadScript(name.c_str(), file);
+          return entity;
         }
-        file->EndBatch();
-        if (defines) return entity;
       }
       entity->Destroy();
       delete entity;
@@ -557,25 +563,31 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
   return nullptr;
 }
 
-MvCfgFile* MvKRNMap::SpawnConfigFile(int index) {
-  if (index < 0 || index >= configFiles.GetCount()) return nullptr;
-  if (!openConfigs) openConfigs.reset(new OpenConfigFiles);
+void MvKRNMap::HoldConfigFiles() { heldConfigs.reset(new HeldConfigs); }
+
+void MvKRNMap::ReleaseConfigFiles() { heldConfigs.reset(); }
+
+MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
+  if (!heldConfigs || index < 0 || index >= configFiles.GetCount()) return nullptr;
   const size_t at = static_cast<size_t>(index);
-  if (openConfigs->files.size() <= at) {
-    openConfigs->files.resize(at + 1);
-    openConfigs->paths.resize(at + 1);
+  if (heldConfigs->files.size() <= at) {
+    heldConfigs->files.resize(at + 1);
+    heldConfigs->paths.resize(at + 1);
   }
-  // The list or the media folder may have changed since the file was
-  // opened: it is kept only while its path stays the same.
+  // The list or the media folder may change while the files are held: a
+  // file is kept only while its path stays the same.
   const std::string path = MediaPath(configFiles[index]);
-  std::unique_ptr<MvCfgFile>& file = openConfigs->files[at];
-  if (file && openConfigs->paths[at] == path) return file.get();
+  std::unique_ptr<MvCfgFile>& file = heldConfigs->files[at];
+  if (file && heldConfigs->paths[at] == path) return file.get();
   file.reset();
-  openConfigs->paths[at] = path;
-  // A file that cannot be read is looked for again on the next spawn.
+  heldConfigs->paths[at] = path;
+  // A file that cannot be read is looked for again on the next use.
   if (!krnFileReadable(path.c_str())) return nullptr;
   std::unique_ptr<MvCfgFile> opened(new MvCfgFile);
   if (!opened->Open(path.c_str(), MVFILE_READONLY)) return nullptr;
+  // The first lookup pins the version of the file that is read until the
+  // files are released (the batch ends with the file).
+  opened->BeginBatch();
   file = std::move(opened);
   return file.get();
 }

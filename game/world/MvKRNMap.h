@@ -298,6 +298,12 @@ protected:
   // Reads the spawn definitions of every configuration file; the number of
   // definitions, 0 (debug line) when the file list is empty.
   int LoadObjectConfig();
+  // While a level is generated: from HoldConfigFiles to ReleaseConfigFiles
+  // the configuration files stay open, and the spawn definitions and every
+  // object spawned read each file as it was at its first lookup. Otherwise
+  // every spawn opens the files afresh and reads what they hold then.
+  void HoldConfigFiles();
+  void ReleaseConfigFiles();
   void AddFloorEffector(unsigned id) { floorEffectors.Add(id); }
   // Whether the count of valid cells of the 3 x 3 block around (x, y) lies
   // in min..max; a cell on the outer ring counts 0.
@@ -322,15 +328,13 @@ private:
   // naming items of this map.
   void EmptyInventoryPlacesOfNonItems();
 
-  // Configuration file index of the list, opened read-only for spawning;
-  // null when it cannot be read. Files stay open while the list names
-  // them, and are opened again for every level (LoadObjectConfig).
-  MvCfgFile* SpawnConfigFile(int index);
+  // Configuration file index of the list as held (HoldConfigFiles), opened
+  // read-only on first use; null when it cannot be read or nothing is held.
+  MvCfgFile* HeldConfigFile(int index);
 
-  // Transient, not saved: the configuration files SpawnScripted reads,
-  // kept open between spawns (MvKRNMap.cpp).
-  struct OpenConfigFiles;
-  std::unique_ptr<OpenConfigFiles> openConfigs;
+  // Transient, not saved: the held configuration files (MvKRNMap.cpp).
+  struct HeldConfigs;
+  std::unique_ptr<HeldConfigs> heldConfigs;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------

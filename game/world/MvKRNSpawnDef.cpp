@@ -109,6 +109,14 @@ bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
   if (!script || !krnFileReadable(path.c_str())) return true;
   MvCfgFile file;
   if (!file.Open(path.c_str(), MVFILE_READONLY)) return true;
+  LoadTypesFrom(file);
+  file.Close();
+  return true;
+}
+
+void MvKRNObjConfig::LoadTypesFrom(MvCfgFile& file) {
+  MvScriptDaemon* script = Engine().Script();
+  if (!script || !file.SetPos(0)) return;
   // Every definition is read from one version of the file.
   file.BeginBatch();
 
@@ -155,6 +163,4 @@ bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
     firstByName.emplace(def.name, defs.Add(def));
   }
   file.EndBatch();
-  file.Close();
-  return true;
 }

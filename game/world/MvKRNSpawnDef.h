@@ -17,6 +17,7 @@
 #include "containers/TArray.h"
 
 class MvBin;
+class MvCfgFile;
 
 // True when path names a file that can be opened for reading (object
 // configuration files are data: they may be read-only). Opening a missing
@@ -49,6 +50,8 @@ public:
   // skipped with a warning. True in every case, also for a missing file.
   // The file is opened read-only.
   virtual bool LoadTypesFromFile(const MvStringT<char>& path);
+  // The same from a file opened read-only, read from its top.
+  void LoadTypesFrom(MvCfgFile& file);
 
   // Empties the table.
   void Reset();

@@ -225,6 +225,40 @@ TEST_F(SpawnDefs, ConfigurationIsReloadedOnlyFromAFileList) {
   EXPECT_EQ(1, LogCount("ERROR: Failed to load object config in MvKRNMap"));
 }
 
+// While a level is generated the map holds its configuration files: the
+// definitions and the objects spawned read one version of each file, and
+// a missing file is still neither read nor created. Released, spawns read
+// the files as they are again.
+TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
+  StartGame();
+  TestMap* map = Map();
+  auto roomCount = [map]() {
+    MvDemoEntity* spawned = map->SpawnScripted(MvStringT<char>("Level1"));
+    MvKRNLevelInfo* info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
+    const float count = info ? info->GetRoomCount() : -1.0f;
+    delete spawned;
+    return count;
+  };
+  const std::string core = ReadFile("Config/core.cfg");
+  ASSERT_NE(std::string::npos, core.find("RoomCount=3"));
+  std::string changed = core;
+  changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
+
+  map->HoldConfigFiles();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  WriteMediaFile("Config\\core.cfg", changed);
+  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  map->ReleaseConfigFiles();
+  EXPECT_FLOAT_EQ(7.0f, roomCount());
+
+  map->HoldConfigFiles();
+  TestMap::SetConfigFiles({"Config\\missing.cfg", "config\\Monsters.cfg"});
+  EXPECT_EQ(4, map->LoadObjectConfig());
+  EXPECT_FALSE(std::ifstream(MediaPath("Config\\missing.cfg")).good());
+  map->ReleaseConfigFiles();
+}
+
 TEST_F(SpawnDefs, MutatorCommandsNameTheirClass) {
   StartGame();
   GIsDebug = true;

@@ -96,7 +96,9 @@ class TestMap : public MvKRNMap {
   using MvKRNMap::CellIsAdjacentTo;
   using MvKRNMap::ExportGridToTGA;
   using MvKRNMap::FloodFill;
+  using MvKRNMap::HoldConfigFiles;
   using MvKRNMap::LoadObjectConfig;
+  using MvKRNMap::ReleaseConfigFiles;
   void SetConfigFileList(const std::vector<std::string>& files);
   int FillColumn() const { return fillColumn; }
   void SetCounters(int floor, int exploredCount) {
