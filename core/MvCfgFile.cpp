@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,11 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
 // FindFloatLine would stop, so that a lookup visits only its section's
 // lines and answers exactly as the scan from the top does.
 struct MvCfgLines {
+  MvCfgLines() = default;
+  // The index holds views into the lines: never copied.
+  MvCfgLines(const MvCfgLines&) = delete;
+  MvCfgLines& operator=(const MvCfgLines&) = delete;
+
   std::vector<std::string> lines;
   // Entry i is the first line from i on that contains "[" (the line count
   // when there is none); one entry more than there are lines.
@@ -235,8 +241,9 @@ struct MvCfgLines {
   // Per section name, in file order, the lines that are a header of it
   // (IsSectionHeader). A header of name S is a line two characters longer
   // than S that holds S, so S starts at its first, second or third
-  // character: each line is filed under those three names.
-  std::map<std::string, std::vector<size_t>, std::less<>> headers;
+  // character: each line is filed under those three names. The names are
+  // views into the lines, which never change once read.
+  std::unordered_map<std::string_view, std::vector<size_t>> headers;
 
   void Index() {
     const size_t count = lines.size();
@@ -251,7 +258,7 @@ struct MvCfgLines {
         continue;
       }
       for (size_t start = 0; start <= 2; ++start) {
-        std::vector<size_t>& list = headers[line.substr(start, line.size() - 2)];
+        std::vector<size_t>& list = headers[std::string_view(line).substr(start, line.size() - 2)];
         if (list.empty() || list.back() != i) list.push_back(i);
       }
     }
