@@ -100,8 +100,12 @@ size_t ValueSpan(const char* line, const char** start) {
 }
 
 MvStringT<char> MakeString(const char* text, size_t length) {
-  std::string copy(text, length);
-  return MvStringT<char>(copy.c_str());
+  // Values are read into line buffers of kLineSize characters.
+  char copy[MvCfgFile::kLineSize];
+  const size_t n = length < sizeof copy - 1 ? length : sizeof copy - 1;
+  std::memcpy(copy, text, n);
+  copy[n] = '\0';
+  return MvStringT<char>(copy);
 }
 
 // Conversions as the runtime's decimal and "%f" readings give them: the
@@ -238,6 +242,9 @@ struct MvCfgLines {
   // Entry i is the first line from i on that contains "[" (the line count
   // when there is none); one entry more than there are lines.
   std::vector<size_t> nextBracket;
+  // Where line i has its first "=" (npos without one): IsKeyLine holds only
+  // where it stands right after the key.
+  std::vector<size_t> firstEquals;
   // Per section name, in file order, the lines that are a header of it
   // (IsSectionHeader). A header of name S is a line two characters longer
   // than S that holds S, so S starts at its first, second or third
@@ -247,6 +254,8 @@ struct MvCfgLines {
 
   void Index() {
     const size_t count = lines.size();
+    firstEquals.resize(count);
+    for (size_t i = 0; i < count; ++i) firstEquals[i] = lines[i].find('=');
     nextBracket.assign(count + 1, count);
     for (size_t i = count; i-- > 0;) {
       nextBracket[i] = lines[i].find('[') != std::string::npos ? i : nextBracket[i + 1];
@@ -269,12 +278,13 @@ struct MvCfgLines {
   bool FindKeyLine(const char* section, const char* key, char* line) const {
     const auto found = headers.find(std::string_view(section));
     if (found == headers.end()) return false;
+    const size_t keyLength = std::strlen(key);
     size_t from = 0;
     for (const size_t header : found->second) {
       if (header < from) continue;
       const size_t end = nextBracket[header + 1];
       for (size_t i = header + 1; i < end; ++i) {
-        if (IsKeyLine(lines[i].c_str(), key)) {
+        if (firstEquals[i] == keyLength && IsKeyLine(lines[i].c_str(), key)) {
           std::strcpy(line, lines[i].c_str());
           return true;
         }

@@ -53,11 +53,13 @@ bool LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) 
     return false;
   }
   const FileBatch batch(file);
-  std::vector<std::string> visited;
-  MvStringT<char> working(section);
+  // The sections visited: the caller's, then each parent, every name in a
+  // buffer of its own, never over the section name being read from.
+  MvStringT<char> parents[MvScriptDaemon::kMaxChainDepth];
+  int depth = 0;
+  const char* working = section;
   for (;;) {
-    visited.push_back(Text(working));
-    switch (read(Text(working))) {
+    switch (read(working)) {
       case ReadResult::kFound:
         return true;
       case ReadResult::kBad:
@@ -65,23 +67,23 @@ bool LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) 
       case ReadResult::kMissing:
         break;
     }
-    // The parent's name goes into a buffer of its own, never over the
-    // section name that the lookup is reading from.
-    MvStringT<char> parent;
-    if (!file->GetValue(parent, Text(working), "Type")) return false;
-    for (const std::string& seen : visited) {
-      if (seen == Text(parent)) {
-        mvLogPrintf("WARNING: Type chain of section %s loops back to section %s looking up %s", section,
-                    Text(parent), key);
-        return false;
-      }
+    // depth + 1 sections are visited so far.
+    MvStringT<char>& parent = parents[depth];
+    if (!file->GetValue(parent, working, "Type")) return false;
+    bool loops = std::strcmp(section, Text(parent)) == 0;
+    for (int i = 0; i < depth && !loops; ++i) loops = std::strcmp(Text(parents[i]), Text(parent)) == 0;
+    if (loops) {
+      mvLogPrintf("WARNING: Type chain of section %s loops back to section %s looking up %s", section,
+                  Text(parent), key);
+      return false;
     }
-    if (static_cast<int>(visited.size()) >= MvScriptDaemon::kMaxChainDepth) {
+    if (depth + 1 >= MvScriptDaemon::kMaxChainDepth) {
       mvLogPrintf("WARNING: Type chain of section %s is deeper than %i sections looking up %s", section,
                   static_cast<int>(MvScriptDaemon::kMaxChainDepth), key);
       return false;
     }
-    working = parent;
+    ++depth;
+    working = Text(parent);
   }
 }
 
