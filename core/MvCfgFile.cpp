@@ -402,6 +402,8 @@ std::shared_ptr<const MvCfgLines> MvCfgFile::CachedLines() {
   return lines;
 }
 
+std::shared_ptr<const void> MvCfgFile::Version() { return CachedLines(); }
+
 bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
   if (!IsValid() || !section || !key) return false;
   if (const CachedLineList lines = CachedLines()) return lines->FindKeyLine(section, key, line);

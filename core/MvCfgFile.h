@@ -107,6 +107,12 @@ public:
     return GetNextSection(name, N);
   }
 
+  // The text of a read-only file that lookups answer now: the same object
+  // for as long as the file is unchanged (and while a batch holds it), so
+  // that a reader can tell that nothing changed since it last read the
+  // file. Null for a file that is not read-only or not open.
+  std::shared_ptr<const void> Version();
+
   // Lookups made while a batch is open read one version of a read-only
   // file: whether it changed is checked at the first of them only. For
   // lookups that answer one question together, such as the sections of a

@@ -74,10 +74,15 @@ std::string MediaPath(const MvStringT<char>& name) {
 }  // namespace
 
 // The configuration files held while a level is generated, by list index,
-// with the path each was opened under.
+// with the path each was opened under; and the paths and versions of the
+// files that the spawn-definition table was last read from while held.
 struct MvKRNMap::HeldConfigs {
+  bool held = false;
   std::vector<std::string> paths;
   std::vector<std::unique_ptr<MvCfgFile>> files;
+  std::vector<std::string> tablePaths;
+  std::vector<std::shared_ptr<const void>> tableVersions;
+  int tableCount = 0;
 };
 
 // ---- Lookups through the running application --------------------------------------
@@ -503,13 +508,35 @@ int MvKRNMap::LoadObjectConfig() {
     mvLogDebugPrintf("ERROR: Failed to load object config in MvKRNMap");
     return 0;
   }
+  if (heldConfigs && heldConfigs->held) {
+    // The table read from these very versions of these files is kept:
+    // reading them again would give it anew.
+    std::vector<std::string> paths;
+    std::vector<std::shared_ptr<const void>> versions;
+    bool complete = Engine().Script() != nullptr;
+    for (int i = 0; i < configFiles.GetCount(); ++i) {
+      MvCfgFile* file = HeldConfigFile(i);
+      paths.push_back(MediaPath(configFiles[i]));
+      versions.push_back(file ? file->Version() : nullptr);
+      complete = complete && versions.back();
+    }
+    if (complete && heldConfigs->tablePaths == paths && heldConfigs->tableVersions == versions &&
+        heldConfigs->tableCount == objConfig.GetNumTypes()) {
+      return objConfig.GetNumTypes();
+    }
+    objConfig.Reset();
+    for (int i = 0; i < configFiles.GetCount(); ++i) {
+      if (MvCfgFile* file = HeldConfigFile(i)) objConfig.LoadTypesFrom(*file);
+    }
+    heldConfigs->tablePaths = complete ? paths : std::vector<std::string>();
+    heldConfigs->tableVersions = complete ? versions : std::vector<std::shared_ptr<const void>>();
+    heldConfigs->tableCount = objConfig.GetNumTypes();
+    return objConfig.GetNumTypes();
+  }
+  if (heldConfigs) heldConfigs->tablePaths.clear();
   objConfig.Reset();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    if (heldConfigs) {
-      if (MvCfgFile* file = HeldConfigFile(i)) objConfig.LoadTypesFrom(*file);
-    } else {
-      objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
-    }
+    objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
   }
   return objConfig.GetNumTypes();
 }
@@ -537,9 +564,10 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
       for (int i = 0; i < configFiles.GetCount(); ++i) {
         // The file held while a level is generated, else the file opened
         // for this spawn alone.
+        const bool held = heldConfigs && heldConfigs->held;
         std::unique_ptr<MvCfgFile> opened;
-        MvCfgFile* file = heldConfigs ? HeldConfigFile(i) : nullptr;
-        if (!heldConfigs) {
+        MvCfgFile* file = held ? HeldConfigFile(i) : nullptr;
+        if (!held) {
           const std::string path = MediaPath(configFiles[i]);
           if (!krnFileReadable(path.c_str())) continue;
           opened.reset(new MvCfgFile);
@@ -563,12 +591,21 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
   return nullptr;
 }
 
-void MvKRNMap::HoldConfigFiles() { heldConfigs.reset(new HeldConfigs); }
+void MvKRNMap::HoldConfigFiles() {
+  ReleaseConfigFiles();
+  if (!heldConfigs) heldConfigs.reset(new HeldConfigs);
+  heldConfigs->held = true;
+}
 
-void MvKRNMap::ReleaseConfigFiles() { heldConfigs.reset(); }
+void MvKRNMap::ReleaseConfigFiles() {
+  if (!heldConfigs) return;
+  heldConfigs->held = false;
+  heldConfigs->files.clear();
+  heldConfigs->paths.clear();
+}
 
 MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
-  if (!heldConfigs || index < 0 || index >= configFiles.GetCount()) return nullptr;
+  if (!heldConfigs || !heldConfigs->held || index < 0 || index >= configFiles.GetCount()) return nullptr;
   const size_t at = static_cast<size_t>(index);
   if (heldConfigs->files.size() <= at) {
     heldConfigs->files.resize(at + 1);

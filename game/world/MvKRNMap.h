@@ -300,8 +300,10 @@ protected:
   int LoadObjectConfig();
   // While a level is generated: from HoldConfigFiles to ReleaseConfigFiles
   // the configuration files stay open, and the spawn definitions and every
-  // object spawned read each file as it was at its first lookup. Otherwise
-  // every spawn opens the files afresh and reads what they hold then.
+  // object spawned read each file as it was at its first lookup; the
+  // definitions are not read again when the files are the very ones they
+  // were last read from. Otherwise every spawn opens the files afresh and
+  // reads what they hold then.
   void HoldConfigFiles();
   void ReleaseConfigFiles();
   void AddFloorEffector(unsigned id) { floorEffectors.Add(id); }

@@ -3,9 +3,11 @@
 // the NoAutoSpawn rule, names that do not fit, and spawning by name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "game/support/KRNWorldTest.h"
 #include "game/world/MvKRNLevelInfo.h"
@@ -226,9 +228,10 @@ TEST_F(SpawnDefs, ConfigurationIsReloadedOnlyFromAFileList) {
 }
 
 // While a level is generated the map holds its configuration files: the
-// definitions and the objects spawned read one version of each file, and
-// a missing file is still neither read nor created. Released, spawns read
-// the files as they are again.
+// definitions and the objects spawned read one version of each file, the
+// definitions are read again only from changed files, and a missing file
+// is still neither read nor created. Released, spawns read the files as
+// they are again.
 TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   StartGame();
   TestMap* map = Map();
@@ -244,13 +247,35 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   std::string changed = core;
   changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
 
+  // The table is read from the held files; the next level's finds the very
+  // same files and keeps it (the refused names are not logged again), also
+  // after StartGame's own reading, unless the table was emptied meanwhile.
+  const char* const refused = "WARNING: Spawn definition name too long";
+  ASSERT_EQ(2, LogCount(refused));
+  // A file changed within the last moments is read again on every use
+  // (its times may not show the change yet): let them age first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   map->HoldConfigFiles();
   EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_EQ(4, LogCount(refused));
+  map->ReleaseConfigFiles();
+  map->HoldConfigFiles();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_EQ(4, LogCount(refused));
+  map->GetObjCfg().Reset();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_EQ(6, LogCount(refused));
   EXPECT_FLOAT_EQ(3.0f, roomCount());
   WriteMediaFile("Config\\core.cfg", changed);
   EXPECT_FLOAT_EQ(3.0f, roomCount());
   map->ReleaseConfigFiles();
   EXPECT_FLOAT_EQ(7.0f, roomCount());
+  // Changed files are read again.
+  map->HoldConfigFiles();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_EQ(8, LogCount(refused));
+  EXPECT_FLOAT_EQ(7.0f, roomCount());
+  map->ReleaseConfigFiles();
 
   map->HoldConfigFiles();
   TestMap::SetConfigFiles({"Config\\missing.cfg", "config\\Monsters.cfg"});
