@@ -37,7 +37,7 @@ void Enemy::LoadScript(const char* const section, MvCfgFile* file) {
   MvScriptDaemon* daemon = Engine().Script();
   if (!file || !daemon || !section) return;
   MvGame* game = krnGame();
-  const int difficulty = game ? game->getDifficulty() : 0;
+  const int difficulty = game ? game->getDifficulty() : MvGame::kDefaultDifficulty;
   const float f = DifficultyScale(difficulty);
   float v = 0.0f;
   MvVector size = GetDrawScale();

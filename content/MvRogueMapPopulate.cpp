@@ -46,7 +46,7 @@ bool IsFloorWidget(MvDemoEntity* entity) {
 
 void MvRogueMap::PopulateMap() {
   MvGame* game = krnGame();
-  const int d = game ? game->getDifficulty() : 1;
+  const int d = game ? game->getDifficulty() : MvGame::kDefaultDifficulty;
   const unsigned a = roomCount + cavernCount;
   unsigned m = 0;
   switch (d) {

@@ -129,7 +129,7 @@ const char* MvApplication::GetName() const { return appName.GetLength() > 0 ? ap
 
 // ---- MvGame ---------------------------------------------------------------------------
 
-MvGame::MvGame() : minimap(nullptr), hud(nullptr), hudType("MvHUD"), reservedEight(8), difficulty(1) {}
+MvGame::MvGame() : minimap(nullptr), hud(nullptr), hudType("MvHUD"), reservedEight(8), difficulty(kDefaultDifficulty) {}
 
 MvGame::~MvGame() { MvGame::Destroy(); }
 

@@ -157,6 +157,8 @@ class MvGame : public MvApplication {
   MvStringT<char> GetHUDType() const { return hudType; }
   void SetHUDType(const MvStringT<char>& type) { hudType = type; }
   int getDifficulty() const { return difficulty; }
+  // The difficulty of a new game, and the one assumed where no game runs.
+  static constexpr int kDefaultDifficulty = 1;
   // Negative values become 0; there is no upper limit.
   void setDifficulty(int d) { difficulty = d < 0 ? 0 : d; }
 
