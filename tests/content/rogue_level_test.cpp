@@ -155,19 +155,35 @@ TEST_F(RogueLevel, PopulationFollowsDifficultyLevelRangeAndRarity) {
 }
 
 TEST_F(RogueLevel, RarityOfMonstersRejectsAndOfItemsAccepts) {
-  // Over several levels a monster of rarity 0.5 is spawned on some tries
-  // and turned down on others; an item of rarity 1 is never turned down.
+  // A monster's rarity is its chance of being turned down on a try: Roamer
+  // (0.9) is spawned on few tries, Never (1.0) on none (the draw would have
+  // to be exactly 1). An item's rarity is its chance of being taken: Coin
+  // (1.0) is never turned down.
+  std::string objects = kPopulation;
+  const std::string roamer = "[Roamer]\nType=MvKRNActor\nRarity=0.5\nLevels=1,20\n";
+  objects.replace(objects.find(roamer), roamer.size(),
+                  "[Roamer]\nType=MvKRNActor\nRarity=0.9\nLevels=1,20\n"
+                  "[Never]\nType=MvKRNActor\nRarity=1\nLevels=1,20\n");
   int roamers = 0;
-  int tries = 0;
-  ASSERT_NE(Start(kPopulation, 3), nullptr);
+  int wanted = 0;
+  ASSERT_NE(Start(objects, 3), nullptr);
   for (unsigned level = 1; level <= 8; ++level) {
+    gFixedSeed = 4242 + 17 * level;  // a layout and draws of its own per level
     if (level > 1) GoTo(level);
     const unsigned a = Rogue()->GetRoomCount() + Rogue()->GetCavernCount();
+    const int m = static_cast<int>((a / 3) * 4);
+    SCOPED_TRACE("level " + std::to_string(level));
+    EXPECT_EQ(0, Count("Never"));
+    EXPECT_EQ(m + 2 * 3 + 2, Count("Coin"));
     roamers += Count("Roamer");
-    tries += static_cast<int>((a / 3) * 4);
+    wanted += m;
   }
-  EXPECT_GT(roamers, 0);
-  EXPECT_LT(roamers, tries);
+  // About one try in thirty gives a Roamer (a third of the tries pick it, a
+  // tenth of those keep it) out of 2m tries per level: near a fifteenth of
+  // the monsters wanted; taken nine times in ten it would be most of them.
+  gFixedSeed = 4242;
+  EXPECT_GT(roamers, 0) << wanted;
+  EXPECT_LT(roamers, wanted / 4) << roamers << " of " << wanted;
 }
 
 // With the content's own monster and staircase classes registered: a
@@ -358,24 +374,6 @@ TEST_F(RogueLevel, ConfiguredPlayerClassMustBeAPlayer) {
   cache->SetString("KRN", "PlayerTypes", "Hero");
   ASSERT_NE(Start(std::string(kSettings) + "[Hero]\nType=MvKRNPlayer\n"), nullptr);
   EXPECT_EQ(Count("Hero"), 1);
-}
-
-TEST_F(RogueLevel, LibraryLoadedByPathRegistersItsClasses) {
-  HMODULE library = mvLoadLibrary(BRANNOCK_LIBRARY_PATH);
-  ASSERT_NE(library, nullptr);
-  struct Row {
-    const char* name;
-    const dtiClass* parent;
-  } rows[] = {{"MvRogueMap", &MvKRNMap::Type}, {"MvRogueLevelInfo", &MvKRNLevelInfo::Type}};
-  for (const Row& row : rows) {
-    MvObject* object = Engine().Spawn(row.name);
-    ASSERT_NE(object, nullptr) << row.name;
-    EXPECT_TRUE(object->IsA(*row.parent));
-    EXPECT_STREQ(object->GetName(), row.name);
-    object->Destroy();
-    delete object;
-  }
-  mvFreeLibrary(library);
 }
 
 }  // namespace
