@@ -2,7 +2,9 @@
 // level mesh's device buffers.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "content/MvRogueLevelInfo.h"
 #include "content/MvRogueMap.h"
@@ -111,7 +113,7 @@ TEST_F(RogueSettings, LevelMeshBuffers) {
 
 TEST_F(RogueSettings, SavingKeepsTheGeneratorValuesAndPickupListButNotTheDensity) {
   roguetest::RogueProbe saved;
-  saved.Settings(5, 3, 40);
+  saved.Settings(6, 2, 40);
   saved.Regenerate(21, 1);
   saved.SetRoomSize(8, 7, 3);
   saved.SetCavernSize(5, 4);
@@ -119,6 +121,27 @@ TEST_F(RogueSettings, SavingKeepsTheGeneratorValuesAndPickupListButNotTheDensity
   saved.AddPickupIndex(0);
   const std::string path = MediaPath("map.bin");
   const std::string bytes = worldtest::SaveToBytes(path, [&](MvBin& bin) { saved.Serialize(bin); });
+
+  // The record byte by byte: the framework map's part, the seven values
+  // (uint32, little-endian, in their order), then the pickup list as a
+  // dynamic array (int32 capacity, int32 count, every slot).
+  const std::vector<unsigned> values = saved.SavedValues();
+  ASSERT_EQ(values.size(), std::set<unsigned>(values.begin(), values.end()).size())
+      << "equal values would hide two swapped fields";
+  std::string expected = worldtest::SaveToBytes(MediaPath("framework.bin"), [&](MvBin& bin) {
+    saved.MvKRNMap::Serialize(bin);
+  });
+  auto put = [&expected](uint32_t v) {
+    for (int i = 0; i < 4; ++i) expected.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+  };
+  for (const unsigned value : values) put(value);
+  const TDArray<int32_t>& list = saved.GetPickupIndices();
+  put(static_cast<uint32_t>(list.GetCapacity()));
+  put(2u);
+  put(2u);
+  put(0u);
+  for (int slot = 2; slot < list.GetCapacity(); ++slot) put(0u);
+  EXPECT_EQ(expected, bytes);
 
   roguetest::RogueProbe loaded;
   ASSERT_TRUE(worldtest::LoadFromBytes(path, bytes, [&](MvBin& bin) { loaded.Serialize(bin); }));

@@ -3,6 +3,7 @@
 // loot ring and its bound, and a chest opened without an audio device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,9 @@
 
 namespace contenttest {
 namespace {
+
+// A seed whose loot rolls give one ring no bonus and another the most.
+const unsigned kLootSeed = 5;
 
 const char* const kExtraChests =
     "[TrapBox]\nType=Chest\nRisk=1\n"
@@ -202,7 +206,27 @@ TEST_F(Fixtures, ChestOnLevelTwentyFiveReleasesThreeItemsInARingOnce) {
   const MvVector at = chest->Location();
   const float ring = 1.25f * chest->GetDrawScale().x;
   ASSERT_EQ(0u, Near<MvKRNDemoEquipmentPickup>(at, ring + 1.0f).size());
+  const unsigned seed = kLootSeed;
+  mvSeedRand(seed);
   chest->UsedBy(Player());
+  const int after = mvRand();
+  // The model of the chest's draws: the phase, then per item the candidate
+  // (LootRing is the level's only one) and the item's own bonus roll; the
+  // chest adds one point, never above MaxBonus 2.
+  mvSeedRand(seed);
+  const float phase = mvRandRangeF(0.0f, 120.0f);
+  std::vector<int> rolled;
+  std::vector<int> bonuses;
+  for (int i = 0; i < 3; ++i) {
+    mvRand();  // the candidate: LootRing is the only one
+    rolled.push_back(MvKRNDemoEquipmentPickup::RollBonus(2, 0));
+    bonuses.push_back(std::min(rolled.back() + 1, 2));
+  }
+  EXPECT_EQ(after, mvRand()) << "the chest drew more or fewer numbers than the model";
+  // The seed rolls one ring without a bonus (raised to 1) and one at
+  // MaxBonus (held there).
+  ASSERT_NE(rolled.end(), std::find(rolled.begin(), rolled.end(), 0));
+  ASSERT_NE(rolled.end(), std::find(rolled.begin(), rolled.end(), 2));
   EXPECT_TRUE(chest->IsValid());
   EXPECT_EQ(1, chest->GetTimesUsed());
   EXPECT_FALSE(chest->CanUse(Player()));
@@ -218,15 +242,12 @@ TEST_F(Fixtures, ChestOnLevelTwentyFiveReleasesThreeItemsInARingOnce) {
     const float dz = item->Location().z - at.z;
     EXPECT_NEAR(ring, std::sqrt(dx * dx + dz * dz), 0.05f);
     EXPECT_FLOAT_EQ(item->GetDrawScale().y, item->Location().y);
-    // One bonus point more, never above MaxBonus 2.
-    EXPECT_GE(item->GetBonus(), 1);
-    EXPECT_LE(item->GetBonus(), 2);
+    EXPECT_EQ(bonuses[angles.size()], item->GetBonus()) << "item " << angles.size();
     double angle = std::atan2(dx, dz) * 180.0 / 3.14159265358979;
     angles.push_back(angle < 0.0 ? angle + 360.0 : angle);
   }
   EXPECT_NEAR(0.0, angles[0], 0.05);
-  EXPECT_GE(angles[1], 0.0);
-  EXPECT_LE(angles[1], 120.05);
+  EXPECT_NEAR(phase, angles[1], 0.05);
   EXPECT_NEAR(angles[1] + 120.0, angles[2], 0.05);
 }
 
