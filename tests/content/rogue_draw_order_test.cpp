@@ -8,7 +8,9 @@
 // floor cell, and a widget left next to rock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/MvRogueMap.h"
@@ -23,6 +25,7 @@ class RogueDrawOrderMap : public MvRogueMap {
   MV_DECLARE_SPAWNABLE(RogueDrawOrderMap, MvRogueMap)
 
   using MvRogueMap::GenerateWidgets;
+  using MvRogueMap::IsEdgeCell;
   using MvRogueMap::PlaceCaverns;
   using MvRogueMap::PlaceEntityAtRandomPos;
   using MvRogueMap::PlaceRooms;
@@ -282,6 +285,85 @@ TEST_F(RogueDrawOrder, PopulationDrawsInTheDocumentedOrder) {
     EXPECT_FLOAT_EQ(expectedLying[i].x, lying[i]->Location().x) << i;
     EXPECT_FLOAT_EQ(expectedLying[i].z, lying[i]->Location().z) << i;
   }
+}
+
+// A staircase whose spot lies next to rock is placed again until all nine
+// cells around it are floor, and its exit hole goes with it. This one is
+// too big for any spot to pass the clearance test, so each placement takes
+// the first dug cell drawn after 200 tries, next to rock or not (20 of the
+// room's 36 cells are), and the draws follow a model: per try the cell's
+// two numbers, then the next cell; the cell of its own hole refused.
+TEST_F(RogueDrawOrder, AStaircaseNextToRockIsMovedWithItsHole) {
+  WriteMediaFile("Config\\objects.cfg",
+                 std::string(kObjects) + "[Way]\nType=Staircase\nIsFloor=1\nSize=4000\nLevels=1,20\n");
+  map->GetObjCfg().Reset();
+  map->GetObjCfg().LoadTypesFromFile(MvStringT<char>(MediaPath("Config/objects.cfg").c_str()));
+  const int side = 12;
+  const std::vector<std::string> room = {
+      "############", "############", "############", "###......###", "###......###", "###......###",
+      "###......###", "###......###", "###......###", "############", "############", "############"};
+  auto dug = [&](int x, int y) { return x >= 0 && y >= 0 && x < side && y < side && room[y][x] != '#'; };
+  auto edge = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx;
+        const int ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < side && ny < side && !dug(nx, ny)) return true;
+      }
+    }
+    return false;
+  };
+  auto place = [&](std::pair<int, int> hole) {
+    int x = mvRand() % side;
+    int y = mvRand() % side;
+    for (int tries = 0;; ++tries) {
+      mvRand();
+      mvRand();
+      if (tries >= 200 && dug(x, y) && std::make_pair(x, y) != hole) return std::make_pair(x, y);
+      x = mvRand() % side;
+      y = mvRand() % side;
+    }
+  };
+  int moved = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    map->Unload();
+    map->Open(side, side, room);
+    map->CellCentre(0, 0, &player->Location());
+    mvSeedRand(seed);
+    map->GenerateWidgets();
+    const int after = mvRand();
+
+    mvSeedRand(seed);
+    std::pair<int, int> cell = place({-1, -1});
+    while (edge(cell.first, cell.second)) {
+      cell = place(cell);
+      ++moved;
+    }
+    EXPECT_EQ(after, mvRand()) << "the placements drew more or fewer numbers than the model";
+
+    const std::vector<MvDemoEntity*> placed = Named("Way");
+    ASSERT_EQ(1u, placed.size());
+    const MvVector at = placed[0]->Location();
+    int x = 0;
+    int y = 0;
+    ASSERT_NE(nullptr, map->GetCell(x, y, &at));
+    EXPECT_EQ(cell, std::make_pair(x, y));
+    EXPECT_FALSE(map->IsEdgeCell(at));
+    // The hole is under the staircase alone; the cells it left are room
+    // floor again.
+    std::vector<std::pair<int, int>> holes;
+    int roomFloor = 0;
+    for (int cy = 0; cy < side; ++cy) {
+      for (int cx = 0; cx < side; ++cx) {
+        if (map->IsExitHole(cx, cy)) holes.emplace_back(cx, cy);
+        roomFloor += map->GetCell(cx, cy)->GetFloorType() == RoomFloor ? 1 : 0;
+      }
+    }
+    EXPECT_EQ((std::vector<std::pair<int, int>>{cell}), holes);
+    EXPECT_EQ(35, roomFloor);
+  }
+  EXPECT_GT(moved, 0) << "no seed put the staircase next to rock first";
 }
 
 // The bounded paths of placement, each on a level made so that the normal
