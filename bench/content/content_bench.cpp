@@ -8,7 +8,9 @@
 //   BM_LevelChanges/d    a game at difficulty d from level 1 down to 80,
 //                        several times on other seeds: the mean level
 //                        change, the worst level (the largest of the
-//                        levels' medians) and the slowest single change.
+//                        levels' medians) and the slowest single change,
+//                        on the wall clock and in the thread's own CPU
+//                        time (which a busy machine does not inflate).
 //   BM_Level80           the change to level 80 of a new game ("fresh")
 //                        and of a game that went through every level
 //                        before it ("whole game"), alternated, medians and
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -121,11 +124,21 @@ struct World {
     BenchRogueMap* map = Map();
     gSeed = SeedOf(level, run);
     map->RequestLevel(level);
+    const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     map->Step(1.0f / 60.0f);
     const auto end = std::chrono::steady_clock::now();
+    lastCpuMs = ThreadCpuMs() - cpuStart;
     return std::chrono::duration<double, std::milli>(end - start).count();
   }
+  // The CPU time this thread has used, in milliseconds.
+  static double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+
+  double lastCpuMs = 0.0;  // the CPU time of the last ChangeTo
 
   MvStringT<char> previousMedia;
   MvConfigCache* previousConfig = nullptr;
@@ -152,13 +165,17 @@ void BM_LevelChanges(benchmark::State& state) {
   const int difficulty = static_cast<int>(state.range(0));
   const unsigned runs = 5;
   std::vector<std::vector<double>> perLevel(kLastLevel + 1);
+  double slowestCpu = 0.0;
   for (auto _ : state) {
     for (unsigned run = 0; run < runs; ++run) {
       if (!world.NewGame(difficulty, run)) {
         state.SkipWithError("the generator map could not be created");
         return;
       }
-      for (unsigned level = 2; level <= kLastLevel; ++level) perLevel[level].push_back(world.ChangeTo(level, run));
+      for (unsigned level = 2; level <= kLastLevel; ++level) {
+        perLevel[level].push_back(world.ChangeTo(level, run));
+        slowestCpu = std::max(slowestCpu, world.lastCpuMs);
+      }
     }
   }
   double sum = 0.0;
@@ -182,6 +199,7 @@ void BM_LevelChanges(benchmark::State& state) {
   state.counters["worst_level_ms"] = worstMedian;
   state.counters["worst_level"] = worstLevel;
   state.counters["slowest_ms"] = slowest;
+  state.counters["slowest_cpu_ms"] = slowestCpu;
 }
 BENCHMARK(BM_LevelChanges)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
