@@ -61,6 +61,7 @@ void Food::LoadScript(const char* const section, MvCfgFile* file) {
 }
 
 bool Food::Use(MvKRNActor* user) {
+  // Without an eater the meal heals nobody; the item is still used.
   if (user) {
     MvKRNDamage meal;
     meal.SetPoints(-static_cast<float>(restore));

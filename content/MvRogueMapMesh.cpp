@@ -47,6 +47,8 @@ MvKRNLevelInfo* MvRogueMap::GenerateLevelInfo() {
     if (std::strcmp(def.nativeType, "MvRogueLevelInfo") != 0 || def.Levels[0] > l || l > def.Levels[1]) continue;
     MvDemoEntity* spawned = SpawnScripted(MvStringT<char>(def.name));
     info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
+    // The name may no longer give level settings (the file changed since
+    // the table was read): the stray object is not kept.
     if (spawned && !info) {
       spawned->Destroy();
       delete spawned;
@@ -154,6 +156,8 @@ bool MvRogueMap::LoadConfigList() {
   file.Open(path.c_str(), 0x1000001);
   MvScriptDaemon* script = Engine().Script();
   int count = 0;
+  // A count below one (the daemon reports at least one value for a key
+  // it finds) would leave no name to fill: treated as no list.
   if (!script || !script->LoadPropertyListSize("KRN", &file, "Configs", count) || count <= 0) {
     mvLogDebugPrintf("ERROR: Failed to load Config list during MvKRNMap::LoadConfigList");
     return false;

@@ -49,7 +49,8 @@ void Staircase::UsedBy(MvKRNActor* user) {
   MvApplication* app = krnApp();
   MvGame* game = krnGame();
   MvHUD* hud = game ? game->GetHUD() : nullptr;
-  // The dialog lives as a child of the heads-up display, which owns it.
+  // The dialog lives as a child of the heads-up display, which owns it;
+  // without a display nothing could own or show it, so none is made.
   MvKRNUIDialog* dialog = hud ? Engine().Spawn<MvKRNUIDialog>("MvKRNUIDialog") : nullptr;
   if (dialog) {
     dialog->Init();

@@ -91,6 +91,12 @@ TEST_F(Consumables, FoodHealsItsEaterOnceAndIsUsedUp) {
   EXPECT_FALSE(bread->IsValid());
   EXPECT_EQ(0, player->Inventory().GetNumberOfItems());
   EXPECT_EQ(1, audio.PlaysOf(eat));
+
+  // Without an eater: nobody is healed and nothing breaks.
+  Food* spare = Give<Food>(player, "Bread");
+  ASSERT_NE(nullptr, spare);
+  spare->Use(nullptr);
+  EXPECT_EQ(22, player->GetHealth());
 }
 
 TEST_F(Consumables, FuelFillsThePlayersLanternAndIsRefusedByMonsters) {
