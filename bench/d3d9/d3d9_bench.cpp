@@ -7,10 +7,12 @@
 // pixel loops the rasteriser may use can be narrowed to compare them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -397,7 +399,8 @@ void BM_DungeonFrame800x600(benchmark::State& state) {
 // pixels with AVX-512 for the plug-in's bilinear runs and four with AVX2
 // for the others; 3 four with AVX2; 1 four with SSE2; 0 one at a time).
 // The device rasterises on its default number of threads (one per
-// processor; D3D9_RASTER_THREADS=1 in the environment makes it one).
+// processor; D3D9_RASTER_THREADS=1 in the environment makes it one, which
+// draws through the queue band by band on the calling thread).
 BENCHMARK(BM_DungeonFrame800x600)
     ->Args({2, 0, 2})
     ->Args({2, 1, 2})
@@ -434,6 +437,59 @@ BENCHMARK(BM_DungeonFrame800x600Threads)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Processor time of the calling thread, in milliseconds.
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One raster thread: the frame drawn at once, every primitive as it comes
+// (a), and through the queue, band by band (b), the two timed in turn in
+// the calling thread's processor time, so that other work on the machine
+// weighs on both alike. Reports the median of each and the median ratio of
+// the pairs (b over a): the figure to quote on a busy machine.
+void BM_DungeonFrame800x600OneThreadBands(benchmark::State& state) {
+  d3d9::SetRasterThreads(1);
+  DungeonFrame immediate, bands;
+  d3d9::SetImmediateDrawing(true);
+  const bool made = immediate.Init(static_cast<int>(state.range(0)), state.range(1) != 0);
+  d3d9::SetImmediateDrawing(false);
+  if (!made || !bands.Init(static_cast<int>(state.range(0)), state.range(1) != 0)) {
+    state.SkipWithError("the device could not be set up");
+    d3d9::SetRasterThreads(0);
+    return;
+  }
+  immediate.Draw();  // warm up
+  bands.Draw();
+  std::vector<double> a, b, ratios;
+  for (auto _ : state) {
+    double t = ThreadMs();
+    immediate.Draw();
+    a.push_back(ThreadMs() - t);
+    t = ThreadMs();
+    bands.Draw();
+    b.push_back(ThreadMs() - t);
+    ratios.push_back(b.back() / a.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["immediate_ms"] = median(a);
+  state.counters["bands_ms"] = median(b);
+  state.counters["bands_over_immediate"] = median(ratios);
+  immediate.Shutdown();
+  bands.Shutdown();
+  d3d9::SetRasterThreads(0);
+}
+BENCHMARK(BM_DungeonFrame800x600OneThreadBands)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace
 

@@ -379,11 +379,13 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 
 void Device::StartThreads() {
   threads_.reset();
+  if (ImmediateDrawing()) return;
   const int threads = RasterThreadCount();
-  if (threads <= 1) return;
-  // Without threads to be had the device draws on the calling thread.
+  // Without the memory or threads for the queue the device draws each
+  // primitive at once on the calling thread.
   try {
-    threads_ = std::make_unique<RasterThreads>(threads, static_cast<int>(chain_.back->height));
+    threads_ = std::make_unique<RasterThreads>(threads, static_cast<int>(chain_.back->height),
+                                               !RasterThreadsSet());
   } catch (const std::exception&) {
     threads_.reset();
   }

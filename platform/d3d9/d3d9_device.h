@@ -116,6 +116,9 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   std::vector<uint32_t> DepthValues();
   // Threads the device rasterises with (1: on the calling thread).
   int rasterThreads() const { return threads_ ? threads_->threads() : 1; }
+  // The queue and its threads, null when drawing is immediate: for tests
+  // and measurements.
+  RasterThreads* rasterQueue() { return threads_.get(); }
 
  private:
   static constexpr int kRenderStateCount = 256;
@@ -150,8 +153,8 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   void BuildPipeline(PipelineSetup* setup) const;
   void ShadeVertices(const UINT* vertexIndices, size_t count, size_t first);
   void DrawAssembled(D3DPRIMITIVETYPE type, UINT primitiveCount, const UINT* order);
-  // Starts the raster threads for the swap chain, when there are to be
-  // several (RasterThreadCount).
+  // Starts the queue and its raster threads (RasterThreadCount) for the
+  // swap chain, unless drawing is immediate (ImmediateDrawing).
   void StartThreads();
   // Runs the drawing queued on the raster threads and waits for it.
   void FinishDrawing() {
@@ -186,9 +189,9 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   std::vector<InputFetch> fetch_;
   std::vector<D3DRECT> clearRects_;
   vs11::Machine machine_;
-  Rasterizer rasterizer_;  // draws on the calling thread when there is one thread
-  // The raster threads when there are several; last, so that they stop
-  // before the memory they draw into goes.
+  Rasterizer rasterizer_;  // draws at once on the calling thread when there is no queue
+  // The queue and its raster threads (see d3d9_raster_threads.h); last, so
+  // that they stop before the memory they draw into goes.
   std::unique_ptr<RasterThreads> threads_;
 };
 

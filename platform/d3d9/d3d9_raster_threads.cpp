@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <new>
 
 namespace d3d9 {
@@ -25,11 +26,19 @@ constexpr size_t kArenaBlock = size_t{1} << 20;
 // primitives and clears reach: small draws do not each cost a wake-up, and
 // a little work left at a Finish is done by the calling thread alone.
 constexpr size_t kWakeWork = 64;
-// How long an idle worker looks for more commands before it sleeps.
+// How long an idle worker looks for more commands before it sleeps, and a
+// flush for bands to be done before it watches the workers.
 constexpr auto kSpin = std::chrono::microseconds(50);
+// A worker that holds a band and makes no headway this long, while a flush
+// waits for it, has lost its processor.
+constexpr auto kStallTime = std::chrono::microseconds(1000);
+// How often a waiting flush looks at the workers' headway.
+constexpr auto kWatchInterval = std::chrono::microseconds(200);
+
 constexpr int kMaxThreads = 64;
 
 std::atomic<int> gForcedThreads{0};
+std::atomic<bool> gImmediate{false};
 
 // Every pool of the process, for FinishQueuedDraws.
 std::mutex gPoolsMutex;
@@ -40,9 +49,37 @@ std::vector<RasterThreads*>& Pools() {
 
 }  // namespace
 
+double RasterThreads::IdleMeter::Sample() {
+  // The first line of /proc/stat: time the processors spent, in ticks, as
+  // user, nice, system, idle, iowait, irq, softirq, steal, ...
+  std::FILE* file = std::fopen("/proc/stat", "r");
+  unsigned long long t[8] = {};
+  const int read = file ? std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &t[0], &t[1],
+                                      &t[2], &t[3], &t[4], &t[5], &t[6], &t[7])
+                        : 0;
+  if (file) std::fclose(file);
+  if (read < 5) return 1e9;  // unknown: as if idle
+  uint64_t total = 0;
+  for (int i = 0; i < read; ++i) total += t[i];
+  const uint64_t idle = t[3] + t[4];
+  const bool primed = total_ != 0 && total > total_;
+  const double processors = std::max(1u, std::thread::hardware_concurrency());
+  const double result =
+      primed ? processors * static_cast<double>(idle - idle_) / static_cast<double>(total - total_) : 1e9;
+  total_ = total;
+  idle_ = idle;
+  return result;
+}
+
 void SetRasterThreads(int threads) {
   gForcedThreads = threads < 0 ? 0 : (threads > kMaxThreads ? kMaxThreads : threads);
 }
+
+bool RasterThreadsSet() { return gForcedThreads.load() > 0; }
+
+void SetImmediateDrawing(bool immediate) { gImmediate = immediate; }
+
+bool ImmediateDrawing() { return gImmediate.load(); }
 
 int RasterThreadCount() {
   int forced = gForcedThreads.load();
@@ -115,6 +152,12 @@ void FinishQueuedDraws() {
   for (RasterThreads* pool : Pools()) pool->Finish();
 }
 
+void FinishQueuedDrawsSampling(const Texture* texture) {
+  std::lock_guard<std::mutex> lock(gPoolsMutex);
+  for (RasterThreads* pool : Pools())
+    if (pool->Holds(texture)) pool->Finish();
+}
+
 // ---- The queue -------------------------------------------------------------------------
 
 struct RasterThreads::Command {
@@ -128,6 +171,7 @@ struct RasterThreads::Command {
   const RasterVertex* vertices;
   const UINT* order;
   const BandSpan* bands;  // per primitive
+  BandSpan drawBands;     // of all its primitives together
   // kClear
   ClearJob clear;
 };
@@ -164,17 +208,45 @@ void RasterThreads::Arena::Reset() {
   used_ = 0;
 }
 
-RasterThreads::RasterThreads(int threads, int height) : commands_(new Command[kMaxCommands]) {
-  if (threads < 2) threads = 2;
+namespace {
+
+// Workers that take bands at first: as many as the machine has processors
+// free (by its load average) besides the calling thread's, so all of them
+// on a quiet machine.
+int FirstActiveWorkers(int workers) {
+  double load = 0.0;
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (!file) return workers;
+  const bool read = std::fscanf(file, "%lf", &load) == 1;
+  std::fclose(file);
+  if (!read) return workers;
+  const double processors = std::max(1u, std::thread::hardware_concurrency());
+  const double spare = std::floor(processors - load + 0.5) - 1.0;
+  return static_cast<int>(std::max(0.0, std::min(spare, static_cast<double>(workers))));
+}
+
+}  // namespace
+
+RasterThreads::RasterThreads(int threads, int height, bool adapt)
+    : commands_(new Command[kMaxCommands]),
+      adapt_(adapt),
+      activeWorkers_(std::max(threads, 1) - 1,
+                     adapt ? FirstActiveWorkers(std::max(threads, 1) - 1) : std::max(threads, 1) - 1) {
+  if (threads < 1) threads = 1;
   if (height < 1) height = 1;
   bandCount_ = (height + kBandRows - 1) / kBandRows;
   bands_.reset(new Band[static_cast<size_t>(bandCount_)]);
   workers_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     workers_.push_back(std::make_unique<Worker>());
+    workers_.back()->index = i;
     // Each thread starts in a part of the target of its own.
     workers_.back()->firstBand = static_cast<int>(int64_t{i} * bandCount_ / threads);
   }
+  active_ = activeWorkers_.count();
+  idleMeter_.Sample();
+  watchSeen_.resize(static_cast<size_t>(threads));
+  watchMoved_.resize(static_cast<size_t>(threads));
   for (int i = 0; i + 1 < threads; ++i)
     workers_[static_cast<size_t>(i)]->thread = std::thread([this, i] { WorkerLoop(i); });
   std::lock_guard<std::mutex> lock(gPoolsMutex);
@@ -191,8 +263,8 @@ RasterThreads::~RasterThreads() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
+    for (auto& worker : workers_) worker->wake.notify_one();
   }
-  wake_.notify_all();
   for (auto& worker : workers_)
     if (worker->thread.joinable()) worker->thread.join();
 }
@@ -249,6 +321,7 @@ RasterThreads::BandSpan* RasterThreads::BandsOfPrimitives(D3DPRIMITIVETYPE type,
     vertexRows_[i] = row;
   }
   auto* spans = static_cast<BandSpan*>(arena_.Allocate(sizeof(BandSpan) * primitiveCount));
+  drawBands_ = BandSpan{1, 0};
   const float lastRow = static_cast<float>(bandCount_ * kBandRows - 1);
   for (UINT p = 0; p < primitiveCount; ++p) {
     UINT64 k[3];
@@ -275,6 +348,12 @@ RasterThreads::BandSpan* RasterThreads::BandsOfPrimitives(D3DPRIMITIVETYPE type,
     span.first = static_cast<uint16_t>(static_cast<int>(top) / kBandRows);
     span.last = static_cast<uint16_t>(static_cast<int>(bottom) / kBandRows);
     unpublishedWork_ += static_cast<size_t>(span.last - span.first + 1);
+    if (drawBands_.first > drawBands_.last) {
+      drawBands_ = span;
+    } else {
+      drawBands_.first = std::min(drawBands_.first, span.first);
+      drawBands_.last = std::max(drawBands_.last, span.last);
+    }
   }
   return spans;
 }
@@ -296,6 +375,7 @@ void RasterThreads::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const Raste
   c->vertices = v;
   c->order = o;
   c->bands = BandsOfPrimitives(type, primitiveCount, vertices, vertexCount, order);
+  c->drawBands = drawBands_;
   if (unpublishedWork_ >= kWakeWork) Publish(true);
 }
 
@@ -320,7 +400,15 @@ void RasterThreads::Publish(bool wake) {
   published_.store(end);
   if (wake && sleeping_.load() > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_all();
+    WakeActive();
+  }
+}
+
+void RasterThreads::WakeActive() {
+  const int active = active_.load();
+  for (int i = 0; i < active; ++i) {
+    Worker& worker = *workers_[static_cast<size_t>(i)];
+    if (worker.sleeping) worker.wake.notify_one();
   }
 }
 
@@ -330,21 +418,76 @@ bool RasterThreads::AllDone(uint64_t end) const {
   return true;
 }
 
+bool RasterThreads::AnyBandFree(uint64_t end) const {
+  for (int b = 0; b < bandCount_; ++b) {
+    const Band& band = bands_[static_cast<size_t>(b)];
+    if (band.done.load() != end && band.holder.load() < 0) return true;
+  }
+  return false;
+}
+
+bool RasterThreads::WaitForBands(uint64_t end) {
+  using Clock = std::chrono::steady_clock;
+  Worker& caller = *workers_.back();
+  const Clock::time_point start = Clock::now();
+  bool watching = false, stalled = false;
+  for (;;) {
+    // The calling thread draws every band nobody holds, then waits for the
+    // bands still being drawn (a band a worker let go of is taken here).
+    while (RunBands(caller, end)) {
+    }
+    if (AllDone(end)) return stalled;
+    const Clock::time_point now = Clock::now();
+    if (now - start < kSpin) {
+      for (int i = 0; i < 64; ++i) _mm_pause();
+      continue;
+    }
+    // Watch the workers that hold bands: one that makes no headway for
+    // kStallTime has lost its processor.
+    for (size_t w = 0; w < workers_.size(); ++w) {
+      const uint32_t headway = workers_[w]->headway.load();
+      if (!watching || headway != watchSeen_[w]) {
+        watchSeen_[w] = headway;
+        watchMoved_[w] = now;
+      }
+    }
+    watching = true;
+    for (int b = 0; b < bandCount_ && !stalled; ++b) {
+      const int holder = bands_[static_cast<size_t>(b)].holder.load();
+      stalled = holder >= 0 && now - watchMoved_[static_cast<size_t>(holder)] >= kStallTime;
+      if (stalled) ++stalls_;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    finishing_ = true;
+    idle_.wait_for(lock, kWatchInterval, [&] { return AllDone(end) || AnyBandFree(end); });
+    finishing_ = false;
+  }
+}
+
+void RasterThreads::HoldWorker(int w) { workers_[static_cast<size_t>(w)]->held = true; }
+
+bool RasterThreads::WorkerHolding(int w) const { return workers_[static_cast<size_t>(w)]->holding; }
+
+void RasterThreads::ReleaseWorker(int w) { workers_[static_cast<size_t>(w)]->held = false; }
+
+void RasterThreads::SetActiveWorkers(int count) {
+  activeWorkers_.set(count);
+  std::lock_guard<std::mutex> lock(mutex_);
+  active_ = activeWorkers_.count();
+  WakeActive();
+}
+
 void RasterThreads::Finish() {
   if (recorded_ == 0 && held_.empty()) return;
   Publish(unpublishedWork_ >= kWakeWork);
   const uint64_t end = batchStart_ + recorded_;
-  // The calling thread draws too, then waits for bands still being drawn.
-  while (RunBands(*workers_.back(), end)) {
-  }
-  const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
-  while (!AllDone(end) && std::chrono::steady_clock::now() < spinUntil)
-    for (int i = 0; i < 64; ++i) _mm_pause();
-  if (!AllDone(end)) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finishing_ = true;
-    idle_.wait(lock, [&] { return AllDone(end); });
-    finishing_ = false;
+  const bool stalled = WaitForBands(end);
+  if (recorded_ > 0) {
+    ++flushes_;
+    if (adapt_ && workers_.size() > 1) {
+      activeWorkers_.AfterFlush(stalled, [this] { return idleMeter_.Sample() >= 1.0; });
+      active_ = activeWorkers_.count();
+    }
   }
   // Every band has run every command: the batch's memory is free.
   batchStart_ = end;
@@ -373,21 +516,31 @@ void RasterThreads::RunBand(Worker& worker, int band, uint64_t from, uint64_t to
   Rasterizer& r = worker.rasterizer;
   const int first = band * kBandRows, last = first + kBandRows - 1;
   r.SetRowRange(first, last);
+  // Only this thread writes its headway.
+  auto moveOn = [&worker] {
+    worker.headway.store(worker.headway.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  };
   // Commands from..to belong to the current batch: Finish starts another
   // only once every band has run them all.
   const uint64_t start = batchStart_;
   for (uint64_t seq = from; seq < to; ++seq) {
+    moveOn();
     const Command& c = commands_[static_cast<size_t>(seq - start)];
     switch (c.kind) {
       case Command::kBegin: b.state = seq; break;
       case Command::kDraw:
+        // The state is set up only for draws that reach the band.
+        if (band < c.drawBands.first || band > c.drawBands.last) break;
         if (worker.state != b.state) {
           const Command& begin = commands_[static_cast<size_t>(b.state - start)];
           r.Begin(*begin.setup, begin.pretransformed);
           worker.state = b.state;
         }
         Assemble(&r, c.type, c.primitiveCount, c.vertices, c.order, [&](UINT p) {
-          return c.bands[p].first <= band && band <= c.bands[p].last;
+          const bool reaches = c.bands[p].first <= band && band <= c.bands[p].last;
+          if (reaches) moveOn();
+          return reaches;
         });
         break;
       case Command::kClear:
@@ -400,17 +553,28 @@ void RasterThreads::RunBand(Worker& worker, int band, uint64_t from, uint64_t to
 
 bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
   bool ran = false;
+  const bool caller = &worker == workers_.back().get();
   for (int k = 0; k < bandCount_; ++k) {
+    // A worker no longer among the active ones stops taking bands.
+    if (!caller && worker.index >= active_.load(std::memory_order_relaxed)) break;
     int band = worker.firstBand + k;
     if (band >= bandCount_) band -= bandCount_;
     Band& b = bands_[static_cast<size_t>(band)];
-    if (b.done.load() >= available || b.taken.load() || b.taken.exchange(true)) continue;
+    int free = -1;
+    if (b.done.load() >= available || b.holder.load() >= 0 ||
+        !b.holder.compare_exchange_strong(free, worker.index))
+      continue;
     const uint64_t from = b.done.load();
     if (from < available) {
+      if (worker.held.load()) {
+        worker.holding = true;
+        while (worker.held.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        worker.holding = false;
+      }
       RunBand(worker, band, from, available);
       ran = true;
     }
-    b.taken.store(false);
+    b.holder.store(-1);
   }
   if (ran && finishing_.load()) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -421,19 +585,24 @@ bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
 
 void RasterThreads::WorkerLoop(int index) {
   Worker& worker = *workers_[static_cast<size_t>(index)];
+  auto active = [&] { return index < active_.load(); };
   for (;;) {
     const uint64_t available = published_.load();
-    if (RunBands(worker, available)) continue;
-    // Nothing to run: look for more for a moment, then sleep.
+    if (active() && RunBands(worker, available)) continue;
+    // Nothing to run: look for more for a moment, then sleep. A worker
+    // that is not among the active ones sleeps at once.
     const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
-    while (published_.load() == available && std::chrono::steady_clock::now() < spinUntil)
+    while (active() && published_.load() == available &&
+           std::chrono::steady_clock::now() < spinUntil)
       for (int i = 0; i < 64; ++i) _mm_pause();
-    if (published_.load() != available) continue;
+    if (active() && published_.load() != available) continue;
     std::unique_lock<std::mutex> lock(mutex_);
+    worker.sleeping = true;
     ++sleeping_;
-    wake_.wait(lock, [&] { return stop_ || published_.load() != available; });
+    worker.wake.wait(lock, [&] { return stop_ || (active() && published_.load() != available); });
+    worker.sleeping = false;
     --sleeping_;
-    if (published_.load() == available) return;  // stopped with nothing left
+    if (stop_) return;  // the destructor ran the queue to its end first
   }
 }
 

@@ -11,13 +11,27 @@
 // machine's processors are taken by other work. The calling thread shades
 // vertices while the workers draw and joins them when it waits.
 //
+// A worker that loses its processor (the machine is busy with other work)
+// while it draws a band holds that band, and a flush must wait for it. The
+// calling thread watches for that as it waits: when a band's worker makes
+// no headway for a while, fewer workers take bands from then on (half as
+// many). One more is tried after a stretch of flushes without such a wait,
+// and only when the machine left at least a processor idle meanwhile; the
+// stretch doubles each time the added worker soon stalls in turn. On a busy
+// machine the bands then go to the calling thread and the workers that do
+// get a processor; on a quiet one every worker draws.
+//
 // The number of threads is taken from the machine; the environment variable
 // D3D9_RASTER_THREADS (a number from 1 up) or SetRasterThreads overrides it.
-// With one thread the device draws on the calling thread with no queue.
+// With one thread the calling thread runs the queue itself at each flush,
+// band after band: every command on one band's rows, then the next band,
+// so that the rows being drawn stay in the processor's cache instead of
+// each draw sweeping the whole target.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +47,17 @@ namespace d3d9 {
 
 // Threads a device made from now on rasterises with: 0 returns to the
 // automatic choice (the environment variable, else one per processor).
-// Process-wide, for tests and measurements.
+// Process-wide, for tests and measurements. A count set here is kept as it
+// is: every worker always takes bands (see RasterThreads on adapting).
 void SetRasterThreads(int threads);
+bool RasterThreadsSet();
 // The thread count a device made now would use (at least 1).
 int RasterThreadCount();
+// Devices made from now on draw every primitive at once on the calling
+// thread, with no queue and no bands: the simplest path, which the tests
+// compare the others with. Off by default. Process-wide.
+void SetImmediateDrawing(bool immediate);
+bool ImmediateDrawing();
 
 // Hands the primitives of a draw to a rasteriser, in the order the
 // primitive type assembles them from the shaded vertices (order maps the
@@ -79,11 +100,67 @@ void RunClear(const ClearJob& job, Owns owns) {
   }
 }
 
+// How many workers take bands (see above): half as many after a flush
+// that waited for a worker making no headway; one more after a calm
+// stretch of flushes, if the machine left a processor idle; a stretch that
+// doubles (up to a limit) when an added worker soon stalls and halves (down
+// to its first length) when one lasts.
+class ActiveWorkers {
+ public:
+  static constexpr uint64_t kFirstStretch = 32;
+  static constexpr uint64_t kLongestStretch = 4096;
+
+  // most: the workers there are; first: how many take bands at first.
+  ActiveWorkers(int most, int first) : most_(most), count_(first < most ? first : most) {}
+  int count() const { return count_; }
+  void set(int count) { count_ = count < 0 ? 0 : (count > most_ ? most_ : count); }
+  uint64_t stretch() const { return stretch_; }
+
+  // After a flush that ran commands: stalled, whether it waited for a
+  // worker making no headway; processorIdle() (asked only when one more
+  // worker would be tried, at most every kFirstStretch flushes), whether
+  // the machine left a processor idle lately.
+  template <class ProcessorIdle>
+  void AfterFlush(bool stalled, ProcessorIdle processorIdle) {
+    ++flushes_;
+    if (stalled) {
+      if (tryingMore_) stretch_ = stretch_ * 2 < kLongestStretch ? stretch_ * 2 : kLongestStretch;
+      tryingMore_ = false;
+      count_ /= 2;
+      calmSince_ = flushes_;
+      return;
+    }
+    if (flushes_ - calmSince_ < stretch_) return;
+    if (tryingMore_) stretch_ = stretch_ / 2 > kFirstStretch ? stretch_ / 2 : kFirstStretch;
+    tryingMore_ = false;
+    if (count_ >= most_) {
+      calmSince_ = flushes_;
+      return;
+    }
+    if (flushes_ - idleLookedAt_ < kFirstStretch) return;
+    idleLookedAt_ = flushes_;
+    if (!processorIdle()) return;
+    ++count_;
+    tryingMore_ = true;
+    calmSince_ = flushes_;
+  }
+
+ private:
+  int most_;
+  int count_;
+  uint64_t flushes_ = 0;
+  uint64_t calmSince_ = 0;     // flush of the last stall or added worker
+  uint64_t idleLookedAt_ = 0;  // flush at which processorIdle was last asked
+  uint64_t stretch_ = kFirstStretch;
+  bool tryingMore_ = false;    // a worker was added and has not stalled yet
+};
+
 class RasterThreads {
  public:
-  // threads >= 2: the calling thread and threads - 1 workers, drawing into
-  // targets of at most height rows.
-  RasterThreads(int threads, int height);
+  // The calling thread and threads - 1 workers (none for threads 1),
+  // drawing into targets of at most height rows. With adapt false every
+  // worker always takes bands (a thread count a test asked for).
+  RasterThreads(int threads, int height, bool adapt = true);
   // Finishes the queue and stops the workers.
   ~RasterThreads();
   RasterThreads(const RasterThreads&) = delete;
@@ -108,9 +185,28 @@ class RasterThreads {
   // memory until the next command.
   void Finish();
 
+  // Whether a queued draw samples the texture.
+  bool Holds(const Texture* texture) const {
+    return std::find(held_.begin(), held_.end(), texture) != held_.end();
+  }
+  // Flushes that ran commands, since construction.
+  uint64_t flushes() const { return flushes_; }
+
   // Totals over the threads; valid after Finish.
   uint64_t pixelsWritten() const;
   uint64_t pixelsCovered() const;
+
+  // Workers that take bands now (threads() - 1 at most), and flushes that
+  // waited for a worker that made no headway, since construction.
+  int activeWorkers() const { return active_.load(); }
+  uint64_t stalls() const { return stalls_.load(); }
+  // For tests: the next band worker w takes is held (the worker makes no
+  // headway while WorkerHolding(w)) until ReleaseWorker(w); and the number
+  // of workers that take bands, as stalls and calm stretches set it.
+  void HoldWorker(int w);
+  bool WorkerHolding(int w) const;
+  void ReleaseWorker(int w);
+  void SetActiveWorkers(int count);
 
  private:
   struct Command;
@@ -121,12 +217,19 @@ class RasterThreads {
   struct Worker {
     Rasterizer rasterizer;
     uint64_t state = ~uint64_t{0};  // the Begin command its rasteriser holds
+    int index = 0;                  // in workers_
     int firstBand = 0;              // where it starts looking for work
     std::thread thread;             // none for the calling thread's slot
+    // Counts up as it draws: the waiting thread sees whether it moves on.
+    alignas(64) std::atomic<uint32_t> headway{0};
+    std::atomic<bool> held{false};     // HoldWorker
+    std::atomic<bool> holding{false};  // stopped by it with a band
+    std::condition_variable wake;   // it waits here for commands (with mutex_)
+    bool sleeping = false;          // it waits on wake (guarded by mutex_)
   };
   struct alignas(64) Band {
     std::atomic<uint64_t> done{0};    // commands run on its rows (a sequence number)
-    std::atomic<bool> taken{false};   // a thread is running its commands
+    std::atomic<int> holder{-1};      // the worker running its commands, or -1
     uint64_t state = ~uint64_t{0};    // its last Begin command
   };
   // Bump allocation in blocks that never move while the queue runs.
@@ -156,6 +259,13 @@ class RasterThreads {
   bool RunBands(Worker& worker, uint64_t available);
   void RunBand(Worker& worker, int band, uint64_t from, uint64_t to);
   bool AllDone(uint64_t end) const;
+  // Waits until every band has run the commands up to end; true when a
+  // worker holding a band made no headway for a while meanwhile.
+  bool WaitForBands(uint64_t end);
+  // A band with commands left before end that nobody holds.
+  bool AnyBandFree(uint64_t end) const;
+  // Wakes the sleeping workers that may take bands (with mutex_ held).
+  void WakeActive();
   // The bands of each primitive of a draw, in the batch's memory.
   BandSpan* BandsOfPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount,
                               const RasterVertex* vertices, size_t vertexCount,
@@ -176,11 +286,32 @@ class RasterThreads {
   bool pretransformed_ = false;
   float viewportY_ = 0.0f, viewportHeight_ = 0.0f;
   std::vector<float> vertexRows_;  // per vertex of a draw: its row, or NaN: anywhere
+  BandSpan drawBands_ = {1, 0};    // of the draw being recorded
+
+  // Adapting the workers that take bands (see the top of this file).
+  const bool adapt_;
+  ActiveWorkers activeWorkers_;
+  std::atomic<int> active_{0};     // activeWorkers_.count(), read by the workers
+  std::atomic<uint64_t> stalls_{0};
+  uint64_t flushes_ = 0;           // Finish calls that ran commands
+  // Processors the machine left idle between two looks (from the system's
+  // counts; very many when they cannot be read).
+  class IdleMeter {
+   public:
+    double Sample();
+
+   private:
+    uint64_t total_ = 0, idle_ = 0;
+  };
+  IdleMeter idleMeter_;
+  // Of a waiting flush: each worker's headway when last seen, and when it
+  // last changed.
+  std::vector<uint32_t> watchSeen_;
+  std::vector<std::chrono::steady_clock::time_point> watchMoved_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;   // workers wait here for commands
   std::condition_variable idle_;   // Finish waits here for the workers
-  std::atomic<int> sleeping_{0};       // workers waiting on wake_
+  std::atomic<int> sleeping_{0};       // workers waiting for commands
   std::atomic<bool> finishing_{false};  // Finish waits on idle_
   bool stop_ = false;
 };

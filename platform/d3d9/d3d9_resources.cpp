@@ -130,7 +130,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   Level& l = levels_[level];
   UINT x = 0, y = 0;
   if (l.locked || !LockArea(rect, l.width, l.height, &x, &y)) return D3DERR_INVALIDCALL;
-  FinishQueuedDraws();
+  FinishQueuedDrawsSampling(this);
   l.locked = true;
   locked->Pitch = static_cast<INT>(l.width * 4);
   locked->pBits = l.texels.get() + size_t{y} * l.width + x;

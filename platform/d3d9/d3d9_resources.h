@@ -227,8 +227,12 @@ class VertexShader final : public RefCounted<IDirect3DVertexShader9> {
 UINT DeclTypeSize(BYTE type);
 
 // Finishes the drawing devices still have queued on their raster threads
-// (d3d9_raster_threads.cpp). Surfaces and textures call it before they
-// hand out their memory, so that no queued draw reads or writes it then.
+// (d3d9_raster_threads.cpp). Surfaces call it before they hand out their
+// memory, so that no queued draw reads or writes it then.
 void FinishQueuedDraws();
+// The same for a texture: only devices with a queued draw that samples it
+// finish their queue (a texture the game refreshes every frame does not
+// cut the frame's queue when nothing queued reads it).
+void FinishQueuedDrawsSampling(const Texture* texture);
 
 }  // namespace d3d9

@@ -1,10 +1,12 @@
 // Rasterisation on several threads: the same pictures and depth for every
 // thread count, and drawing finished wherever its results can be seen.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "d3d9/d3d9_support.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -27,12 +29,15 @@ class D3d9Threads : public DeviceTest {
   void TearDown() override {
     DeviceTest::TearDown();
     d3d9::SetRasterThreads(0);
+    d3d9::SetImmediateDrawing(false);
   }
 
   // Replaces the fixture's device with a kW x kH one that rasterises on
-  // the given number of threads, in a scene.
-  void UseDevice(int threads, D3DSWAPEFFECT swap = D3DSWAPEFFECT_DISCARD) {
+  // the given number of threads (0: the automatic count), in a scene;
+  // immediate: every primitive at once, with no queue and no bands.
+  void UseDevice(int threads, D3DSWAPEFFECT swap = D3DSWAPEFFECT_DISCARD, bool immediate = false) {
     d3d9::SetRasterThreads(threads);
+    d3d9::SetImmediateDrawing(immediate);
     if (device_) {
       device_->EndScene();
       EXPECT_EQ(device_->Release(), 0u);
@@ -43,7 +48,10 @@ class D3d9Threads : public DeviceTest {
     ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
               D3D_OK);
-    ASSERT_EQ(Internal()->rasterThreads(), threads);
+    if (threads > 0) {
+      ASSERT_EQ(Internal()->rasterThreads(), immediate ? 1 : threads);
+    }
+    ASSERT_EQ(Internal()->rasterQueue() == nullptr, immediate);
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
   }
 
@@ -191,7 +199,8 @@ TEST_F(D3d9Threads, ScenesAreByteIdenticalForEveryThreadCount) {
                 {"clipped geometry, lines, viewport and clears", [this] { GeometryScene(); }}};
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
-    UseDevice(1);
+    // The reference draws every primitive at once, with no bands.
+    UseDevice(1, D3DSWAPEFFECT_DISCARD, true);
     scene.draw();
     const Frame reference = Capture();
     // A scene that drew little would prove little.
@@ -199,7 +208,7 @@ TEST_F(D3d9Threads, ScenesAreByteIdenticalForEveryThreadCount) {
     ASSERT_EQ(reference.depth.size(), size_t{kW} * kH);
     EXPECT_GT(DistinctValues(reference.color), 200u);
     EXPECT_GT(DistinctValues(reference.depth), 200u);
-    for (int threads : {2, 3, 8}) {
+    for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(threads);
       UseDevice(threads);
       scene.draw();
@@ -320,6 +329,145 @@ TEST_F(D3d9Threads, EmptyAndInvertedClearRectanglesClearNothing) {
     EXPECT_EQ(DistinctValues(Pixels()), 1u);
     EXPECT_EQ(DistinctValues(Internal()->DepthValues()), 1u);
   }
+}
+
+TEST_F(D3d9Threads, LockingATextureNoQueuedDrawSamplesKeepsTheQueue) {
+  UseDevice(3);
+  IDirect3DTexture9* sampled = PatternTexture(16, 5);
+  IDirect3DTexture9* other = PatternTexture(16, 6);
+  TextureTimesDiffuse();
+  device_->SetTexture(0, sampled);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(DrawScreen(Rect(0, 0, kW, kH, 0xFFFFFFFFu), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+  d3d9::RasterThreads* queue = Internal()->rasterQueue();
+  const uint64_t flushes = queue->flushes();
+  FillTexture(other, kGreen);
+  EXPECT_EQ(queue->flushes(), flushes) << "a texture nothing queued samples";
+  FillTexture(sampled, kBlue);
+  EXPECT_EQ(queue->flushes(), flushes + 1) << "a texture a queued draw samples";
+  const std::vector<uint32_t> pixels = Pixels();
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kBlue), 0) << "the draw saw the later texels";
+  device_->SetTexture(0, nullptr);
+}
+
+// Sets an environment variable for a scope and restores it.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* saved = std::getenv(name);
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+    setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string saved_;
+};
+
+// Waits up to 20 s (a sanitizer build on a busy machine) for done().
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
+  UseDevice(1, D3DSWAPEFFECT_DISCARD, true);
+  DenseScene();
+  const Frame reference = Capture();
+
+  // The automatic count (here from the variable) adapts to stalls.
+  ScopedVariable count("D3D9_RASTER_THREADS", "4");
+  UseDevice(0);
+  d3d9::RasterThreads* queue = Internal()->rasterQueue();
+  ASSERT_NE(queue, nullptr);
+  ASSERT_EQ(queue->threads(), 4);
+  // Worker 0 alone takes bands, and stops with the first it takes, as a
+  // thread that loses its processor does.
+  queue->SetActiveWorkers(1);
+  queue->HoldWorker(0);
+  DenseScene();
+  ASSERT_TRUE(WaitFor([&] { return queue->WorkerHolding(0); })) << "worker 0 took no band";
+  // The flush draws every other band, then waits for worker 0's: once it
+  // has seen it make no headway, worker 0 goes on.
+  std::thread release([&] {
+    WaitFor([&] { return queue->stalls() > 0; });
+    queue->ReleaseWorker(0);
+  });
+  const Frame frame = Capture();
+  release.join();
+  EXPECT_GE(queue->stalls(), 1u);
+  EXPECT_EQ(queue->activeWorkers(), 0) << "the stalled worker still takes bands";
+  EXPECT_EQ(FirstDifference(frame.color, reference.color), -1) << "colour";
+  EXPECT_EQ(FirstDifference(frame.depth, reference.depth), -1) << "depth";
+}
+
+TEST(D3d9ActiveWorkers, StallsHalveThemAndCalmStretchesWithAProcessorIdleAddOne) {
+  d3d9::ActiveWorkers workers(7, 9);
+  EXPECT_EQ(workers.count(), 7) << "no more than there are";
+  int asked = 0;
+  bool idle = true;
+  auto processorIdle = [&] {
+    ++asked;
+    return idle;
+  };
+  auto stall = [&] { workers.AfterFlush(true, processorIdle); };
+  auto calm = [&](int flushes) {
+    for (int i = 0; i < flushes; ++i) workers.AfterFlush(false, processorIdle);
+  };
+  stall();
+  EXPECT_EQ(workers.count(), 3);
+  stall();
+  stall();
+  EXPECT_EQ(workers.count(), 0);
+  // One more after a calm stretch of 32 flushes.
+  calm(31);
+  EXPECT_EQ(workers.count(), 0);
+  calm(1);
+  EXPECT_EQ(workers.count(), 1);
+  EXPECT_EQ(asked, 1);
+  // It soon stalls: the next try waits twice as long.
+  stall();
+  EXPECT_EQ(workers.count(), 0);
+  EXPECT_EQ(workers.stretch(), 64u);
+  calm(63);
+  EXPECT_EQ(workers.count(), 0);
+  calm(1);
+  EXPECT_EQ(workers.count(), 1);
+  // It lasts a stretch: the next try comes sooner again.
+  calm(64);
+  EXPECT_EQ(workers.count(), 2);
+  EXPECT_EQ(workers.stretch(), 32u);
+  // Without an idle processor none is added; the machine is asked again
+  // every 32 flushes.
+  idle = false;
+  asked = 0;
+  calm(32);
+  calm(31);
+  EXPECT_EQ(asked, 1);
+  calm(1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(workers.count(), 2);
+  idle = true;
+  calm(32);
+  EXPECT_EQ(workers.count(), 3);
+  // Tries that keep stalling wait at most 4096 calm flushes.
+  for (int i = 0; i < 12; ++i) {
+    stall();
+    calm(static_cast<int>(workers.stretch()));
+  }
+  EXPECT_EQ(workers.stretch(), 4096u);
 }
 
 TEST(D3d9RasterThreadCount, EnvironmentVariableChoosesTheCount) {
