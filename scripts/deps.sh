@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libxext-dev
   libopenal-dev libalut-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
   xvfb xdotool

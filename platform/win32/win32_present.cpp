@@ -1,10 +1,15 @@
-// Pictures and full screen on the SDL window behind a Win32 window. Frames
-// go through the window's SDL surface (software blits), which every video
-// driver has, the headless ones included.
+// Pictures and full screen on the SDL window behind a Win32 window. A frame
+// of the window's own size on SDL's X11 driver goes straight into memory the
+// X server shares (win32_x11_frames.h); every other frame goes through the
+// window's SDL surface (software blits), which every video driver has, the
+// headless ones included.
 #include "platform/win32/win32_present.h"
+
+#include <cstring>
 
 #include "platform/win32/win32_log.h"
 #include "platform/win32/win32_window_state.h"
+#include "platform/win32/win32_x11_frames.h"
 
 namespace {
 
@@ -57,6 +62,20 @@ bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const u
   if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < int64_t{width} * 4)
     return false;
   if (!w32IsVisible(*w)) return true;
+  const bool fullScreen = isFullScreen(*w);
+  if (!fullScreen) {
+    // A frame the window's size is copied once, unscaled, where the X
+    // server reads it, and shown without waiting for the server.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(w->sdl, &windowWidth, &windowHeight);
+    if (windowWidth == width && windowHeight == height &&
+        w32X11ShowFrame(w->sdl, width, height, pitchBytes, pixels)) {
+      w->pictureWidth = width;
+      w->pictureHeight = height;
+      return true;
+    }
+  }
   SDL_Surface* target = windowSurface(w->sdl);
   if (target == nullptr) {
     logFrameFailure("no surface to show a frame in");
@@ -72,7 +91,6 @@ bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const u
   }
   w->pictureWidth = width;
   w->pictureHeight = height;
-  const bool fullScreen = isFullScreen(*w);
   SDL_Rect area = placement(target->w, target->h, width, height, fullScreen);
   bool shown = true;
   if (fullScreen && (area.w != target->w || area.h != target->h))
@@ -129,4 +147,32 @@ bool w32FullScreenPicture(const W32Window& window, int* pictureWidth, int* pictu
 bool w32IsFullScreen(HWND window) {
   const W32WindowPtr w = w32FindWindow(window);
   return w && isFullScreen(*w);
+}
+
+bool w32ShownPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+  const W32WindowPtr w = w32FindWindow(window);
+  if (!w || w->destroying || w->sdl == nullptr || pixels == nullptr || width == nullptr ||
+      height == nullptr)
+    return false;
+  // What the X server shows, whichever way the frame reached it.
+  if (w32X11ReadWindow(w->sdl, pixels, width, height)) return true;
+  SDL_Surface* surface = windowSurface(w->sdl);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4 || SDL_LockSurface(surface) != 0)
+    return false;
+  *width = surface->w;
+  *height = surface->h;
+  pixels->assign(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h), 0);
+  for (int y = 0; y < surface->h; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x) {
+      uint32_t raw = 0;
+      std::memcpy(&raw, row + static_cast<size_t>(x) * 4, 4);
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(raw, surface->format, &r, &g, &b);
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(surface->w) + static_cast<size_t>(x)] =
+          (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    }
+  }
+  SDL_UnlockSurface(surface);
+  return true;
 }

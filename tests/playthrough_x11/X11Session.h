@@ -180,12 +180,14 @@ public:
   // Starts the server with one screen of the given geometry ("1024x768x24")
   // and waits up to timeoutMs for it to accept clients. Why it could not
   // start is in Error().
-  bool Start(const std::string& xvfb, const std::string& geometry, const std::string& outputPath, int timeoutMs) {
+  // Further server arguments follow in extra (e.g. "-extension", "MIT-SHM").
+  bool Start(const std::string& xvfb, const std::string& geometry, const std::string& outputPath, int timeoutMs,
+             const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return Fail("no pipe for the display number");
-    const bool started =
-        server_.Start({xvfb, "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp"}, EnvironmentWith({}),
-                      std::string(), outputPath, fds[1]);
+    std::vector<std::string> argv = {xvfb, "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const bool started = server_.Start(argv, EnvironmentWith({}), std::string(), outputPath, fds[1]);
     close(fds[1]);
     if (!started) {
       close(fds[0]);
@@ -215,6 +217,7 @@ public:
   const std::string& Display() const { return display_; }
   const std::string& Error() const { return error_; }
   bool Running() { return server_.Running(); }
+  pid_t Pid() const { return server_.Pid(); }
 
 private:
   bool Fail(const std::string& why) {
