@@ -11,7 +11,9 @@
 // so that every measured frame is a frame of play.
 //
 //   game_frame_bench [--stage <bin folder>] [--frames <n>] [--seed <n>]
-//                    [--csv <file>] [--keep] [--visible]
+//                    [--csv <file>] [--keep] [--window]
+//   game_frame_bench --visible | --one-thread [--rounds <n>] [--busy <n>]
+//                    [--stage <bin folder>] [--frames <n>] [--seed <n>]
 //
 //   --stage <folder>  the staged bin folder to run from (default: this
 //                     build's stage/bin); its Media and ../drivers are used
@@ -21,8 +23,26 @@
 //   --seed <n>        the level seed (default 1)
 //   --csv <file>      also writes every measured frame's time (ms), one a line
 //   --keep            keeps the temporary run folder (log.txt, main.cfg)
-//   --visible         uses the environment's display; by default the run is
-//                     headless (SDL_VIDEODRIVER=offscreen unless set)
+//   --window          one run in a real window on the environment's display
+//                     (by default the run is headless: SDL_VIDEODRIVER=offscreen
+//                     unless set)
+//
+// Side by side, in one run of the benchmark (each measurement a run of its
+// own in a child process, the two kinds taking turns):
+//   --visible         headless against a real X11 window: the display named
+//                     by DISPLAY, else a private Xvfb (1024 x 768 x 24) the
+//                     benchmark starts; prints both and the window's figures
+//                     as a ratio of the headless ones (goal: within 1.25x,
+//                     median and 99th percentile)
+//   --one-thread      the device's default thread count against one raster
+//                     thread (D3D9_RASTER_THREADS=1), both headless; prints
+//                     both and their ratio (goal on a loaded machine: the
+//                     threaded 99th percentile no worse than one thread's)
+//   --rounds <n>      turns of each kind (default 3); the figures quoted are
+//                     the medians over the rounds, and the ratios the
+//                     medians of each round's ratio
+//   --busy <n>        n processes that only spin while the runs go on,
+//                     standing in for other work on the machine
 //
 // The staged tree is not written to: the run works in a temporary folder
 // with its own bin/ (the log), a copy of Media/Config (the configuration the
@@ -38,6 +58,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -46,6 +68,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -69,6 +93,8 @@
 #include "host/MvHost.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_window.h"
+#include "platform/win32/win32_present.h"
+#include "tests/playthrough_x11/X11Session.h"
 #include "tests/support/LoadedRogueSeed.h"
 
 namespace fs = std::filesystem;
@@ -93,19 +119,28 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // ---- Options -------------------------------------------------------------------
 
+// What runs side by side (see the header).
+enum class Comparison { None, Visible, OneThread };
+
 struct Options {
   std::string stageBin = MV_GAME_FRAME_STAGE_BIN;
   long frames = 2000;
   unsigned seed = 1;
   std::string csv;
   bool keep = false;
-  bool visible = false;
+  bool window = false;
+  Comparison comparison = Comparison::None;
+  long rounds = 3;
+  long busy = 0;
+  bool spin = false;  // a process of --busy
 };
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: game_frame_bench [--stage <bin folder>] [--frames <n>] [--seed <n>] [--csv <file>] "
-               "[--keep] [--visible]\n");
+               "[--keep] [--window]\n"
+               "       game_frame_bench --visible | --one-thread [--rounds <n>] [--busy <n>] [--stage <bin folder>] "
+               "[--frames <n>] [--seed <n>]\n");
 }
 
 bool ParseNumber(const char* text, long low, long& out) {
@@ -133,13 +168,27 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.csv = argv[++i];
     } else if (arg == "--keep") {
       options.keep = true;
+    } else if (arg == "--window") {
+      options.window = true;
     } else if (arg == "--visible") {
-      options.visible = true;
+      options.comparison = Comparison::Visible;
+    } else if (arg == "--one-thread") {
+      options.comparison = Comparison::OneThread;
+    } else if (arg == "--rounds" && hasValue && ParseNumber(argv[i + 1], 1, number)) {
+      options.rounds = number;
+      ++i;
+    } else if (arg == "--busy" && hasValue && ParseNumber(argv[i + 1], 0, number)) {
+      options.busy = number;
+      ++i;
+    } else if (arg == "--spin") {
+      options.spin = true;
     } else {
       return false;
     }
   }
-  return true;
+  // A comparison runs measurements of its own: it keeps no single run's
+  // folder or times.
+  return options.comparison == Comparison::None || (options.csv.empty() && !options.keep && !options.window);
 }
 
 // ---- The run folder ----------------------------------------------------------------
@@ -735,25 +784,19 @@ class ScriptedPlay : public MvHostObserver {
   void Finish() {
     phase_ = Phase::Done;
     fig_.endState = CurrentState();
-    SDL_Window* sdl = static_cast<SDL_Window*>(w32SdlWindow(GameWindow()));
-    SDL_Surface* surface = sdl ? SDL_GetWindowSurface(sdl) : nullptr;
-    if (!surface || SDL_LockSurface(surface) != 0) return;
-    fig_.windowWidth = surface->w;
-    fig_.windowHeight = surface->h;
+    // What the window shows, read back from the display (from the X server
+    // in a real window).
+    std::vector<uint32_t> shown;
+    int width = 0;
+    int height = 0;
+    if (!w32ShownPicture(GameWindow(), &shown, &width, &height)) return;
+    fig_.windowWidth = width;
+    fig_.windowHeight = height;
     long lit = 0;
-    const long total = static_cast<long>(surface->w) * surface->h;
-    for (int y = 0; y < surface->h; ++y) {
-      const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<long>(y) * surface->pitch;
-      for (int x = 0; x < surface->w; ++x) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, row + x * surface->format->BytesPerPixel,
-                    std::min<size_t>(sizeof pixel, surface->format->BytesPerPixel));
-        Uint8 r = 0, g = 0, b = 0;
-        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-        if (r > 8 || g > 8 || b > 8) ++lit;
-      }
+    const long total = static_cast<long>(shown.size());
+    for (uint32_t pixel : shown) {
+      if (((pixel >> 16) & 0xFF) > 8 || ((pixel >> 8) & 0xFF) > 8 || (pixel & 0xFF) > 8) ++lit;
     }
-    SDL_UnlockSurface(surface);
     if (total > 0) fig_.litPixels = static_cast<int>(lit * 1000 / total);
   }
 
@@ -871,6 +914,176 @@ void Report(const Options& options, const PlayFigures& fig, const std::string& d
   }
 }
 
+// ---- Side by side ---------------------------------------------------------------------
+
+// One measurement of a comparison: the median and 99th percentile of a run.
+struct RunSummary {
+  double median = 0.0;
+  double p99 = 0.0;
+};
+
+std::string LoadAverage() {
+  std::string text;
+  if (!ReadFile("/proc/loadavg", text)) return "(unknown)";
+  std::istringstream in(text);
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return Percentile(values, 0.5);
+}
+
+// Runs this program once more as a measurement of its own, in the given
+// environment; false (with its output shown) when it failed.
+bool MeasureOnce(const std::string& self, const Options& options, bool window,
+                 const std::vector<std::string>& environment, const fs::path& folder, const std::string& name,
+                 RunSummary& summary) {
+  const fs::path csv = folder / (name + ".csv");
+  const fs::path output = folder / (name + ".txt");
+  std::vector<std::string> argv = {self,           "--stage", options.stageBin, "--frames", std::to_string(options.frames),
+                                   "--seed",       std::to_string(options.seed), "--csv", csv.string()};
+  if (window) argv.push_back("--window");
+  mvtest::ChildProcess run;
+  std::optional<int> code;
+  if (run.Start(argv, mvtest::EnvironmentWith(environment), std::string(), output.string())) {
+    code = run.WaitForExit(60 * 60 * 1000);
+  }
+  std::string text;
+  std::vector<double> times;
+  if (ReadFile(csv, text)) {
+    for (const std::string& line : Lines(text)) {
+      if (!line.empty()) times.push_back(std::strtod(line.c_str(), nullptr));
+    }
+  }
+  if (!code || *code != 0 || times.empty()) {
+    std::string log;
+    ReadFile(output, log);
+    std::fprintf(stderr, "game_frame_bench: the %s run failed:\n%s\n", name.c_str(), log.c_str());
+    return false;
+  }
+  std::sort(times.begin(), times.end());
+  summary.median = Percentile(times, 0.5);
+  summary.p99 = Percentile(times, 0.99);
+  return true;
+}
+
+// Runs the two kinds of a comparison in turn and prints both and their
+// ratio; the exit code.
+int Compare(const Options& options) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::perror("game_frame_bench: /proc/self/exe");
+    return 1;
+  }
+  self[length] = '\0';
+  char pattern[] = "/tmp/game_frame_compare.XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("game_frame_bench: mkdtemp");
+    return 1;
+  }
+  const fs::path folder = pattern;
+
+  // The two kinds: what runs first in each round, then what it is held
+  // against.
+  std::string firstName, secondName, where;
+  std::vector<std::string> firstEnvironment, secondEnvironment;
+  bool secondInWindow = false;
+  mvtest::VirtualDisplay xvfb;
+  if (options.comparison == Comparison::Visible) {
+    firstName = "headless";
+    secondName = "window";
+    secondInWindow = true;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (display.empty()) {
+      const std::string server = mvtest::FindOnPath("Xvfb");
+      if (server.empty() || !xvfb.Start(server, "1024x768x24", (folder / "xvfb.txt").string(), 15000)) {
+        std::fprintf(stderr, "game_frame_bench: --visible needs DISPLAY or Xvfb on PATH (%s)\n",
+                     server.empty() ? "no Xvfb" : xvfb.Error().c_str());
+        return 1;
+      }
+      display = xvfb.Display();
+      where = "a private Xvfb on " + display;
+    } else {
+      where = "the display " + display;
+    }
+    firstEnvironment = {"SDL_VIDEODRIVER=offscreen"};
+    secondEnvironment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display};
+  } else {
+    const char* threads = std::getenv("D3D9_RASTER_THREADS");
+    firstName = "threads";
+    secondName = "one-thread";
+    where = std::string("the device's thread count (D3D9_RASTER_THREADS ") + (threads ? threads : "not set") +
+            ") against one thread";
+    firstEnvironment = {"SDL_VIDEODRIVER=offscreen"};
+    secondEnvironment = {"SDL_VIDEODRIVER=offscreen", "D3D9_RASTER_THREADS=1"};
+  }
+
+  std::vector<std::unique_ptr<mvtest::ChildProcess>> busy;
+  for (long i = 0; i < options.busy; ++i) {
+    busy.push_back(std::make_unique<mvtest::ChildProcess>());
+    busy.back()->Start({self, "--spin"}, mvtest::EnvironmentWith({}), std::string(), std::string());
+  }
+
+  std::printf("game frame benchmark side by side: %s against %s, %s\n", firstName.c_str(), secondName.c_str(),
+              where.c_str());
+  std::printf("  %ld rounds of %ld frames of play each, seed %ld, %ld busy processes; load average %s\n",
+              options.rounds, options.frames, static_cast<long>(options.seed), options.busy, LoadAverage().c_str());
+  std::printf("  %-7s %-12s %9s %9s   %-12s %9s %9s   %8s %8s\n", "round", "", "median", "99th", "", "median",
+              "99th", "ratio", "ratio 99");
+  std::vector<double> firstMedians, firstP99s, secondMedians, secondP99s, medianRatios, p99Ratios;
+  int exitCode = 0;
+  for (long round = 1; round <= options.rounds && exitCode == 0; ++round) {
+    RunSummary first, second;
+    const std::string suffix = "-" + std::to_string(round);
+    if (!MeasureOnce(self, options, false, firstEnvironment, folder, firstName + suffix, first) ||
+        !MeasureOnce(self, options, secondInWindow, secondEnvironment, folder, secondName + suffix, second)) {
+      exitCode = 1;
+      break;
+    }
+    firstMedians.push_back(first.median);
+    firstP99s.push_back(first.p99);
+    secondMedians.push_back(second.median);
+    secondP99s.push_back(second.p99);
+    medianRatios.push_back(second.median / first.median);
+    p99Ratios.push_back(second.p99 / first.p99);
+    std::printf("  %-7ld %-12s %9.2f %9.2f   %-12s %9.2f %9.2f   %7.2fx %7.2fx   (load %s)\n", round,
+                firstName.c_str(), first.median, first.p99, secondName.c_str(), second.median, second.p99,
+                medianRatios.back(), p99Ratios.back(), LoadAverage().c_str());
+    std::fflush(stdout);
+  }
+  busy.clear();
+  if (exitCode == 0) {
+    std::printf("  %-7s %-12s %9.2f %9.2f   %-12s %9.2f %9.2f   %7.2fx %7.2fx\n", "medians", firstName.c_str(),
+                MedianOf(firstMedians), MedianOf(firstP99s), secondName.c_str(), MedianOf(secondMedians),
+                MedianOf(secondP99s), MedianOf(medianRatios), MedianOf(p99Ratios));
+    std::printf("  (ms; each ratio is %s over %s, the median of the rounds' ratios)\n", secondName.c_str(),
+                firstName.c_str());
+    if (options.comparison == Comparison::Visible) {
+      std::printf("  goal: the window within 1.25x of headless: median %s, 99th percentile %s\n",
+                  MedianOf(medianRatios) <= 1.25 ? "met" : "MISSED", MedianOf(p99Ratios) <= 1.25 ? "met" : "MISSED");
+    } else {
+      std::printf("  goal on a loaded machine: the threads' 99th percentile no worse than one thread's: %s\n",
+                  MedianOf(p99Ratios) >= 1.0 ? "met" : "MISSED");
+    }
+  }
+  std::error_code error;
+  if (exitCode == 0) fs::remove_all(folder, error);
+  else std::printf("  outputs in %s (kept)\n", folder.c_str());
+  return exitCode;
+}
+
+// A process of --busy: in a session of its own (as another user's work
+// would be), it spins until it is stopped.
+[[noreturn]] void Spin() {
+  setsid();
+  volatile uint64_t counter = 0;
+  for (;;) counter = counter + 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -880,8 +1093,10 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 2;
   }
+  if (options.spin) Spin();
+  if (options.comparison != Comparison::None) return Compare(options);
   // Headless unless asked otherwise; sound to OpenAL's null output.
-  if (!options.visible) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (!options.window) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
 
   char pattern[] = "/tmp/game_frame_bench.XXXXXX";

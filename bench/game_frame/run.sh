@@ -8,7 +8,10 @@
 #
 #   build folder         default: build-gbench in the source tree
 #   benchmark arguments  e.g. --frames 500, --seed 7, --csv times.txt,
-#                        --keep, --visible (see game_frame_bench.cpp)
+#                        --keep, --window; --visible (headless against a real
+#                        X11 window, Xvfb when no DISPLAY), --one-thread (the
+#                        device's threads against one), --rounds 3, --busy 8
+#                        (see game_frame_bench.cpp)
 #   RUNS=n               runs the benchmark n times (default 1)
 #
 # The benchmark runs headless by default (it sets SDL_VIDEODRIVER=offscreen
