@@ -662,10 +662,13 @@ MV_AVX512 __m128i TwoPairs128(const uint32_t* texels, uint64_t first, uint64_t s
 // The texel pairs (index, index + 1) of pixels 0, 2, 4, 6 (*even) and
 // 1, 3, 5, 7 (*odd) as 16-bit channels, one pixel per 128-bit lane: its
 // first texel in words 0..3, the second in 4..7. The indices go through
-// general registers (on the machine measured this beat gathers).
+// general registers (on the machine measured this beat gathers), read back
+// from memory: loads, which the load ports take, measured faster than the
+// lane extracts the compiler makes of them otherwise.
 MV_AVX512 void Pairs8(const uint32_t* texels, __m256i indices, __m512i* even, __m512i* odd) {
-  alignas(32) uint32_t i[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(i), indices);
+  alignas(32) uint32_t stored[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(stored), indices);
+  const volatile uint32_t* i = stored;
   const __m256i e = _mm256_set_m128i(TwoPairs128(texels, i[4], i[6]), TwoPairs128(texels, i[0], i[2]));
   const __m256i o = _mm256_set_m128i(TwoPairs128(texels, i[5], i[7]), TwoPairs128(texels, i[1], i[3]));
   *even = _mm512_cvtepu8_epi16(e);

@@ -538,6 +538,10 @@ inline float PlaneDistance(const RasterVertex& v, int plane, float guard) {
 constexpr int kClipPlanes = 6;
 constexpr int kMaxClipped = 3 + kClipPlanes + 4;
 
+// llrint in the default rounding mode (to nearest, ties to even) without a
+// call: positions are clipped to the guard band, far inside 64 bits.
+inline int64_t RoundToNearest(double x) { return _mm_cvtsd_si64(_mm_set_sd(x)); }
+
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -724,8 +728,8 @@ void Rasterizer::ScreenTriangle(const RasterVertex& va, const RasterVertex& vb,
   const RasterVertex* v[3] = {&va, &vb, &vc};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llrint(static_cast<double>(v[i]->f[0]) * kSubpixel);
-    Y[i] = std::llrint(static_cast<double>(v[i]->f[1]) * kSubpixel);
+    X[i] = RoundToNearest(static_cast<double>(v[i]->f[0]) * kSubpixel);
+    Y[i] = RoundToNearest(static_cast<double>(v[i]->f[1]) * kSubpixel);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return;

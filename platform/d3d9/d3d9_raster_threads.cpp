@@ -12,11 +12,14 @@
 namespace d3d9 {
 namespace {
 
-// Rows per band. Several bands per thread let threads that run faster (or
-// are not kept from their processor by other work) take more of them; a
-// band is tall enough that most primitives fall into one or two bands, so
-// that few threads set each up.
+// Rows per band with several threads. Several bands per thread let threads
+// that run faster (or are not kept from their processor by other work) take
+// more of them; a band is tall enough that most primitives fall into one or
+// two bands, so that few threads set each up.
 constexpr int kBandRows = 16;
+// Rows per band with one thread: the band's colour and depth still fit the
+// processor's second-level cache, and a primitive is set up in fewer bands.
+constexpr int kBandRowsAlone = 32;
 // Commands of one batch; a full batch is run before more are recorded.
 constexpr size_t kMaxCommands = 8192;
 // Recorded memory after which the batch is run before more is recorded.
@@ -234,7 +237,8 @@ RasterThreads::RasterThreads(int threads, int height, bool adapt)
                      adapt ? FirstActiveWorkers(std::max(threads, 1) - 1) : std::max(threads, 1) - 1) {
   if (threads < 1) threads = 1;
   if (height < 1) height = 1;
-  bandCount_ = (height + kBandRows - 1) / kBandRows;
+  bandRows_ = threads == 1 ? kBandRowsAlone : kBandRows;
+  bandCount_ = (height + bandRows_ - 1) / bandRows_;
   bands_.reset(new Band[static_cast<size_t>(bandCount_)]);
   workers_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) {
@@ -322,7 +326,7 @@ RasterThreads::BandSpan* RasterThreads::BandsOfPrimitives(D3DPRIMITIVETYPE type,
   }
   auto* spans = static_cast<BandSpan*>(arena_.Allocate(sizeof(BandSpan) * primitiveCount));
   drawBands_ = BandSpan{1, 0};
-  const float lastRow = static_cast<float>(bandCount_ * kBandRows - 1);
+  const float lastRow = static_cast<float>(bandCount_ * bandRows_ - 1);
   for (UINT p = 0; p < primitiveCount; ++p) {
     UINT64 k[3];
     PrimitiveVertices(type, p, k);
@@ -345,8 +349,8 @@ RasterThreads::BandSpan* RasterThreads::BandsOfPrimitives(D3DPRIMITIVETYPE type,
       span.last = 0;
       continue;
     }
-    span.first = static_cast<uint16_t>(static_cast<int>(top) / kBandRows);
-    span.last = static_cast<uint16_t>(static_cast<int>(bottom) / kBandRows);
+    span.first = static_cast<uint16_t>(static_cast<int>(top) / bandRows_);
+    span.last = static_cast<uint16_t>(static_cast<int>(bottom) / bandRows_);
     unpublishedWork_ += static_cast<size_t>(span.last - span.first + 1);
     if (drawBands_.first > drawBands_.last) {
       drawBands_ = span;
@@ -388,8 +392,8 @@ void RasterThreads::Clear(const ClearJob& job) {
   c->clear = job;
   c->clear.rects = rects;
   for (DWORD i = 0; i < job.rectCount; ++i)
-    unpublishedWork_ += static_cast<size_t>((job.rects[i].y2 - 1) / kBandRows -
-                                            job.rects[i].y1 / kBandRows + 1);
+    unpublishedWork_ += static_cast<size_t>((job.rects[i].y2 - 1) / bandRows_ -
+                                            job.rects[i].y1 / bandRows_ + 1);
   if (unpublishedWork_ >= kWakeWork) Publish(true);
 }
 
@@ -514,7 +518,7 @@ uint64_t RasterThreads::pixelsCovered() const {
 void RasterThreads::RunBand(Worker& worker, int band, uint64_t from, uint64_t to) {
   Band& b = bands_[static_cast<size_t>(band)];
   Rasterizer& r = worker.rasterizer;
-  const int first = band * kBandRows, last = first + kBandRows - 1;
+  const int first = band * bandRows_, last = first + bandRows_ - 1;
   r.SetRowRange(first, last);
   // Only this thread writes its headway.
   auto moveOn = [&worker] {

@@ -273,6 +273,7 @@ class RasterThreads {
   void WorkerLoop(int index);
 
   std::vector<std::unique_ptr<Worker>> workers_;  // the last one is the caller's
+  int bandRows_ = 0;
   int bandCount_ = 0;
   std::unique_ptr<Band[]> bands_;
   std::unique_ptr<Command[]> commands_;  // the current batch
