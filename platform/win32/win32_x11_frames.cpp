@@ -45,9 +45,11 @@ struct WindowFrames {
   int next = 0;  // the image the next frame goes to, if the server is done with it
 };
 
+// Kept to the end of the program, like SDL's connection to the server: the
+// windows' images are given back as the windows go.
 std::vector<std::unique_ptr<WindowFrames>>& allFrames() {
-  static std::vector<std::unique_ptr<WindowFrames>> frames;
-  return frames;
+  static auto* frames = new std::vector<std::unique_ptr<WindowFrames>>;
+  return *frames;
 }
 
 // The X11 display and window behind an SDL window; false on other drivers.

@@ -73,8 +73,12 @@ class WindowX11Frames : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device_) EXPECT_EQ(device_->Release(), 0u);
-    if (d3d_) EXPECT_EQ(d3d_->Release(), 0u);
+    if (device_) {
+      EXPECT_EQ(device_->Release(), 0u);
+    }
+    if (d3d_) {
+      EXPECT_EQ(d3d_->Release(), 0u);
+    }
     for (HWND window : windows_) DestroyWindow(window);
     PumpMessages();
   }
