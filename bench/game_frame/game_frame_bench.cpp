@@ -36,8 +36,9 @@
 //                     median and 99th percentile)
 //   --one-thread      the device's default thread count against one raster
 //                     thread (D3D9_RASTER_THREADS=1), both headless; prints
-//                     both and their ratio (goal on a loaded machine: the
-//                     threaded 99th percentile no worse than one thread's)
+//                     both and the threads' figures as a ratio of one
+//                     thread's (goal on a loaded machine: the 99th
+//                     percentile no worse, a ratio of at most 1)
 //   --rounds <n>      turns of each kind (default 3); the figures quoted are
 //                     the medians over the rounds, and the ratios the
 //                     medians of each round's ratio
@@ -987,8 +988,8 @@ int Compare(const Options& options) {
   }
   const fs::path folder = pattern;
 
-  // The two kinds: what runs first in each round, then what it is held
-  // against.
+  // The two kinds: the reference, which runs first in each round, and what
+  // is held against it (the ratios are the second over the first).
   std::string firstName, secondName, where;
   std::vector<std::string> firstEnvironment, secondEnvironment;
   bool secondInWindow = false;
@@ -1014,12 +1015,12 @@ int Compare(const Options& options) {
     secondEnvironment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display};
   } else {
     const char* threads = std::getenv("D3D9_RASTER_THREADS");
-    firstName = "threads";
-    secondName = "one-thread";
+    firstName = "one-thread";
+    secondName = "threads";
     where = std::string("the device's thread count (D3D9_RASTER_THREADS ") + (threads ? threads : "not set") +
             ") against one thread";
-    firstEnvironment = {"SDL_VIDEODRIVER=offscreen"};
-    secondEnvironment = {"SDL_VIDEODRIVER=offscreen", "D3D9_RASTER_THREADS=1"};
+    firstEnvironment = {"SDL_VIDEODRIVER=offscreen", "D3D9_RASTER_THREADS=1"};
+    secondEnvironment = {"SDL_VIDEODRIVER=offscreen"};
   }
 
   std::vector<std::unique_ptr<mvtest::ChildProcess>> busy;
@@ -1028,7 +1029,7 @@ int Compare(const Options& options) {
     busy.back()->Start({self, "--spin"}, mvtest::EnvironmentWith({}), std::string(), std::string());
   }
 
-  std::printf("game frame benchmark side by side: %s against %s, %s\n", firstName.c_str(), secondName.c_str(),
+  std::printf("game frame benchmark side by side: %s against %s, %s\n", secondName.c_str(), firstName.c_str(),
               where.c_str());
   std::printf("  %ld rounds of %ld frames of play each, seed %ld, %ld busy processes; load average %s\n",
               options.rounds, options.frames, static_cast<long>(options.seed), options.busy, LoadAverage().c_str());
@@ -1067,7 +1068,7 @@ int Compare(const Options& options) {
                   MedianOf(medianRatios) <= 1.25 ? "met" : "MISSED", MedianOf(p99Ratios) <= 1.25 ? "met" : "MISSED");
     } else {
       std::printf("  goal on a loaded machine: the threads' 99th percentile no worse than one thread's: %s\n",
-                  MedianOf(p99Ratios) >= 1.0 ? "met" : "MISSED");
+                  MedianOf(p99Ratios) <= 1.0 ? "met" : "MISSED");
     }
   }
   std::error_code error;
