@@ -62,20 +62,19 @@ bool w32PresentFrame(HWND window, int width, int height, int pitchBytes, const u
   if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < int64_t{width} * 4)
     return false;
   if (!w32IsVisible(*w)) return true;
-  const bool fullScreen = isFullScreen(*w);
-  if (!fullScreen) {
-    // A frame the window's size is copied once, unscaled, where the X
-    // server reads it, and shown without waiting for the server.
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GetWindowSize(w->sdl, &windowWidth, &windowHeight);
-    if (windowWidth == width && windowHeight == height &&
-        w32X11ShowFrame(w->sdl, width, height, pitchBytes, pixels)) {
-      w->pictureWidth = width;
-      w->pictureHeight = height;
-      return true;
-    }
+  // A frame the window's size (in a window or covering the screen) is
+  // copied once, unscaled, where the X server reads it, and shown without
+  // waiting for the server.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  SDL_GetWindowSize(w->sdl, &windowWidth, &windowHeight);
+  if (windowWidth == width && windowHeight == height &&
+      w32X11ShowFrame(w->sdl, width, height, pitchBytes, pixels)) {
+    w->pictureWidth = width;
+    w->pictureHeight = height;
+    return true;
   }
+  const bool fullScreen = isFullScreen(*w);
   SDL_Surface* target = windowSurface(w->sdl);
   if (target == nullptr) {
     logFrameFailure("no surface to show a frame in");

@@ -91,7 +91,7 @@ class WindowX11Frames : public ::testing::Test {
     return window;
   }
 
-  void MakeDevice(HWND window, UINT width, UINT height) {
+  void MakeDevice(HWND window, UINT width, UINT height, BOOL windowed = TRUE) {
     D3DPRESENT_PARAMETERS p = {};
     p.BackBufferWidth = width;
     p.BackBufferHeight = height;
@@ -99,7 +99,7 @@ class WindowX11Frames : public ::testing::Test {
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = window;
-    p.Windowed = TRUE;
+    p.Windowed = windowed;
     ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
               D3D_OK);
@@ -182,6 +182,19 @@ TEST_F(WindowX11Frames, FramesAreShownAsPresented) {
   DrawFrame(11, 320, 240);
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   ExpectShows(window, 11, 320, 240, "the window's size again");
+}
+
+TEST_F(WindowX11Frames, AFullScreenFrameOfTheScreensSizeIsShownAsPresented) {
+  // The server has no window manager: the window covers the screen itself,
+  // and a frame of the screen's size needs no scaling.
+  HWND window = MakeWindow(320, 240);
+  ASSERT_NE(window, nullptr);
+  MakeDevice(window, 1024, 768, FALSE);
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawFrame(frame, 1024, 768);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  ExpectShows(window, 2, 1024, 768, "full screen");
 }
 
 TEST_F(WindowX11Frames, PresentDoesNotWaitForTheServer) {
