@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -415,9 +416,13 @@ BENCHMARK(BM_DungeonFrame800x600)
 // The plug-in's frame (trilinear, back to front) rasterised on a given
 // number of threads; 0 is the device's own choice (one per processor
 // unless D3D9_RASTER_THREADS says otherwise), which the benchmark above
-// uses too.
+// uses too; -1 one per processor with every worker always drawing, as a
+// count asked for is kept (the device's own choice lets fewer workers draw
+// while other work keeps the machine's processors busy).
 void BM_DungeonFrame800x600Threads(benchmark::State& state) {
-  d3d9::SetRasterThreads(static_cast<int>(state.range(0)));
+  const int asked = static_cast<int>(state.range(0));
+  d3d9::SetRasterThreads(asked >= 0 ? asked
+                                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   DungeonFrame frame;
   if (!frame.Init(2, false)) {
     state.SkipWithError("the device could not be set up");
@@ -435,6 +440,7 @@ BENCHMARK(BM_DungeonFrame800x600Threads)
     ->Arg(2)
     ->Arg(4)
     ->Arg(0)
+    ->Arg(-1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <new>
 
 namespace d3d9 {
@@ -48,6 +49,14 @@ std::mutex gPoolsMutex;
 std::vector<RasterThreads*>& Pools() {
   static std::vector<RasterThreads*> pools;
   return pools;
+}
+
+// Processor time of the calling thread, in nanoseconds: unlike the time
+// on the clock, it leaves out the time the thread waited for a processor.
+uint64_t ThreadProcessorTime() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
@@ -211,30 +220,10 @@ void RasterThreads::Arena::Reset() {
   used_ = 0;
 }
 
-namespace {
-
-// Workers that take bands at first: as many as the machine has processors
-// free (by its load average) besides the calling thread's, so all of them
-// on a quiet machine.
-int FirstActiveWorkers(int workers) {
-  double load = 0.0;
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  if (!file) return workers;
-  const bool read = std::fscanf(file, "%lf", &load) == 1;
-  std::fclose(file);
-  if (!read) return workers;
-  const double processors = std::max(1u, std::thread::hardware_concurrency());
-  const double spare = std::floor(processors - load + 0.5) - 1.0;
-  return static_cast<int>(std::max(0.0, std::min(spare, static_cast<double>(workers))));
-}
-
-}  // namespace
-
 RasterThreads::RasterThreads(int threads, int height, bool adapt)
     : commands_(new Command[kMaxCommands]),
       adapt_(adapt),
-      activeWorkers_(std::max(threads, 1) - 1,
-                     adapt ? FirstActiveWorkers(std::max(threads, 1) - 1) : std::max(threads, 1) - 1) {
+      activeWorkers_(std::max(threads, 1) - 1, std::max(threads, 1) - 1) {
   if (threads < 1) threads = 1;
   if (height < 1) height = 1;
   bandRows_ = threads == 1 ? kBandRowsAlone : kBandRows;
@@ -430,18 +419,25 @@ bool RasterThreads::AnyBandFree(uint64_t end) const {
   return false;
 }
 
-bool RasterThreads::WaitForBands(uint64_t end) {
+bool RasterThreads::WaitForBands(uint64_t end, std::chrono::nanoseconds* waited) {
   using Clock = std::chrono::steady_clock;
   Worker& caller = *workers_.back();
-  const Clock::time_point start = Clock::now();
-  bool watching = false, stalled = false;
+  Clock::time_point start{};
+  bool waiting = false, watching = false, stalled = false;
   for (;;) {
     // The calling thread draws every band nobody holds, then waits for the
     // bands still being drawn (a band a worker let go of is taken here).
     while (RunBands(caller, end)) {
     }
-    if (AllDone(end)) return stalled;
+    if (AllDone(end)) {
+      *waited = waiting ? Clock::now() - start : std::chrono::nanoseconds(0);
+      return stalled;
+    }
     const Clock::time_point now = Clock::now();
+    if (!waiting) {
+      waiting = true;
+      start = now;
+    }
     if (now - start < kSpin) {
       for (int i = 0; i < 64; ++i) _mm_pause();
       continue;
@@ -485,11 +481,20 @@ void RasterThreads::Finish() {
   if (recorded_ == 0 && held_.empty()) return;
   Publish(unpublishedWork_ >= kWakeWork);
   const uint64_t end = batchStart_ + recorded_;
-  const bool stalled = WaitForBands(end);
+  std::chrono::nanoseconds waited{0};
+  const bool stalled = WaitForBands(end, &waited);
   if (recorded_ > 0) {
     ++flushes_;
+    // The processor time the workers spent drawing since the last flush.
+    uint64_t busy = 0;
+    for (size_t w = 0; w + 1 < workers_.size(); ++w) busy += workers_[w]->busy.load();
+    ActiveWorkers::Flush flush;
+    flush.stalled = stalled;
+    flush.waited = waited;
+    flush.workersDrew = std::chrono::nanoseconds(busy - busyAtFlush_);
+    busyAtFlush_ = busy;
     if (adapt_ && workers_.size() > 1) {
-      activeWorkers_.AfterFlush(stalled, [this] { return idleMeter_.Sample() >= 1.0; });
+      activeWorkers_.AfterFlush(flush, [this] { return idleMeter_.Sample() >= 1.0; });
       active_ = activeWorkers_.count();
     }
   }
@@ -558,6 +563,7 @@ void RasterThreads::RunBand(Worker& worker, int band, uint64_t from, uint64_t to
 bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
   bool ran = false;
   const bool caller = &worker == workers_.back().get();
+  uint64_t started = 0;
   for (int k = 0; k < bandCount_; ++k) {
     // A worker no longer among the active ones stops taking bands.
     if (!caller && worker.index >= active_.load(std::memory_order_relaxed)) break;
@@ -575,11 +581,15 @@ bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
         while (worker.held.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
         worker.holding = false;
       }
+      if (!ran && !caller) started = ThreadProcessorTime();
       RunBand(worker, band, from, available);
       ran = true;
     }
     b.holder.store(-1);
   }
+  if (ran && !caller)
+    worker.busy.store(worker.busy.load(std::memory_order_relaxed) + (ThreadProcessorTime() - started),
+                      std::memory_order_relaxed);
   if (ran && finishing_.load()) {
     std::lock_guard<std::mutex> lock(mutex_);
     idle_.notify_all();

@@ -14,12 +14,15 @@
 // A worker that loses its processor (the machine is busy with other work)
 // while it draws a band holds that band, and a flush must wait for it. The
 // calling thread watches for that as it waits: when a band's worker makes
-// no headway for a while, fewer workers take bands from then on (half as
-// many). One more is tried after a stretch of flushes without such a wait,
-// and only when the machine left at least a processor idle meanwhile; the
-// stretch doubles each time the added worker soon stalls in turn. On a busy
-// machine the bands then go to the calling thread and the workers that do
-// get a processor; on a quiet one every worker draws.
+// no headway for a while and the calling thread waited longer than the
+// processor time the workers spent drawing since the last flush (alone it
+// would have been done sooner), fewer workers take bands from then on (half
+// as many). A stall that cost less than the workers saved changes nothing:
+// on a busy machine the workers still draw most of the frame. One more
+// worker is tried after a stretch of flushes without a stall that held the
+// frame, and only when the machine left at least a processor idle
+// meanwhile; the stretch doubles each time the added worker soon holds a
+// frame in turn. Every worker takes bands at first.
 //
 // The number of threads is taken from the machine; the environment variable
 // D3D9_RASTER_THREADS (a number from 1 up) or SetRasterThreads overrides it.
@@ -101,14 +104,23 @@ void RunClear(const ClearJob& job, Owns owns) {
 }
 
 // How many workers take bands (see above): half as many after a flush
-// that waited for a worker making no headway; one more after a calm
-// stretch of flushes, if the machine left a processor idle; a stretch that
-// doubles (up to a limit) when an added worker soon stalls and halves (down
-// to its first length) when one lasts.
+// that a worker making no headway held up longer than the workers saved;
+// one more after a calm stretch of flushes, if the machine left a
+// processor idle; a stretch that doubles (up to a limit) when an added
+// worker soon holds a flush up and halves (down to its first length) when
+// one lasts.
 class ActiveWorkers {
  public:
   static constexpr uint64_t kFirstStretch = 32;
   static constexpr uint64_t kLongestStretch = 4096;
+
+  // What a flush that ran commands saw.
+  struct Flush {
+    bool stalled = false;  // it waited for a worker making no headway
+    // How long the calling thread waited for bands others held, and the
+    // processor time the workers spent drawing since the last flush.
+    std::chrono::nanoseconds waited{0}, workersDrew{0};
+  };
 
   // most: the workers there are; first: how many take bands at first.
   ActiveWorkers(int most, int first) : most_(most), count_(first < most ? first : most) {}
@@ -116,14 +128,15 @@ class ActiveWorkers {
   void set(int count) { count_ = count < 0 ? 0 : (count > most_ ? most_ : count); }
   uint64_t stretch() const { return stretch_; }
 
-  // After a flush that ran commands: stalled, whether it waited for a
-  // worker making no headway; processorIdle() (asked only when one more
-  // worker would be tried, at most every kFirstStretch flushes), whether
-  // the machine left a processor idle lately.
+  // After a flush that ran commands; processorIdle() (asked only when one
+  // more worker would be tried, at most every kFirstStretch flushes) tells
+  // whether the machine left a processor idle lately.
   template <class ProcessorIdle>
-  void AfterFlush(bool stalled, ProcessorIdle processorIdle) {
+  void AfterFlush(const Flush& flush, ProcessorIdle processorIdle) {
     ++flushes_;
-    if (stalled) {
+    // The calling thread alone would have drawn what the workers drew: a
+    // stall that cost less than that still left the flush sooner done.
+    if (flush.stalled && flush.waited > flush.workersDrew) {
       if (tryingMore_) stretch_ = stretch_ * 2 < kLongestStretch ? stretch_ * 2 : kLongestStretch;
       tryingMore_ = false;
       count_ /= 2;
@@ -222,6 +235,8 @@ class RasterThreads {
     std::thread thread;             // none for the calling thread's slot
     // Counts up as it draws: the waiting thread sees whether it moves on.
     alignas(64) std::atomic<uint32_t> headway{0};
+    // Processor time spent drawing bands, in nanoseconds.
+    std::atomic<uint64_t> busy{0};
     std::atomic<bool> held{false};     // HoldWorker
     std::atomic<bool> holding{false};  // stopped by it with a band
     std::condition_variable wake;   // it waits here for commands (with mutex_)
@@ -260,8 +275,9 @@ class RasterThreads {
   void RunBand(Worker& worker, int band, uint64_t from, uint64_t to);
   bool AllDone(uint64_t end) const;
   // Waits until every band has run the commands up to end; true when a
-  // worker holding a band made no headway for a while meanwhile.
-  bool WaitForBands(uint64_t end);
+  // worker holding a band made no headway for a while meanwhile. *waited:
+  // how long the calling thread waited, having no band left to draw.
+  bool WaitForBands(uint64_t end, std::chrono::nanoseconds* waited);
   // A band with commands left before end that nobody holds.
   bool AnyBandFree(uint64_t end) const;
   // Wakes the sleeping workers that may take bands (with mutex_ held).
@@ -295,6 +311,7 @@ class RasterThreads {
   std::atomic<int> active_{0};     // activeWorkers_.count(), read by the workers
   std::atomic<uint64_t> stalls_{0};
   uint64_t flushes_ = 0;           // Finish calls that ran commands
+  uint64_t busyAtFlush_ = 0;       // the workers' busy times added up at the last flush
   // Processors the machine left idle between two looks (from the system's
   // counts; very many when they cannot be read).
   class IdleMeter {

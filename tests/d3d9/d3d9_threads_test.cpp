@@ -413,6 +413,19 @@ TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
   EXPECT_EQ(FirstDifference(frame.depth, reference.depth), -1) << "depth";
 }
 
+d3d9::ActiveWorkers::Flush Stalled(std::chrono::microseconds waited,
+                                   std::chrono::microseconds workersDrew) {
+  d3d9::ActiveWorkers::Flush flush;
+  flush.stalled = true;
+  flush.waited = waited;
+  flush.workersDrew = workersDrew;
+  return flush;
+}
+
+d3d9::ActiveWorkers::Flush HeldUp() {
+  return Stalled(std::chrono::microseconds(3000), std::chrono::microseconds(1000));
+}
+
 TEST(D3d9ActiveWorkers, StallsHalveThemAndCalmStretchesWithAProcessorIdleAddOne) {
   d3d9::ActiveWorkers workers(7, 9);
   EXPECT_EQ(workers.count(), 7) << "no more than there are";
@@ -422,9 +435,10 @@ TEST(D3d9ActiveWorkers, StallsHalveThemAndCalmStretchesWithAProcessorIdleAddOne)
     ++asked;
     return idle;
   };
-  auto stall = [&] { workers.AfterFlush(true, processorIdle); };
+  // A stall that held the flush up longer than the workers drew.
+  auto stall = [&] { workers.AfterFlush(HeldUp(), processorIdle); };
   auto calm = [&](int flushes) {
-    for (int i = 0; i < flushes; ++i) workers.AfterFlush(false, processorIdle);
+    for (int i = 0; i < flushes; ++i) workers.AfterFlush({}, processorIdle);
   };
   stall();
   EXPECT_EQ(workers.count(), 3);
@@ -468,6 +482,28 @@ TEST(D3d9ActiveWorkers, StallsHalveThemAndCalmStretchesWithAProcessorIdleAddOne)
     calm(static_cast<int>(workers.stretch()));
   }
   EXPECT_EQ(workers.stretch(), 4096u);
+}
+
+TEST(D3d9ActiveWorkers, AStallThatCostLessThanTheWorkersDrewKeepsThem) {
+  auto always = [] { return true; };
+  d3d9::ActiveWorkers workers(7, 7);
+  // The calling thread waited 3 ms for a stalled worker, but the workers
+  // had drawn 9 ms of the frame: alone it would have taken longer.
+  workers.AfterFlush(Stalled(std::chrono::microseconds(3000), std::chrono::microseconds(9000)),
+                     always);
+  EXPECT_EQ(workers.count(), 7);
+  // Waiting as long as they drew is no loss either; longer is.
+  workers.AfterFlush(Stalled(std::chrono::microseconds(9000), std::chrono::microseconds(9000)),
+                     always);
+  EXPECT_EQ(workers.count(), 7);
+  workers.AfterFlush(Stalled(std::chrono::microseconds(9001), std::chrono::microseconds(9000)),
+                     always);
+  EXPECT_EQ(workers.count(), 3);
+  // Such stalls count as calm flushes: one more after a stretch of them.
+  for (int i = 0; i < 32; ++i)
+    workers.AfterFlush(Stalled(std::chrono::microseconds(100), std::chrono::microseconds(5000)),
+                       always);
+  EXPECT_EQ(workers.count(), 4);
 }
 
 TEST(D3d9RasterThreadCount, EnvironmentVariableChoosesTheCount) {
