@@ -58,14 +58,29 @@ public:
   Draught() { charges = 1; }
 };
 
-MvKRNPlayer* AddPlayer(int x, int y) {
-  return Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), x, y);
-}
-
 float FlatDistance(const MvVector& a, const MvVector& b) {
   MvVector d = a - b;
   d.y = 0.0f;
   return d.Size();
+}
+
+// Puts a one-use item of the name into the player's pack; the slot it took,
+// or a negative number when the pack refused it.
+int GiveDraught(MvKRNPlayer* player, const char* name) {
+  Draught* item = new Draught();
+  item->Init();
+  item->SetName(MvStringT<char>(name));
+  RunningMap()->AddObject(item);
+  return player->AddToInventory(item->GetID());
+}
+
+// Moves the pointer over the middle of the display's pack cell and runs the
+// frame that settles it there.
+void HoverCell(MvKRNGame* game, MvKRNPlayerHUD* display, int index) {
+  MvKRNInvItemCtrl* cell = display->GetInvCell(index);
+  ASSERT_NE(cell, nullptr);
+  CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
+  Frame(game);
 }
 
 // Hovers over the point for two frames (the cursor settles on what lies
@@ -195,24 +210,14 @@ TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
               MvKRNPlayer* player = AddPlayer(1, 1);
               MvKRNPlayerHUD* display = player->GetPlayerHUD();
               ASSERT_NE(display, nullptr);
-              auto give = [&](const char* name) {
-                Draught* item = new Draught();
-                item->Init();
-                item->SetName(MvStringT<char>(name));
-                RunningMap()->AddObject(item);
-                return player->AddToInventory(item->GetID());
-              };
-              const int kept = give("Draught");
-              const int spare = give("Tonic");
+              const int kept = GiveDraught(player, "Draught");
+              const int spare = GiveDraught(player, "Tonic");
               ASSERT_GE(kept, 0);
               ASSERT_GE(spare, 0);
               ASSERT_EQ(display->GetInvCellSlot(0), kept);
               ASSERT_EQ(display->GetInvCellSlot(1), spare);
               auto clickCell = [&](int index, bool right) {
-                MvKRNInvItemCtrl* cell = display->GetInvCell(index);
-                ASSERT_NE(cell, nullptr);
-                CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
-                Frame(game);
+                ASSERT_NO_FATAL_FAILURE(HoverCell(game, display, index));
                 if (right) {
                   ClickRight();
                 } else {
@@ -270,16 +275,9 @@ TEST(FrontControls, AShiftClickOnACellBindsItsItemToADigitKey) {
               MvKRNPlayer* player = AddPlayer(1, 1);
               MvKRNPlayerHUD* display = player->GetPlayerHUD();
               ASSERT_NE(display, nullptr);
-              Draught* item = new Draught();
-              item->Init();
-              item->SetName(MvStringT<char>("Draught"));
-              RunningMap()->AddObject(item);
-              const int slot = player->AddToInventory(item->GetID());
+              const int slot = GiveDraught(player, "Draught");
               ASSERT_GE(slot, 0);
-              MvKRNInvItemCtrl* cell = display->GetInvCell(0);
-              ASSERT_NE(cell, nullptr);
-              CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
-              Frame(game);
+              ASSERT_NO_FATAL_FAILURE(HoverCell(game, display, 0));
 
               Key("Left Shift", true);
               ClickLeft();

@@ -8,6 +8,7 @@
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNHUD.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
+#include "game/world/MvKRNPlayer.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_messages.h"
 
@@ -58,10 +59,14 @@ void Click(int button) {
 
 }  // namespace
 
-MvKRNGame* StartPlaying(const StagedTree& tree, const FrontConfig& given) {
+MvKRNGame* StartInMainMenu(const StagedTree& tree, const FrontConfig& given) {
   FrontConfig config = WithCursors(given);
   config.showIntro = "0";
-  MvKRNGame* game = StartGame(tree, config);
+  return StartGame(tree, config);
+}
+
+MvKRNGame* StartPlaying(const StagedTree& tree, const FrontConfig& given) {
+  MvKRNGame* game = StartInMainMenu(tree, given);
   if (!game) return nullptr;
   EXPECT_EQ(State(), "MvKRNGameStateMainMenu");
   game->SetMapType(MvStringT<char>("FrontTestMap"));
@@ -75,6 +80,8 @@ MvKRNMap* RunningMap() {
   MvMap* map = app ? app->Map() : nullptr;
   return map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
 }
+
+MvKRNPlayer* AddPlayer(int x, int y) { return Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), x, y); }
 
 MvVector CellPoint(int x, int y) {
   MvVector at;

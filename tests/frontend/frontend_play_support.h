@@ -20,6 +20,9 @@ namespace fronttest {
 // The configuration with the test display, whose cursors need no effects
 // ([KRN] HUDType=CursorTestHUD).
 FrontConfig WithCursors(const FrontConfig& config);
+// In the child: the game started in the main menu, with the test display's
+// cursors and no intro. Null when anything failed.
+MvKRNGame* StartInMainMenu(const StagedTree& tree, const FrontConfig& config = FrontConfig());
 // In the child: the game started in the main menu, then the playing state
 // (a new game on a fresh FrontTestMap). Null when anything failed.
 MvKRNGame* StartPlaying(const StagedTree& tree, const FrontConfig& config = FrontConfig());
@@ -41,6 +44,8 @@ T* Place(T* object, int x, int y) {
   object->Location() = at;
   return object;
 }
+// A player spawned and placed at the centre of cell (x, y).
+MvKRNPlayer* AddPlayer(int x, int y);
 // The centre of cell (x, y) of the running map.
 MvVector CellPoint(int x, int y);
 // The camera 1000 units above the point looking straight down, the cursor's

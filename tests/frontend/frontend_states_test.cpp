@@ -81,9 +81,7 @@ T* StateAs(MvKRNGame* game, const char* name) {
 TEST(FrontMainMenu, ButtonsClickedWithTheMouseReachTheDispatcher) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
-              FrontConfig config;
-              config.showIntro = "0";
-              MvKRNGame* game = StartGame(tree, WithCursors(config));
+              MvKRNGame* game = StartInMainMenu(tree);
               ASSERT_NE(game, nullptr);
               ASSERT_EQ(State(), kMainMenu);
               ASSERT_NE(Active(game), nullptr);
@@ -131,7 +129,7 @@ TEST(FrontPlayStates, PauseAndInGameMenuStopAndResumeTheMap) {
               MvKRNGame* game = StartPlaying(tree);
               ASSERT_NE(game, nullptr);
               MvKRNMap* map = RunningMap();
-              MvKRNPlayer* player = Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 0, 0);
+              MvKRNPlayer* player = AddPlayer(0, 0);
               ASSERT_NE(player, nullptr);
               player->PathTo(CellPoint(3, 3));
               auto walked = [&](float seconds) {
@@ -180,7 +178,7 @@ TEST(FrontPlayStates, ExitIngameFromAClickReturnsToTheMainMenu) {
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartPlaying(tree);
               ASSERT_NE(game, nullptr);
-              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              AddPlayer(1, 1);
               game->ChangeToState(MvStringT<char>("MvKRNGameStateInGameMenu"));
               ClickControl(game, "IGMenuExitBtn");
               ASSERT_EQ(ModalId(), "dlg_exitingamemenu");
@@ -243,9 +241,7 @@ TEST(FrontPlayStates, PlayRunsOnTheRotatingControllerAfterQuestionsFromTheMenu) 
 
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
-              FrontConfig config;
-              config.showIntro = "0";
-              MvKRNGame* game = StartGame(tree, WithCursors(config));
+              MvKRNGame* game = StartInMainMenu(tree);
               ASSERT_NE(game, nullptr);
               game->SetMapType(MvStringT<char>("FrontTestMap"));
               ASSERT_TRUE(Click(game, "MMenuExitGameBtn"));
@@ -275,7 +271,7 @@ TEST(FrontPlayStates, PlayFadesInAndACompletedLevelEndsTheGame) {
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartPlaying(tree);
               ASSERT_NE(game, nullptr);
-              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              AddPlayer(1, 1);
               auto* playing = StateAs<MvKRNGameStatePlaying>(game, kPlaying);
               ASSERT_NE(playing, nullptr);
               uitest::UiRecordingDevice device;
@@ -314,7 +310,7 @@ TEST(FrontPlayStates, PauseVeilsTheFrozenGameAndMutesTheSound) {
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartPlaying(tree);
               ASSERT_NE(game, nullptr);
-              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              AddPlayer(1, 1);
               uitest::UiRecordingDevice device;
               ASSERT_TRUE(device.Init());
               device.DrawFadeTile(0.0f, 0.0001f);  // as play's fade-in has done: the black effect exists
@@ -402,7 +398,7 @@ TEST(FrontPlayStates, TheInterludeDrawsTheDisplayAndMinimapUnlessAGameWasLoaded)
   ASSERT_EQ(RunInChild([&] {
               MvKRNGame* game = StartPlaying(tree);
               ASSERT_NE(game, nullptr);
-              Place(Engine().Spawn<MvKRNPlayer>("MvKRNPlayer"), 1, 1);
+              AddPlayer(1, 1);
               auto* interlude = StateAs<MvKRNGameStateInterlude>(game, "MvKRNGameStateInterlude");
               ASSERT_NE(interlude, nullptr);
               uitest::UiRecordingDevice device;
