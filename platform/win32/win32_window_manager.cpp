@@ -13,25 +13,37 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
+
+// The 32-bit items of the window's property (Xlib hands them back as
+// longs), at most `most` of them; none when the window lacks the property
+// or it has another type or format.
+std::vector<unsigned long> property32(Display* display, Window window, Atom property, Atom type, long most) {
+  std::vector<unsigned long> items;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, most, False, type, &actualType, &format, &count, &remaining,
+                         &data) == Success &&
+      actualType == type && format == 32 && data != nullptr) {
+    const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
 
 // The window named by a window-valued property; None when there is none.
 Window windowProperty(Display* display, Window window, const char* name) {
   const Atom property = XInternAtom(display, name, True);
   if (property == None) return None;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  Window value = None;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining,
-                         &data) == Success &&
-      type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
-    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-  }
-  if (data != nullptr) XFree(data);
-  return value;
+  const std::vector<unsigned long> items = property32(display, window, property, XA_WINDOW, 1);
+  return items.size() == 1 ? static_cast<Window>(items[0]) : None;
 }
 
 // Whether the window is a live child of the root (a check window left
@@ -54,20 +66,8 @@ bool atomListed(Display* display, Window window, const char* listName, const cha
   const Atom list = XInternAtom(display, listName, True);
   const Atom wanted = XInternAtom(display, atomName, True);
   if (list == None || wanted == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display, window, list, 0, 4096, False, XA_ATOM, &type, &format, &count, &remaining,
-                         &data) == Success &&
-      type == XA_ATOM && format == 32 && data != nullptr) {
-    const unsigned long* atoms = reinterpret_cast<unsigned long*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
-  }
-  if (data != nullptr) XFree(data);
-  return found;
+  const std::vector<unsigned long> atoms = property32(display, window, list, XA_ATOM, 4096);
+  return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
 }  // namespace
