@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "d3d9/d3d9_support.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_present.h"
@@ -75,12 +76,7 @@ class D3d9Present : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device_) {
-      EXPECT_EQ(device_->Release(), 0u);
-    }
-    if (d3d_) {
-      EXPECT_EQ(d3d_->Release(), 0u);
-    }
+    ReleaseDevice(device_, d3d_);
     for (HWND window : windows_) DestroyWindow(window);
     pumpMessages();
     sizeMessages().clear();
@@ -98,14 +94,7 @@ class D3d9Present : public ::testing::Test {
   }
 
   static D3DPRESENT_PARAMETERS Params(HWND window, UINT width, UINT height, BOOL windowed) {
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = windowed;
+    D3DPRESENT_PARAMETERS p = PresentParams(window, width, height, windowed);
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D16;
     return p;

@@ -109,14 +109,31 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   std::fclose(f);
 }
 
-D3DPRESENT_PARAMETERS DeviceTest::WindowedParams(UINT width, UINT height) {
+D3DPRESENT_PARAMETERS PresentParams(HWND window, UINT width, UINT height, BOOL windowed) {
   D3DPRESENT_PARAMETERS p = {};
   p.BackBufferWidth = width;
   p.BackBufferHeight = height;
   p.BackBufferFormat = D3DFMT_X8R8G8B8;
   p.BackBufferCount = 1;
   p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
+  p.hDeviceWindow = window;
+  p.Windowed = windowed;
+  return p;
+}
+
+void ReleaseDevice(IDirect3DDevice9*& device, IDirect3D9*& d3d) {
+  if (device) {
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+  }
+  if (d3d) {
+    EXPECT_EQ(d3d->Release(), 0u);
+    d3d = nullptr;
+  }
+}
+
+D3DPRESENT_PARAMETERS DeviceTest::WindowedParams(UINT width, UINT height) {
+  D3DPRESENT_PARAMETERS p = PresentParams(nullptr, width, height, TRUE);
   p.EnableAutoDepthStencil = TRUE;
   p.AutoDepthStencilFormat = D3DFMT_D24X8;
   return p;
@@ -136,12 +153,7 @@ void DeviceTest::SetUp() {
 void DeviceTest::TearDown() {
   for (IUnknown* object : owned_) object->Release();
   owned_.clear();
-  if (device_) {
-    EXPECT_EQ(device_->Release(), 0u);
-  }
-  if (d3d_) {
-    EXPECT_EQ(d3d_->Release(), 0u);
-  }
+  ReleaseDevice(device_, d3d_);
 }
 
 IDirect3DVertexShader9* DeviceTest::Shader(const char* text) {

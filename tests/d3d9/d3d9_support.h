@@ -65,6 +65,13 @@ class TempDir {
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Presentation parameters of a device with one X8R8G8B8 back buffer,
+// discarded on present, and no depth buffer.
+D3DPRESENT_PARAMETERS PresentParams(HWND window, UINT width, UINT height, BOOL windowed);
+// Releases the device, then the Direct3D object, each expected to go with
+// that last reference (either may be null); both pointers end null.
+void ReleaseDevice(IDirect3DDevice9*& device, IDirect3D9*& d3d);
+
 class DeviceTest : public ::testing::Test {
  protected:
   static constexpr UINT kWidth = 64;

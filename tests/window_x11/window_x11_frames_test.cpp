@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "d3d9/d3d9_support.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_present.h"
@@ -73,12 +74,7 @@ class WindowX11Frames : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device_) {
-      EXPECT_EQ(device_->Release(), 0u);
-    }
-    if (d3d_) {
-      EXPECT_EQ(d3d_->Release(), 0u);
-    }
+    d3d9test::ReleaseDevice(device_, d3d_);
     for (HWND window : windows_) DestroyWindow(window);
     PumpMessages();
   }
@@ -92,14 +88,7 @@ class WindowX11Frames : public ::testing::Test {
   }
 
   void MakeDevice(HWND window, UINT width, UINT height, BOOL windowed = TRUE) {
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = windowed;
+    D3DPRESENT_PARAMETERS p = d3d9test::PresentParams(window, width, height, windowed);
     ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
               D3D_OK);
@@ -118,6 +107,12 @@ class WindowX11Frames : public ::testing::Test {
     const D3DRECT quarters[4] = {{0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
     for (int q = 0; q < 4; ++q)
       ASSERT_EQ(device_->Clear(1, &quarters[q], D3DCLEAR_TARGET, QuarterColor(frame, q), 1.0f, 0), D3D_OK);
+  }
+
+  // Draws frame n and presents it.
+  void PresentFrame(int frame, UINT width, UINT height) {
+    DrawFrame(frame, width, height);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   }
 
   // What the window shows, compared with frame n drawn at the window's size.
@@ -161,14 +156,12 @@ TEST_F(WindowX11Frames, FramesAreShownAsPresented) {
   ASSERT_NE(window, nullptr);
   MakeDevice(window, 320, 240);
   for (int frame = 0; frame < 5; ++frame) {
-    DrawFrame(frame, 320, 240);
-    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(PresentFrame(frame, 320, 240));
     ExpectShows(window, frame, 320, 240, "a frame of the window's size");
   }
   // Five frames without a look in between: the last is what stays.
   for (int frame = 5; frame < 10; ++frame) {
-    DrawFrame(frame, 320, 240);
-    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(PresentFrame(frame, 320, 240));
   }
   ExpectShows(window, 9, 320, 240, "the last of frames presented in a row");
 
@@ -179,8 +172,7 @@ TEST_F(WindowX11Frames, FramesAreShownAsPresented) {
   ASSERT_TRUE(w32PresentFrame(window, 160, 120, 160 * 4, half.data()));
   ExpectShows(window, 10, 320, 240, "a frame of half the size, scaled");
 
-  DrawFrame(11, 320, 240);
-  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_NO_FATAL_FAILURE(PresentFrame(11, 320, 240));
   ExpectShows(window, 11, 320, 240, "the window's size again");
 }
 
@@ -191,8 +183,7 @@ TEST_F(WindowX11Frames, AFullScreenFrameOfTheScreensSizeIsShownAsPresented) {
   ASSERT_NE(window, nullptr);
   MakeDevice(window, 1024, 768, FALSE);
   for (int frame = 0; frame < 3; ++frame) {
-    DrawFrame(frame, 1024, 768);
-    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(PresentFrame(frame, 1024, 768));
   }
   ExpectShows(window, 2, 1024, 768, "full screen");
 }
@@ -202,8 +193,7 @@ TEST_F(WindowX11Frames, PresentDoesNotWaitForTheServer) {
   HWND window = MakeWindow(320, 240);
   ASSERT_NE(window, nullptr);
   MakeDevice(window, 320, 240);
-  DrawFrame(0, 320, 240);
-  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_NO_FATAL_FAILURE(PresentFrame(0, 320, 240));
   ExpectShows(window, 0, 320, 240, "before the server stops");
 
   // The server stops taking requests. Two more frames are presented from
@@ -234,8 +224,7 @@ TEST_F(WindowX11Frames, ClosingAWindowWithAFrameOnItsWayIsQuiet) {
     HWND window = MakeWindow(200, 100);
     ASSERT_NE(window, nullptr);
     MakeDevice(window, 200, 100);
-    DrawFrame(round, 200, 100);
-    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(PresentFrame(round, 200, 100));
     EXPECT_EQ(device_->Release(), 0u);
     device_ = nullptr;
     EXPECT_TRUE(DestroyWindow(window));
@@ -245,8 +234,7 @@ TEST_F(WindowX11Frames, ClosingAWindowWithAFrameOnItsWayIsQuiet) {
   HWND window = MakeWindow(200, 100);
   ASSERT_NE(window, nullptr);
   MakeDevice(window, 200, 100);
-  DrawFrame(7, 200, 100);
-  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_NO_FATAL_FAILURE(PresentFrame(7, 200, 100));
   ExpectShows(window, 7, 200, 100, "a window made after others closed");
 }
 
