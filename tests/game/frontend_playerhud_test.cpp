@@ -85,6 +85,17 @@ protected:
     return static_cast<MvDemoEntity*>(Map()->GetObject(player->Inventory().GetItem(slot))->SafeCast(&MvDemoEntity::Type));
   }
 
+  // Adds a plain cursor to the game's display and makes it the current one.
+  void AddGameCursor() {
+    gameHud = game->GetHUD();
+    ASSERT_NE(gameHud, nullptr);
+    cursorIndex = gameHud->AddCursor(MvStringT<char>("Textures\\cursor.tga"), 0.0f, 0.0f);
+    ASSERT_GE(cursorIndex, 0);
+    gameHud->SetCursor(cursorIndex);
+    cursor = gameHud->GetCursor(-1);
+    ASSERT_NE(cursor, nullptr);
+  }
+
   // Draws the display once into the recording device.
   void DrawOnce() {
     rec.Forget();
@@ -120,6 +131,10 @@ protected:
   uitest::UiRecordingDevice rec;
   MvKRNPlayer* player = nullptr;
   MvKRNPlayerHUD* hud = nullptr;
+  // Set by AddGameCursor.
+  MvHUD* gameHud = nullptr;
+  int cursorIndex = -1;
+  MvCursor* cursor = nullptr;
 };
 
 TEST_F(PlayerHudTest, TwentyCellsInTwoRowsFollowTheSlotsThatFillAndEmpty) {
@@ -486,13 +501,7 @@ TEST_F(PlayerHudTest, TheExperiencePieAndStatsBarFollowRanksAndLevelUps) {
 }
 
 TEST_F(PlayerHudTest, TooltipsStandNextToTheCursorOverTheirValues) {
-  MvHUD* gameHud = game->GetHUD();
-  ASSERT_NE(gameHud, nullptr);
-  const int index = gameHud->AddCursor(MvStringT<char>("Textures\\cursor.tga"), 0.0f, 0.0f);
-  ASSERT_GE(index, 0);
-  gameHud->SetCursor(index);
-  MvCursor* cursor = gameHud->GetCursor(-1);
-  ASSERT_NE(cursor, nullptr);
+  ASSERT_NO_FATAL_FAILURE(AddGameCursor());
   player->SetMaxHealth(100);
   player->SetHealth(80);
   SetOil(50.0f);
@@ -531,12 +540,7 @@ TEST_F(PlayerHudTest, TooltipsStandNextToTheCursorOverTheirValues) {
 // neither the hovered cell's nor a value's tooltip, even though the display
 // is not stepped (so its cells keep the hover they had) while it is shown.
 TEST_F(PlayerHudTest, NothingBelowAModalQuestionShowsACaption) {
-  MvHUD* gameHud = game->GetHUD();
-  ASSERT_NE(gameHud, nullptr);
-  const int index = gameHud->AddCursor(MvStringT<char>("Textures\\cursor.tga"), 0.0f, 0.0f);
-  ASSERT_GE(index, 0);
-  gameHud->SetCursor(index);
-  MvCursor* cursor = gameHud->GetCursor(-1);
+  ASSERT_NO_FATAL_FAILURE(AddGameCursor());
   ASSERT_GE(Give("Blade"), 0);
   player->SetMaxHealth(100);
   player->SetHealth(80);
@@ -566,11 +570,11 @@ TEST_F(PlayerHudTest, NothingBelowAModalQuestionShowsACaption) {
     question->SetArea(0.3f, 0.3f, 0.4f, 0.2f);
     gameHud->AddChildControl(question);
     question->SetModal(true);
-    gameHud->SetCursor(index);  // the menu controller may have chosen another
+    gameHud->SetCursor(cursorIndex);  // the menu controller may have chosen another
     DrawOnce();
     EXPECT_FALSE(shown());
     question->SetModal(false);
-    gameHud->SetCursor(index);
+    gameHud->SetCursor(cursorIndex);
     DrawOnce();
     EXPECT_TRUE(shown());
   }
