@@ -11,10 +11,12 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_window.h"
+#include "render_plugin/render_plugin_engine_support.h"
 
 namespace {
 
 using namespace enginetest;
+using namespace renderenginetest;
 
 class RenderPluginEngine : public ::testing::Test {
 protected:
@@ -28,35 +30,12 @@ protected:
   StagedTree tree;
 };
 
-HWND Window() { return Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr; }
-
-void Pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message != WM_QUIT) DispatchMessageA(&message);
-  }
-}
-
 // One frame as the host runs it.
 void Frame(MvApplication* app) {
-  Pump();
+  PumpMessages();
   Engine().ProcessGlobalUserInput();
   Engine().Step(0.02f);
-  MvRenderBase* render = Engine().Render();
-  ASSERT_NE(render, nullptr);
-  EXPECT_GE(render->PreRender(PRCF_ClearAll), 0);
-  app->Draw(render);
-  EXPECT_GE(render->EndRender(), 0);
-}
-
-// Alt+Enter pressed and let go, each seen by the engine's key poll.
-void AltEnter() {
-  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", true));
-  ASSERT_TRUE(w32InjectKey(Window(), "Return", true));
-  Engine().ProcessGlobalUserInput();
-  ASSERT_TRUE(w32InjectKey(Window(), "Return", false));
-  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
-  Engine().ProcessGlobalUserInput();
+  DrawAndShow(app);
 }
 
 uint32_t Le32(const std::vector<unsigned char>& bytes, size_t at) {
@@ -109,7 +88,7 @@ std::string LastSwitch(const std::vector<std::string>& log) {
 WindowState CurrentState(const StagedTree& tree) {
   WindowState state{};
   state.client = Engine().OSGUI()->GetClientArea();
-  EXPECT_TRUE(GetWindowRect(Window(), &state.outer));
+  EXPECT_TRUE(GetWindowRect(GameWindowHandle(), &state.outer));
   EXPECT_TRUE(ChildCache().GetInteger("Display", "WindowWidth", state.configWidth));
   EXPECT_TRUE(ChildCache().GetInteger("Display", "WindowHeight", state.configHeight));
   state.backBuffer = LastSwitch(ChildLog(tree));
@@ -148,7 +127,7 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
               for (int trip = 0; trip < 2; ++trip) {
                 SCOPED_TRACE(trip);
                 int startFullScreen = -1;
-                AltEnter();
+                PressAltEnter();
                 EXPECT_FALSE(render->Windowed());
                 EXPECT_EQ(render->GetWidth(), 1024u);
                 EXPECT_EQ(render->GetHeight(), 768u);
@@ -156,7 +135,7 @@ TEST_F(RenderPluginEngine, AltEnterSwitchesToFullScreenAndBack) {
                 EXPECT_EQ(startFullScreen, 1);
                 Frame(app);
 
-                AltEnter();
+                PressAltEnter();
                 EXPECT_TRUE(render->Windowed());
                 EXPECT_EQ(render->GetWidth(), 800u);
                 ASSERT_TRUE(ChildCache().GetInteger("Display", "StartFullScreen", startFullScreen));
@@ -208,7 +187,7 @@ TEST(RenderPluginWindowSize, ClientAreaPictureAndLayoutAreOneSize) {
                   const RECT client = Engine().OSGUI()->GetClientArea();
                   int pictureWidth = 0;
                   int pictureHeight = 0;
-                  ASSERT_TRUE(w32ShownPictureSize(Window(), &pictureWidth, &pictureHeight));
+                  ASSERT_TRUE(w32ShownPictureSize(GameWindowHandle(), &pictureWidth, &pictureHeight));
                   if (render->Windowed()) {
                     EXPECT_EQ(client.right - client.left, width);
                     EXPECT_EQ(client.bottom - client.top, height);
@@ -221,10 +200,10 @@ TEST(RenderPluginWindowSize, ClientAreaPictureAndLayoutAreOneSize) {
                 const auto roundTrips = [&](int width, int height) {
                   for (int trip = 0; trip < 2; ++trip) {
                     SCOPED_TRACE("round trip " + std::to_string(trip));
-                    AltEnter();
+                    PressAltEnter();
                     ASSERT_FALSE(render->Windowed());
                     expectOneSize(1024, 768);
-                    AltEnter();
+                    PressAltEnter();
                     ASSERT_TRUE(render->Windowed());
                     expectOneSize(width, height);
                   }
@@ -237,11 +216,11 @@ TEST(RenderPluginWindowSize, ClientAreaPictureAndLayoutAreOneSize) {
 
                 SCOPED_TRACE("after a resize");
                 RECT outer = {};
-                ASSERT_TRUE(GetWindowRect(Window(), &outer));
+                ASSERT_TRUE(GetWindowRect(GameWindowHandle(), &outer));
                 const RECT client = Engine().OSGUI()->GetClientArea();
                 const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
                 const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
-                ASSERT_TRUE(SetWindowPos(Window(), nullptr, outer.left, outer.top, size.resizedWidth + frameWidth,
+                ASSERT_TRUE(SetWindowPos(GameWindowHandle(), nullptr, outer.left, outer.top, size.resizedWidth + frameWidth,
                                          size.resizedHeight + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE));
                 expectOneSize(size.resizedWidth, size.resizedHeight);
                 roundTrips(size.resizedWidth, size.resizedHeight);
@@ -261,9 +240,9 @@ TEST_F(RenderPluginEngine, PrintScreenWritesABitmapIntoTheScreenshotsFolder) {
               MvApplication* app = SetTestApp();
               ASSERT_NE(app, nullptr);
               Frame(app);
-              ASSERT_TRUE(w32InjectKey(Window(), "PrintScreen", true));
+              ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "PrintScreen", true));
               Engine().ProcessGlobalUserInput();
-              ASSERT_TRUE(w32InjectKey(Window(), "PrintScreen", false));
+              ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "PrintScreen", false));
               Engine().Exit();
             }),
             0);

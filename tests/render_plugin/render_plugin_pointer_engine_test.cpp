@@ -17,6 +17,7 @@
 #include "engine/ui/MvUIControl.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_messages.h"
+#include "render_plugin/render_plugin_engine_support.h"
 
 // The front end's way with a click, as its menu controller does it: the
 // click goes to the on-screen controls at the cursor's place.
@@ -53,6 +54,7 @@ MV_IMPLEMENT_SPAWNABLE(PointerTestGame, MvGame)
 namespace {
 
 using namespace enginetest;
+using namespace renderenginetest;
 
 // A control that remembers the clicks that reached it.
 class Target : public MvUIControl {
@@ -85,23 +87,10 @@ protected:
   StagedTree tree;
 };
 
-HWND Window() { return Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr; }
-
-void Pump() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message != WM_QUIT) DispatchMessageA(&message);
-  }
-}
-
 // One drawn frame, so that the screen shows the picture.
 void DrawFrame() {
-  Pump();
-  MvRenderBase* render = Engine().Render();
-  ASSERT_NE(render, nullptr);
-  EXPECT_GE(render->PreRender(PRCF_ClearAll), 0);
-  Engine().App()->Draw(render);
-  EXPECT_GE(render->EndRender(), 0);
+  PumpMessages();
+  DrawAndShow(Engine().App());
 }
 
 // The pointer's offset from the centre, as the engine's controllers read
@@ -117,12 +106,7 @@ void Offset(int& dx, int& dy) {
 }
 
 void GoFullScreen() {
-  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", true));
-  ASSERT_TRUE(w32InjectKey(Window(), "Return", true));
-  Engine().ProcessGlobalUserInput();
-  ASSERT_TRUE(w32InjectKey(Window(), "Return", false));
-  ASSERT_TRUE(w32InjectKey(Window(), "Left Alt", false));
-  Engine().ProcessGlobalUserInput();
+  ASSERT_NO_FATAL_FAILURE(PressAltEnter());
   ASSERT_FALSE(Engine().Render()->Windowed());
 }
 
@@ -158,12 +142,12 @@ TEST_F(PointerEngine, AOnePixelMoveReadsAsOnePixelInAWindowAndInFullScreen) {
                 EXPECT_EQ(dy, 0);
                 // The mouse moves one pixel right; SDL reports where the
                 // real pointer is, which is nowhere near the centre.
-                ASSERT_TRUE(w32InjectMouseMotion(Window(), 3, 4, 1, 0));
+                ASSERT_TRUE(w32InjectMouseMotion(GameWindowHandle(), 3, 4, 1, 0));
                 Offset(dx, dy);
                 EXPECT_EQ(dx, 1);
                 EXPECT_EQ(dy, 0);
                 Engine().OSGUI()->CentreMouse();
-                ASSERT_TRUE(w32InjectMouseMotion(Window(), 700, 500, 0, -1));
+                ASSERT_TRUE(w32InjectMouseMotion(GameWindowHandle(), 700, 500, 0, -1));
                 Offset(dx, dy);
                 EXPECT_EQ(dx, 0);
                 EXPECT_EQ(dy, -1);
@@ -212,8 +196,8 @@ TEST_F(PointerEngine, InFullScreenAClickLandsOnTheControlUnderTheCursor) {
               // 50 (1.745 picture pixels per pixel read) are 103 pixels of
               // the picture, which the screen shows 103 x screen / 800 wide.
               const int screenMove = 103 * screenWidth / 800 + 1;
-              ASSERT_TRUE(w32InjectMouseMotion(Window(), screenWidth / 2 + screenMove, screenHeight / 2, screenMove, 0));
-              Pump();
+              ASSERT_TRUE(w32InjectMouseMotion(GameWindowHandle(), screenWidth / 2 + screenMove, screenHeight / 2, screenMove, 0));
+              PumpMessages();
               controller->ProcessInput(0.02f);
               const float x = cursor->CursorScreenX();
               const float y = cursor->CursorScreenY();
@@ -222,9 +206,9 @@ TEST_F(PointerEngine, InFullScreenAClickLandsOnTheControlUnderTheCursor) {
               EXPECT_FLOAT_EQ(y, 300.0f);
 
               // The click where the real pointer is.
-              ASSERT_TRUE(w32InjectMouseButton(Window(), VK_LBUTTON, true, screenWidth / 2 + screenMove, screenHeight / 2));
-              ASSERT_TRUE(w32InjectMouseButton(Window(), VK_LBUTTON, false, screenWidth / 2 + screenMove, screenHeight / 2));
-              Pump();
+              ASSERT_TRUE(w32InjectMouseButton(GameWindowHandle(), VK_LBUTTON, true, screenWidth / 2 + screenMove, screenHeight / 2));
+              ASSERT_TRUE(w32InjectMouseButton(GameWindowHandle(), VK_LBUTTON, false, screenWidth / 2 + screenMove, screenHeight / 2));
+              PumpMessages();
               EXPECT_EQ(target->clicks, 1);
               Engine().Exit();
             }),

@@ -19,6 +19,7 @@
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_window.h"
 #include "playthrough_x11/X11Session.h"
+#include "render_plugin/render_plugin_engine_support.h"
 
 // After the project's headers: Xlib's macros (None, Bool, Status) must not
 // reach them.
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace enginetest;
+using namespace renderenginetest;
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -81,15 +83,10 @@ private:
   Display* connection_;
 };
 
-HWND GameWindowHandle() { return Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr; }
-
 // One frame as the host runs it: messages, keys, step and a drawn and shown
 // picture.
 void Frame(MvApplication* app) {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message != WM_QUIT) DispatchMessageA(&message);
-  }
+  PumpMessages();
   Engine().ProcessGlobalUserInput();
   Engine().Step(0.02f);
   MvRenderBase* render = Engine().Render();
