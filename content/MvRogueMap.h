@@ -51,7 +51,9 @@ class MvRogueMap : public MvKRNMap {
   ~MvRogueMap() override;
 
   // The framework part, the seven generator values (uint32 each) and the
-  // pickup index list.
+  // pickup index list. Loading refuses (the stream's error flag) a highest
+  // floor type above the exit floor, a level outside 1 to LastLevel, room
+  // or cavern counts above 500 and sizes above the largest grid side.
   void Serialize(MvBin& bin) override;
   // Generates and populates the current level (level 1 for a new game);
   // always true.
@@ -96,6 +98,9 @@ class MvRogueMap : public MvKRNMap {
   unsigned GetCavernCount() const { return cavernCount; }
   float GetDensity() const { return density; }
   const TDArray<int32_t>& GetPickupIndices() const { return pickupIndices; }
+  // The last level the level settings cover: the highest last level of the
+  // definitions of the level-settings class; 0 when there is none.
+  unsigned LastLevel() const;
 
   // Spawns one pickup from the pickup index list at the position; nothing
   // when the list is empty or no entry is accepted within a bounded number

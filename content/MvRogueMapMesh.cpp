@@ -136,6 +136,30 @@ void MvRogueMap::Serialize(MvBin& bin) {
   bin.Stream(&cavernRadius, 4, 1);
   bin.Stream(&cavernVariance, 4, 1);
   pickupIndices.Serialize(bin);
+  if (!bin.IsLoading() || !bin.IsOK()) return;
+
+  // Numbers a level of this dungeon cannot hold are refused: a floor type
+  // without an effect (the draw loops up to it), a level outside the first
+  // to the last level its settings cover, counts and sizes beyond what the
+  // generator makes. (Pickup indices are checked where they are used.)
+  const unsigned last = LastLevel();
+  bool fits = GetHighestFloorType() <= static_cast<int32_t>(ExitFloor) && level >= 1 && (last == 0 || level <= last) &&
+              roomCount <= kMaxCount && cavernCount <= kMaxCount;
+  const uint32_t sizes[] = {roomWidth, roomHeight, roomVariance, cavernRadius, cavernVariance};
+  for (uint32_t size : sizes) fits = fits && size <= static_cast<uint32_t>(kMaxGridSide);
+  if (!fits) {
+    mvLogPrintf("ERROR: Saved dungeon of level %u (last level %u) holds numbers its levels cannot hold", level, last);
+    bin.SetError();
+  }
+}
+
+unsigned MvRogueMap::LastLevel() const {
+  int32_t last = 0;
+  for (int i = 0; i < objConfig.GetNumTypes(); ++i) {
+    const _KRNObjSpawnDef def = objConfig.GetType(i);
+    if (std::strcmp(def.nativeType, "MvRogueLevelInfo") == 0 && def.Levels[1] > last) last = def.Levels[1];
+  }
+  return static_cast<unsigned>(last);
 }
 
 void MvRogueMap::Destroy() {

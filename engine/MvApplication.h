@@ -174,6 +174,18 @@ protected:
   // new map replaces the old one, the difficulty (0 to 3, else 1) and map
   // type are taken over and a new minimap is created.
   bool ReadSaveGame(const MvStringT<char>& name);
+  // Reads a map of the class mapType from the archive (after the save
+  // game's frame) into a new map that does not run yet: only the map base
+  // is started (no level is made, nothing reaches the running game), then
+  // the map reads itself, its objects resolving ids among themselves. The
+  // new map, or null when the class is not a registered map or the data is
+  // damaged or cut short (the archive's error flag is then set); a map that
+  // failed is discarded.
+  MvMap* ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType);
+  // Destroys and deletes a map that never ran (a refused save) with every
+  // id lookup its objects make while they are torn down bound to its own
+  // objects, never to the running map's.
+  static void DiscardMap(MvMap* map);
 
   // The minimap, owned; checked when spawned, as the map is.
   MvMiniMap* minimap;

@@ -13,7 +13,7 @@ const int kMaxTraceDepth = 10;
 const float kPathNodeHeight = 32.0f;
 }  // namespace
 
-MvMap::MvMap() : timingInfo(false), gridInfo(false), collisionInfo(false) {}
+MvMap::MvMap() : timingInfo(false), gridInfo(false), collisionInfo(false) { objects.SetOwnerMap(this); }
 
 MvMap::~MvMap() {
   MvMap::Destroy();

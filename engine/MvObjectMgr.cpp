@@ -282,10 +282,12 @@ bool MvObjectMgr::LoadObjects(MvBin& bin) {
 
 MvGameObj* MvObjectMgr::SpawnSaved(const MvStringT<char>& className) {
   if (className.GetLength() == 0) return nullptr;
-  // The running map's hooks first: timed effects ("MUT" and the effect's
-  // name) and scripted entities are made by the concrete map.
+  // The map's hooks first: timed effects ("MUT" and the effect's name) and
+  // scripted entities are made by the concrete map, from the definitions of
+  // the map being read (the running map may have none, or other ones).
   MvApplication* app = EngineAlive() ? Engine().App() : nullptr;
-  if (MvMap* map = app ? app->Map() : nullptr) {
+  MvMap* map = ownerMap ? ownerMap : (app ? app->Map() : nullptr);
+  if (map) {
     if (className.GetLength() > 3 && className.Find(MvStringT<char>("MUT")) == 0) {
       MvStringT<char> params;
       if (MvGameObj* effect = map->SpawnMutator(className(3, className.GetLength() - 3), params)) return effect;

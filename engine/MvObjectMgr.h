@@ -14,6 +14,7 @@
 #include "engine/MvGameObj.h"
 
 class MvBin;
+class MvMap;
 
 // The abstract object-table interface. It is embedded through its one
 // implementation and never deleted through this type, so it has no virtual
@@ -85,6 +86,12 @@ public:
   static MvObjectMgr* Running();
   static void SetRunning(MvObjectMgr* manager);
 
+  // The map whose spawning hooks make the objects of a save read into this
+  // manager: the map that embeds it, which need not be the running one (a
+  // save is read into a new map before it replaces the running map). A
+  // manager of no map uses the running application's map.
+  void SetOwnerMap(MvMap* map) { ownerMap = map; }
+
 protected:
   // Keeps valid persistent objects (in their order), deletes destroyed
   // ones and reports valid non-persistent ones as leaks.
@@ -97,13 +104,15 @@ private:
   // Reads the object list into the emptied manager; false on the first
   // failed check (logged), with the stream's error flag set.
   bool LoadObjects(MvBin& bin);
-  // A new object of the saved class name: the running map's spawning hooks
-  // first, then the class factory; null unless it is a game object.
+  // A new object of the saved class name: the spawning hooks of the owner
+  // map (else the running map) first, then the class factory; null unless
+  // it is a game object.
   MvGameObj* SpawnSaved(const MvStringT<char>& className);
 
   TDArray<MvGameObj*> slots;  // owned, in the order added
   TDArray<int> idMap;         // id -> slot index, -1 once freed
   MvNullGameObj nullObject;
+  MvMap* ownerMap = nullptr;
 };
 
 // Binds manager as the running object manager for the scope's lifetime

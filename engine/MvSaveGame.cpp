@@ -101,23 +101,14 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
     return false;
   }
 
-  MvMap* loaded = SpawnOfClass<MvMap>(savedMapType);
+  MvMap* loaded = ReadMapFromSave(bin, savedMapType);
   if (!loaded) {
-    GLog.printf("ERROR: Save game %s names the map class %s, which is not a registered map", path.c_str(),
-                savedMapType.c_str());
-    return false;
-  }
-  bool ok = false;
-  {
-    MvScopedRunningObjects loading(&loaded->Objects());
-    loaded->Init();
-    loaded->Serialize(bin);
-    ok = bin.IsOK();
-  }
-  if (!ok) {
-    GLog.printf("ERROR: Save game %s is damaged or cut short", path.c_str());
-    loaded->Destroy();
-    delete loaded;
+    if (bin.IsOK()) {
+      GLog.printf("ERROR: Save game %s names the map class %s, which is not a registered map", path.c_str(),
+                  savedMapType.c_str());
+    } else {
+      GLog.printf("ERROR: Save game %s is damaged or cut short", path.c_str());
+    }
     return false;
   }
   DestroyMap();
@@ -126,4 +117,26 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
   SetMapType(savedMapType);
   CreateMiniMap();
   return true;
+}
+
+MvMap* MvGame::ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType) {
+  MvMap* loaded = SpawnOfClass<MvMap>(mapType);
+  if (!loaded) return nullptr;
+  {
+    MvScopedRunningObjects loading(&loaded->Objects());
+    // The map base's start only: a derived map's Init would make a whole
+    // level, through the running game's player, before the file is read.
+    loaded->MvMap::Init();
+    loaded->Serialize(bin);
+  }
+  if (bin.IsOK()) return loaded;
+  DiscardMap(loaded);
+  return nullptr;
+}
+
+void MvGame::DiscardMap(MvMap* map) {
+  if (!map) return;
+  MvScopedRunningObjects tearingDown(&map->Objects());
+  map->Destroy();
+  delete map;
 }

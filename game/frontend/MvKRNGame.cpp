@@ -14,6 +14,7 @@
 #include "game/frontend/MvKRNGameState.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
+#include "game/world/MvKRNSpawnDef.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
 
@@ -37,6 +38,18 @@ const int32_t kSaveDifficultyVersion = 267;
 const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
 
+
+// A saved map names the object configuration files its level is made of:
+// at least one, each of them there below the media folder.
+bool ConfigFilesPresent(const TDArray<MvStringT<char>>& files) {
+  if (files.GetCount() == 0) return false;
+  const MvStringT<char> media = Engine().getMediaDir();
+  for (int i = 0; i < files.GetCount(); ++i) {
+    const MvStringT<char> path = media + MvStringT<char>("\\") + files[i];
+    if (files[i].GetLength() == 0 || !krnFileReadable(path.c_str())) return false;
+  }
+  return true;
+}
 
 MvKRNGameState* AsGameState(MvBaseState* state) {
   return state ? static_cast<MvKRNGameState*>(state->SafeCast(&MvKRNGameState::Type)) : nullptr;
@@ -210,25 +223,29 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     GLog.printf("ERROR: Cannot load %s: it holds the unknown difficulty %i", name, savedDifficulty);
     return false;
   }
-  MvKRNMap* loaded = savedMapType.GetLength() > 0 ? Engine().Spawn<MvKRNMap>(savedMapType.c_str()) : nullptr;
-  if (!loaded) {
-    GLog.printf("ERROR: Cannot load %s: the map class %s is not a dungeon map", name,
+  // Only the game's own map class: another (the framework's base map, or a
+  // class of no dungeon at all) would run a map that makes no level.
+  if (savedMapType.GetLength() == 0 || !(savedMapType == GetMapType())) {
+    GLog.printf("ERROR: Cannot load %s: the map class %s is not this game's", name,
                 savedMapType.GetLength() > 0 ? savedMapType.c_str() : "");
     return false;
   }
-
-  bool ok = false;
-  {
-    MvScopedRunningObjects loading(&loaded->Objects());
-    loaded->Init();
-    loaded->Serialize(bin);
-    ok = bin.IsOK() && loaded->GetLevel() != 0;
-  }
+  MvMap* read = ReadMapFromSave(bin, savedMapType);
   bin.Close();
-  if (!ok) {
+  MvKRNMap* loaded = read ? static_cast<MvKRNMap*>(read->SafeCast(&MvKRNMap::Type)) : nullptr;
+  if (!loaded) {
     GLog.printf("ERROR: Cannot load %s: it is damaged or cut short", name);
-    loaded->Destroy();
-    delete loaded;
+    DiscardMap(read);
+    return false;
+  }
+  if (loaded->GetLevel() == 0) {
+    GLog.printf("ERROR: Cannot load %s: it holds no level", name);
+    DiscardMap(read);
+    return false;
+  }
+  if (!ConfigFilesPresent(loaded->GetConfigFiles())) {
+    GLog.printf("ERROR: Cannot load %s: its object configuration files are missing", name);
+    DiscardMap(read);
     return false;
   }
 
@@ -236,7 +253,6 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
   DestroyMap();
   map = loaded;
   setDifficulty(savedDifficulty);
-  SetMapType(savedMapType);
   CreateMiniMap();
   loaded->SetLevel(loaded->GetLevel());
   return true;

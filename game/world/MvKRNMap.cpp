@@ -658,6 +658,10 @@ void MvKRNMap::EmptyInventoryPlacesOfNonItems() {
 
 void MvKRNMap::Serialize(MvBin& bin) {
   if (bin.IsLoading()) {
+    // The objects are made from this map's own spawn definitions, read
+    // before them: the running map may have none (the main menu, a game
+    // that ended) or those of another configuration.
+    LoadObjectConfig();
     ScopedLoadingMap scope(this, loading);
     MvMap::Serialize(bin);
     // Only now is every object read: inventories can be checked against them.
@@ -685,6 +689,18 @@ void MvKRNMap::Serialize(MvBin& bin) {
   }
   if (width < 0 || height < 0 || static_cast<int64_t>(width) * height != cells.GetCount()) {
     mvLogPrintf("ERROR: Saved grid of %i x %i does not match its %i cells", width, height, cells.GetCount());
+    DestroyGrid();
+    bin.SetError();
+    return;
+  }
+  // Every number a later step indexes or loops with must fit the grid read.
+  const int32_t cellCount = cells.GetCount();
+  bool fits = highestFloorType >= 0 && std::isfinite(gridScale) && gridScale > 0.0f && fillColumn >= 0 &&
+              fillColumn <= width && floorCells >= 0 && floorCells <= cellCount && exploredCells >= 0 &&
+              exploredCells <= floorCells;
+  for (int i = 0; fits && i < skippedFloors.GetCount(); ++i) fits = skippedFloors[i] >= 0 && skippedFloors[i] < cellCount;
+  if (!fits) {
+    mvLogPrintf("ERROR: Saved map holds numbers its grid of %i x %i cannot hold", width, height);
     DestroyGrid();
     bin.SetError();
     return;

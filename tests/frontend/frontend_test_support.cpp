@@ -75,6 +75,9 @@ MV_IMPLEMENT_SPAWNABLE(FrontTestMap, MvKRNMap)
 
 bool FrontTestMap::Init() {
   const bool ok = MvKRNMap::Init();
+  // The map base's start empties the file list: read it again, as the
+  // game's map does when it makes a level.
+  LoadObjectConfig();
   InitGrid(4, 4);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
@@ -82,6 +85,12 @@ bool FrontTestMap::Init() {
     }
   }
   return ok;
+}
+
+bool FrontTestMap::LoadConfigList() {
+  configFiles.RemoveAll();
+  configFiles.Add(MvStringT<char>("Config\\objects.cfg"));
+  return true;
 }
 
 MV_IMPLEMENT_SPAWNABLE(FrontRecordingGame, MvKRNGame)
@@ -139,6 +148,7 @@ MvKRNCfgFile& ConfigFile() {
 
 MvKRNGame* StartGame(const StagedTree& tree, const FrontConfig& config) {
   StagedTree::WriteFile(tree.ConfigPath(), config.Text());
+  StagedTree::WriteFile(tree.Media() / "Config" / "objects.cfg", "");
   RegisterMissingStates();
   FrontState::ResetEntries();
   EXPECT_EQ(chdir(tree.Bin().c_str()), 0);

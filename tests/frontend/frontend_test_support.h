@@ -52,14 +52,15 @@ public:
   static int hudDraws;
 };
 
-// The test map: 4 x 4 floor cells at level 1, no configuration files.
+// The test map: 4 x 4 floor cells at level 1, one object configuration
+// file without definitions (StartGame writes it).
 class FrontTestMap : public MvKRNMap {
   MV_DECLARE_SPAWNABLE(FrontTestMap, MvKRNMap)
 public:
   bool Init() override;
 
 protected:
-  bool LoadConfigList() override { return true; }
+  bool LoadConfigList() override;
 };
 
 // Registers FrontState under every state name that has no class yet; once

@@ -1,0 +1,223 @@
+// Saves that must be refused, loaded into the real game while a player
+// plays: each is refused with its error line, and nothing of the running
+// game changes (objects and their count, the player's position, health,
+// inventory and kill count, the level, the state and the modal control).
+// The good save the game itself wrote still loads afterwards.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/MvEngine.h"
+#include "engine/ui/MvHUD.h"
+#include "game/frontend/MvKRNGame.h"
+#include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
+#include "support/RealGame.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+typedef MvStringT<char> Str;
+typedef std::vector<char> Bytes;
+
+int RunInChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(180);  // a hanging child fails the test instead of blocking it
+    body();
+    std::fflush(nullptr);
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The archive form of a string: its length as int32, the characters and a
+// zero byte.
+Bytes Stored(const std::string& text) {
+  Bytes bytes(4);
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::memcpy(bytes.data(), &length, 4);
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.push_back('\0');
+  return bytes;
+}
+
+// The save with the first stored string equal to from replaced by to;
+// empty when from is not stored.
+Bytes Renamed(const Bytes& save, const std::string& from, const std::string& to) {
+  const Bytes old = Stored(from);
+  const auto at = std::search(save.begin(), save.end(), old.begin(), old.end());
+  if (at == save.end()) return Bytes();
+  Bytes result(save.begin(), at);
+  const Bytes replacement = Stored(to);
+  result.insert(result.end(), replacement.begin(), replacement.end());
+  result.insert(result.end(), at + static_cast<std::ptrdiff_t>(old.size()), save.end());
+  return result;
+}
+
+int LogCount(const std::string& text) {
+  std::ifstream in("log.txt");
+  int count = 0;
+  for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+class RealGameSaves : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.Made());
+    ASSERT_TRUE(mvtest::CopyStagedTree(MV_STAGE_DIR, temp.Path()));
+  }
+
+  // In the child: the game started, a new game on level 1, the staircase's
+  // "go down" answered (level 2, the automatic save written) and level 2
+  // played with its player. The bytes of that save.
+  Bytes PlayToTheLevel2Autosave() {
+    MvKRNGame* game = mvtest::StartRealGame(temp.Path());
+    EXPECT_NE(game, nullptr);
+    if (!game) return Bytes();
+    EXPECT_TRUE(mvtest::FixLevelSeed(7));
+    EXPECT_TRUE(mvtest::PlayNewGame(1));
+    game->GetHUD()->ControlLeftClicked(Str("DialogNextLevel"));
+    EXPECT_TRUE(mvtest::PlayLevel(2));
+    return ReadBytes(SavePath("autosave.gin"));
+  }
+
+  fs::path SavePath(const std::string& name) const { return fs::path(temp.Path()) / "Media" / "Saves" / name; }
+
+  mvtest::TempFolder temp{"mv_saves"};
+};
+
+// Where the configuration-file list of a saved dungeon map starts (its
+// capacity field): right before the first file name the default media list.
+size_t ConfigListAt(const Bytes& save) {
+  const Bytes first = Stored("config\\armour.cfg");
+  const auto at = std::search(save.begin(), save.end(), first.begin(), first.end());
+  return at == save.end() ? 0 : static_cast<size_t>(at - save.begin()) - 8;
+}
+
+int32_t IntAt(const Bytes& bytes, size_t at) {
+  int32_t value = 0;
+  std::memcpy(&value, &bytes[at], 4);
+  return value;
+}
+
+// Where the saved level of a dungeon map lies: before the changing-level
+// byte and the skipped-floor list (capacity, count, capacity entries) that
+// precede the configuration-file list. 0 when the save does not fit.
+size_t LevelAt(const Bytes& save, uint32_t level) {
+  const size_t list = ConfigListAt(save);
+  for (size_t skipped = 0; list > 0 && 8 + 4 * skipped + 5 <= list; ++skipped) {
+    const size_t at = list - 8 - 4 * skipped;
+    if (IntAt(save, at) != static_cast<int32_t>(skipped) || IntAt(save, at + 4) > static_cast<int32_t>(skipped)) {
+      continue;
+    }
+    if (save[at - 1] > 1 || static_cast<uint32_t>(IntAt(save, at - 5)) != level) continue;
+    return at - 5;
+  }
+  return 0;
+}
+
+Bytes WithInt(Bytes save, size_t at, uint32_t value) {
+  std::memcpy(&save[at], &value, 4);
+  return save;
+}
+
+// The save with an empty configuration-file list.
+Bytes WithoutConfigList(const Bytes& save) {
+  const size_t at = ConfigListAt(save);
+  const int32_t capacity = IntAt(save, at);
+  size_t end = at + 8;
+  for (int32_t i = 0; i < capacity; ++i) {
+    const int32_t length = IntAt(save, end);
+    end += 4 + (length > 0 ? static_cast<size_t>(length) + 1 : 0);
+  }
+  Bytes result(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(at));
+  result.insert(result.end(), 8, '\0');
+  result.insert(result.end(), save.begin() + static_cast<std::ptrdiff_t>(end), save.end());
+  return result;
+}
+
+// The saves the game wrote, changed as a damaged disk or a hostile hand
+// would.
+std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good) {
+  const size_t level = LevelAt(good, 2);
+  if (level == 0) return {};
+  const size_t floorType = level - 4;  // the highest floor type comes right before
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(good.size());
+  return {
+      {"cut after the map class", Bytes(good.begin(), good.begin() + 30)},
+      {"cut in the objects", Bytes(good.begin(), good.begin() + size / 4)},
+      {"cut in the cells", Bytes(good.begin(), good.begin() + size / 2)},
+      {"cut before its end", Bytes(good.begin(), good.end() - 1)},
+      {"the player saved as the class MvPickup", Renamed(good, "Tollan", "MvPickup")},
+      {"the player saved as the definition PickupDagger", Renamed(good, "Tollan", "PickupDagger")},
+      {"the framework's map class", Renamed(good, "MvRogueMap", "MvKRNMap")},
+      {"an empty configuration list", WithoutConfigList(good)},
+      {"a configuration file that is not there", Renamed(good, "config\\armour.cfg", "config\\nosuch.cfg")},
+      {"highest floor type 2147483647", WithInt(good, floorType, 2147483647u)},
+      {"highest floor type 100000000", WithInt(good, floorType, 100000000u)},
+      {"level 4294901760", WithInt(good, level, 4294901760u)},
+      {"level 691024160", WithInt(good, level, 691024160u)},
+      {"level 0", WithInt(good, level, 0u)},
+  };
+}
+
+// Each damaged save is refused with one error line, from the load menu of a
+// game whose player plays level 2, and leaves the running game exactly as
+// it was, also a frame later; the good save loads after them all.
+void LoadDamagedSaves(const Bytes& good, const fs::path& saves) {
+  const auto damaged = DamagedSaves(good);
+  ASSERT_FALSE(damaged.empty()) << "the save's level was not found";
+  MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
+  game->ChangeToState(Str("MvKRNGameStateLoadGameMenu"));
+  mvtest::RealFrame();
+  for (const auto& save : damaged) {
+    SCOPED_TRACE(save.first);
+    ASSERT_FALSE(save.second.empty());
+    WriteBytes(saves / "bad.gin", save.second);
+    const mvtest::GameSnapshot before = mvtest::SnapshotGame();
+    ASSERT_TRUE(before.hasPlayer);
+    const int errors = LogCount("ERROR: Cannot load");
+    EXPECT_FALSE(game->LoadGame(Str("Media\\Saves\\bad.gin")));
+    EXPECT_EQ(LogCount("ERROR: Cannot load"), errors + 1);
+    EXPECT_EQ(before.Difference(mvtest::SnapshotGame()), "");
+    mvtest::RealFrame();
+    EXPECT_EQ(before.Difference(mvtest::SnapshotGame()), "");
+  }
+  EXPECT_TRUE(game->LoadGame(Str("Media\\Saves\\autosave.gin")));
+  EXPECT_TRUE(mvtest::PlayLevel(2));
+}
+
+TEST_F(RealGameSaves, RefusedSavesLeaveTheRunningGameAsItWas) {
+  EXPECT_EQ(0, RunInChild([this] {
+    const Bytes good = PlayToTheLevel2Autosave();
+    ASSERT_GT(good.size(), 1000u);
+    LoadDamagedSaves(good, SavePath(""));
+  }));
+}
+
+}  // namespace
