@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/MvFile.h"
@@ -79,6 +80,25 @@ bool CopyStagedTree(const std::string& stage, const std::string& root) {
   if (error) return false;
   fs::remove(fs::path(root) / "bin" / "log.txt", error);
   return true;
+}
+
+bool SetConfigValue(const std::string& path, const std::string& key, const std::string& value) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  bool found = false;
+  for (std::string& line : lines) {
+    if (!found && line.rfind(key + "=", 0) == 0) {
+      line = key + "=" + value;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  std::ofstream out(path, std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
+  return static_cast<bool>(out);
 }
 
 MvKRNGame* StartRealGame(const std::string& root) {

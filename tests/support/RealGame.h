@@ -26,6 +26,10 @@ namespace mvtest {
 // the stage's runs is left behind. False when anything cannot be copied.
 bool CopyStagedTree(const std::string& stage, const std::string& root);
 
+// Sets key to value in the first line "key=..." of a configuration file;
+// false when there is no such line or the file cannot be rewritten.
+bool SetConfigValue(const std::string& path, const std::string& key, const std::string& value);
+
 // In this process: the working folder root/bin, the log, the game's
 // configuration read from Media\Config\main.cfg, the engine started with
 // the media folder "Media", the application created, handed over and
