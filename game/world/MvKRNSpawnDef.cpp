@@ -16,6 +16,8 @@ namespace {
 
 // Copies text into out when it fits size characters with the terminator.
 bool CopyIfFits(const char* text, char* out, size_t size) {
+  // The empty text of a string may come as a null pointer.
+  if (!text) text = "";
   const size_t length = std::strlen(text);
   if (!out || length >= size) return false;
   std::memcpy(out, text, length + 1);
@@ -61,6 +63,8 @@ _KRNObjSpawnDef MvKRNObjConfig::GetType(int index) const {
 }
 
 int MvKRNObjConfig::Find(const char* name) const {
+  // An empty text may come as a null pointer: no definition has that name.
+  if (!name || !*name) return -1;
   const auto found = firstByName.find(std::string_view(name));
   return found == firstByName.end() ? -1 : found->second;
 }
@@ -89,9 +93,10 @@ bool MvKRNObjConfig::GetType(const char* name, char* out, size_t size) const {
   if (!name || !out || size == 0) return false;
   MvStringT<char> result;
   WalkChain(name, result);
-  const size_t length = std::strlen(result.c_str());
+  const char* text = result.GetLength() > 0 ? result.c_str() : "";
+  const size_t length = std::strlen(text);
   const size_t kept = length < size ? length : size - 1;
-  std::memcpy(out, result.c_str(), kept);
+  std::memcpy(out, text, kept);
   out[kept] = '\0';
   return false;
 }
@@ -134,14 +139,16 @@ void MvKRNObjConfig::LoadTypesFrom(MvCfgFile& file) {
     int noAutoSpawn = 0;
     if (script->LoadProperty(noAutoSpawn, section, &file, "NoAutoSpawn")) def.NoAutoSpawn = noAutoSpawn;
 
+    // A section without a type names no class to make: it is no
+    // definition (a damaged file can hold any number of such sections).
     MvStringT<char> type;
-    if (script->LoadProperty(type, section, &file, "Type")) {
-      if (!CopyIfFits(type.c_str(), def.Type, sizeof def.Type)) {
-        mvLogPrintf("WARNING: Spawn definition name too long: %s", type.c_str());
-        continue;
-      }
-    } else {
-      def.NoAutoSpawn = 1;
+    if (!script->LoadProperty(type, section, &file, "Type") || type.GetLength() == 0) {
+      mvLogPrintf("WARNING: Spawn definition %s has no Type and is skipped", section);
+      continue;
+    }
+    if (!CopyIfFits(type.c_str(), def.Type, sizeof def.Type)) {
+      mvLogPrintf("WARNING: Spawn definition name too long: %s", type.c_str());
+      continue;
     }
 
     float rarity = 0.0f;

@@ -284,6 +284,40 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   map->ReleaseConfigFiles();
 }
 
+// Sections without a Type (forgotten, or made by bytes appended to a file)
+// name no class: each is skipped with a warning, and the table and every
+// lookup keep working, also for names that lead to an empty one.
+TEST_F(SpawnDefs, SectionsWithoutATypeAreSkipped) {
+  WriteMediaFile("Config\\untyped.cfg",
+                 "[Untyped]\n"
+                 "Rarity=1\n"
+                 "Levels=1,2\n"
+                 "[EmptyType]\n"
+                 "Type=\n"
+                 "[Orc]\n"
+                 "Type=MvKRNLevelInfo\n"
+                 "Rarity=1\n"
+                 "Levels=1,2\n"
+                 "\x01\xfe[\x7f\x80]\x02=\xff\n"
+                 "[\x90\x91]\n");
+  TestMap::SetConfigFiles({"Config\\core.cfg", "Config\\untyped.cfg"});
+  StartGame();
+  MvKRNObjConfig& table = Map()->GetObjCfg();
+  ASSERT_EQ(7, table.GetNumTypes());
+  EXPECT_EQ(4, LogCount("has no Type and is skipped"));
+  EXPECT_STREQ("MvKRNLevelInfo", Def(table, "Orc").nativeType);
+  char out[64];
+  for (const char* name : {"Untyped", "EmptyType", ""}) {
+    EXPECT_TRUE(table.GetNativeType(name, out, sizeof out)) << name;
+    EXPECT_STREQ(name, out);
+  }
+  MvDemoEntity* orc = Map()->SpawnScripted(MvStringT<char>("Orc"));
+  ASSERT_NE(nullptr, orc);
+  orc->Destroy();
+  delete orc;
+  EXPECT_EQ(nullptr, Map()->SpawnScripted(MvStringT<char>("Untyped")));
+}
+
 TEST_F(SpawnDefs, MutatorCommandsNameTheirClass) {
   StartGame();
   GIsDebug = true;
