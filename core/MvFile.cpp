@@ -24,6 +24,15 @@ bool MvFileDevice::Close() {
 
 bool MvFileDevice::IsValid() const { return handle != nullptr && isOpen; }
 
+bool MvFileDevice::OpenReplacement(const char* path, std::string& newPath) {
+  if (handle || !path) return false;
+  handle = w32CreateReplacementFile(path, newPath);
+  if (!handle) return false;
+  isOpen = true;
+  SetFullPath(newPath.c_str());
+  return true;
+}
+
 bool MvFileDevice::GetPos(int64_t& position) const {
   if (!IsValid()) return false;
   const off_t at = ftello(handle);

@@ -50,6 +50,14 @@ public:
   // Moves n bytes on from the current position.
   bool Skip(int64_t n);
 
+  // Opens a new, empty file beside path to write what is to replace path,
+  // created exclusively under a fresh name (w32CreateReplacementFile of
+  // the Win32 stand-in), for reading and writing in binary mode; the
+  // caller closes it and renames it over path. newPath receives its name;
+  // GetFullPath names it too. False when a file is already attached or the
+  // new one cannot be made.
+  bool OpenReplacement(const char* path, std::string& newPath);
+
   // True when path can be opened for reading and writing ("r+"), so a
   // read-only file counts as missing.
   static bool Exists(const char* path);

@@ -68,7 +68,6 @@ const EngineKey kEngineKeys[] = {
 const char* const kEngineSections[] = {"Engine", "Render", "Display", "Audio", "Net", "App"};
 
 const uint32_t kAppendFlags = 0x1000100;  // "a+"
-const uint32_t kCreateFlags = 0x1000010;  // "w+"
 
 const char* Text(const MvStringT<char>& s) { return s.c_str() ? s.c_str() : ""; }
 
@@ -179,16 +178,16 @@ bool MvConfigCache::WriteConfigToFile(MvCfgFile* file) {
     mvLogWriteLine("WARNING: Configuration file has no path to write to");
     return false;
   }
-  const std::string temporary = target + ".tmp";
-
-  // The old file stays whole until the new text is complete on disk.
+  // The old file stays whole until the new text is complete on disk, in a
+  // file made beside it under a name nobody can have planted.
+  std::string temporary;
   MvCfgFile out;
-  bool written = out.Open(temporary.c_str(), kCreateFlags);
+  bool written = out.OpenReplacement(target.c_str(), temporary);
   written = written && WriteSections(&out);
   written = out.Close() && written;
   if (!written || std::rename(MappedPath(temporary).c_str(), MappedPath(target).c_str()) != 0) {
     mvLogPrintf("WARNING: Failed to write configuration file %s", target.c_str());
-    std::remove(MappedPath(temporary).c_str());
+    if (!temporary.empty()) std::remove(MappedPath(temporary).c_str());
     return false;
   }
 

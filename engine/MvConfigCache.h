@@ -56,11 +56,12 @@ public:
   // file is null or not open.
   virtual bool ReadConfigFromFile(MvCfgFile* file);
   // Rewrites the file the given object last opened (GetFullPath): the
-  // sections of WriteSections go to that path + ".tmp", which replaces the
-  // file only when it was written and closed completely; a failure is
-  // logged, leaves the old file and returns false. On success the object is
-  // open on the new file again, in append mode ("a+"): lookups read it and
-  // further writes go to its end.
+  // sections of WriteSections go to a new file made beside it under a name
+  // nobody can have planted (MvFileDevice::OpenReplacement), which
+  // replaces the file only when it was written and closed completely; a
+  // failure is logged, leaves the old file and returns false. On success
+  // the object is open on the new file again, in append mode ("a+"):
+  // lookups read it and further writes go to its end.
   virtual bool WriteConfigToFile(MvCfgFile* file);
   // Does nothing in this class.
   virtual void refresh(MvCfgFile* file);

@@ -39,11 +39,19 @@ bool MvGame::SaveGame(MvStringT<char> name) {
   const std::string media = MediaFolder();
   mvCreateDirectory((media + "\\Saves").c_str());
   const std::string path = media + "\\" + name.c_str();
-  const std::string temporary = path + ".tmp";
 
+  // The new save goes into a file of its own, made beside the old one under
+  // a name nobody can have planted (a link there would send the save
+  // anywhere), and replaces the old one only once it is complete.
+  std::string temporary;
   bool written = false;
   {
-    MvBin bin{MvStringT<char>(temporary.c_str())};
+    MvBin bin;
+    if (!bin.OpenReplacement(path.c_str(), temporary)) {
+      world->Unload();
+      GLog.printf("ERROR: Failed to write save game %s", path.c_str());
+      return false;
+    }
     char tag[4] = {'G', 'I', 'N', 'F'};
     for (char& letter : tag) bin.Stream(&letter, 1, 1);
     uint32_t version = GEngineVer;

@@ -1,12 +1,15 @@
 #include "platform/win32/win32_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +247,56 @@ FILE* w32fopen(const char* path, const char* mode) {
     return nullptr;
   }
   return text;
+}
+
+// ---- Replacement files and real locations ----------------------------------------
+
+FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const int kTries = 100;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    unsigned char random[8];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return nullptr;
+    std::string candidate = std::string(path) + ".tmp";
+    for (unsigned char byte : random) candidate += kLetters[byte % (sizeof kLetters - 1)];
+    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE* file = fdopen(fd, "w+b");
+    if (!file) {
+      const int reason = errno;
+      close(fd);
+      unlink(w32MapPath(candidate.c_str()).c_str());
+      errno = reason;
+      return nullptr;
+    }
+    newPath = candidate;
+    return file;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+bool w32LiesInside(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  char* realPath = realpath(w32MapPath(path).c_str(), nullptr);
+  char* realFolder = realpath(w32MapPath(folder).c_str(), nullptr);
+  bool inside = false;
+  if (realPath && realFolder) {
+    const std::string child = realPath;
+    std::string parent = realFolder;
+    if (parent.back() != '/') parent += '/';
+    inside = child == realFolder || child.compare(0, parent.size(), parent) == 0;
+  }
+  free(realPath);
+  free(realFolder);
+  return inside;
 }
 
 // ---- Folders ----------------------------------------------------------------

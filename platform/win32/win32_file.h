@@ -22,6 +22,20 @@ std::string w32MapPath(const char* path);
 // modes, and every write, are byte-exact.
 FILE* w32fopen(const char* path, const char* mode);
 
+// Opens a new, empty file beside path, for writing what is to replace path:
+// its name is path followed by ".tmp" and random characters, and it is
+// created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is never a file
+// or a symbolic link that someone planted, under any name. The stream is
+// open for reading and writing in binary mode; newPath receives the file's
+// name in the form path was given in. Null, with errno set, when no such
+// file can be made.
+FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
+
+// Whether path really lies inside folder, its symbolic links followed: both
+// are resolved to their real paths (as realpath does) and path's must be
+// folder's or below it. False when either does not exist.
+bool w32LiesInside(const char* path, const char* folder);
+
 // The working folder and its length; 0, with nothing written, when it does
 // not fit into size characters including the terminator.
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer);

@@ -2,7 +2,9 @@
 // would be formats or would add lines, sections of a derived cache, and a
 // failed write that leaves the old file whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,17 +145,18 @@ TEST_F(ConfigWrite, DerivedCacheAddsItsSection) {
 
 TEST_F(ConfigWrite, FailedWriteKeepsTheOldFile) {
   const char original[] = "[Engine]\nSafe=0\n[Display]\nWindowWidth=1024\n";
-  WriteFile("main.cfg", original);
+  // A name of the longest length the file system takes: the folder has no
+  // room for the new file's name beside it, so the write fails.
+  const std::string name = std::string(251, 'm') + ".cfg";
+  WriteFile(name, original);
   MvCfgFile file;
-  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  ASSERT_TRUE(file.Open(name.c_str(), 0x1000001));
   MvConfigCache cache;
   ASSERT_TRUE(cache.ReadConfigFromFile(&file));
   cache.SetInteger("Display", "WindowWidth", 640);
 
-  // A folder in the way of the temporary file makes the write fail.
-  std::filesystem::create_directory(folder + "/main.cfg.tmp");
   EXPECT_FALSE(cache.WriteConfigToFile(&file));
-  EXPECT_EQ(original, ReadFile("main.cfg"));
+  EXPECT_EQ(original, ReadFile(name));
   ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(0u, LogLines().back().find("WARNING: Failed to write configuration file "));
 
@@ -162,6 +165,26 @@ TEST_F(ConfigWrite, FailedWriteKeepsTheOldFile) {
   int width = 0;
   ASSERT_TRUE(file.GetValue(width, "Display", "WindowWidth"));
   EXPECT_EQ(1024, width);
+}
+
+// A symbolic link planted where the new text used to be written first is
+// never written through, and no file but main.cfg is left behind.
+TEST_F(ConfigWrite, ALinkPlantedBesideTheFileIsNeverWrittenThrough) {
+  WriteFile("outside.txt", "untouched");
+  WriteFile("main.cfg", "[Engine]\nSafe=0\n");
+  ASSERT_EQ(0, symlink((folder + "/outside.txt").c_str(), (folder + "/main.cfg.tmp").c_str()));
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  MvConfigCache cache;
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  cache.SetInteger("Engine", "Safe", 1);
+  EXPECT_TRUE(cache.WriteConfigToFile(&file));
+  EXPECT_EQ("untouched", ReadFile("outside.txt"));
+  EXPECT_EQ(0u, ReadFile("main.cfg").find("[Engine]\nSafe=1\n"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"log.txt", "main.cfg", "main.cfg.tmp", "outside.txt"}), names);
 }
 
 TEST_F(ConfigWrite, NothingToWriteTo) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "containers/TempLogFixture.h"
 #include "core/mvRuntime.h"
@@ -108,6 +111,16 @@ protected:
     other.Destroy();
   }
 
+  // The names in the save folder, sorted.
+  std::vector<std::string> SaveFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Saves")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   TestGame game;
   MvStringT<char> previousMedia;
   std::unique_ptr<worldtest::ScopedRunningObjects> running;
@@ -199,12 +212,16 @@ TEST_F(MapSaveGame, ForeignFutureAndImpossibleFilesAreRefused) {
 
 TEST_F(MapSaveGame, AFailedSaveLeavesThePreviousFileIntact) {
   Populate();
+  // A name that leaves the folder no room for the new file beside it (a
+  // name of the longest length the file system takes): the new save
+  // cannot be made.
+  const std::string name = std::string(251, 's') + ".gin";
   const std::string first = SavedBytes();
-  // A folder in the temporary file's place makes the next write fail.
-  ASSERT_EQ(0, mkdir((folder + "/Saves/test.gin.tmp").c_str(), 0755));
+  ASSERT_EQ(0, std::rename((folder + "/Saves/test.gin").c_str(), (folder + "/Saves/" + name).c_str()));
   game.setDifficulty(0);
-  EXPECT_FALSE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
-  EXPECT_EQ(first, ReadFile("Saves/test.gin"));
+  EXPECT_FALSE(game.SaveGame(MvStringT<char>(("Saves\\" + name).c_str())));
+  EXPECT_EQ(first, ReadFile("Saves/" + name));
+  EXPECT_EQ(std::vector<std::string>{name}, SaveFolder());
   EXPECT_NE(std::string::npos, LogText().find("ERROR: Failed to write save game"));
 }
 
@@ -216,8 +233,26 @@ TEST_F(MapSaveGame, SavingAgainReplacesTheFileAndLeavesNoTemporary) {
   const std::string second = SavedBytes();
   EXPECT_NE(first, second);
   EXPECT_EQ(3, second[8]);
-  struct stat info;
-  EXPECT_NE(0, stat((folder + "/Saves/test.gin.tmp").c_str(), &info));
+  EXPECT_EQ(std::vector<std::string>{"test.gin"}, SaveFolder());
+}
+
+// A symbolic link planted where a save's temporary file used to be made,
+// or anywhere else in the folder, is never written through: the save goes
+// into a file of its own and only then takes the save's name.
+TEST_F(MapSaveGame, LinksPlantedInTheSaveFolderAreNeverWrittenThrough) {
+  Populate();
+  WriteFile("outside.txt", "untouched");
+  ASSERT_EQ(0, mkdir((folder + "/Saves").c_str(), 0755));
+  for (const char* name : {"test.gin.tmp", "autosave.gin.tmp"}) {
+    ASSERT_EQ(0, symlink((folder + "/outside.txt").c_str(), (folder + "/Saves/" + name).c_str())) << name;
+  }
+  for (const char* name : {"Saves\\test.gin", "Saves\\autosave.gin"}) {
+    EXPECT_TRUE(game.SaveGame(MvStringT<char>(name))) << name;
+  }
+  EXPECT_EQ("untouched", ReadFile("outside.txt"));
+  EXPECT_EQ(ReadFile("Saves/test.gin").substr(0, 4), "GINF");
+  EXPECT_EQ(ReadFile("Saves/autosave.gin").substr(0, 4), "GINF");
+  EXPECT_EQ((std::vector<std::string>{"autosave.gin", "autosave.gin.tmp", "test.gin", "test.gin.tmp"}), SaveFolder());
 }
 
 TEST_F(MapSaveGame, AGameWithoutAMapCannotBeSaved) {

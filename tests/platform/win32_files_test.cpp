@@ -299,3 +299,72 @@ TEST(Win32Folders, CreateDirectoryMakesOneLevelOnce) {
   EXPECT_NE(stat((dir / "a").c_str(), &info), 0);
   EXPECT_FALSE(CreateDirectoryA("", nullptr));
 }
+
+// ---- Replacement files and real locations -------------------------------------------
+
+// A replacement file is always a new regular file of its own beside the
+// path, never one that was there, nor a link planted under the old fixed
+// name or any other.
+TEST(Win32ReplacementFile, IsANewFileBesideThePathNeverAPlantedOne) {
+  TempDir dir;
+  writeBytes(dir / "outside.txt", "untouched");
+  writeBytes(dir / "Saves/save.gin", "old");
+  ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (dir / "Saves/save.gin.tmp").c_str()), 0);
+  const std::string path = windowsStyle(dir / "saves/save.gin");
+  std::string first;
+  std::string second;
+  FILE* a = w32CreateReplacementFile(path.c_str(), first);
+  FILE* b = w32CreateReplacementFile(path.c_str(), second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(first, second);
+  for (const std::string& made : {first, second}) {
+    EXPECT_EQ(made.rfind(path + ".tmp", 0), 0u) << made;
+    EXPECT_GT(made.size(), path.size() + 4) << made;
+    struct stat info {};
+    ASSERT_EQ(lstat(w32MapPath(made.c_str()).c_str(), &info), 0) << made;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << made;
+    EXPECT_EQ(info.st_size, 0) << made;
+  }
+  EXPECT_EQ(std::fputs("new", a), 1);
+  std::fclose(a);
+  std::fclose(b);
+  EXPECT_EQ(readBytes(w32MapPath(first.c_str())), "new");
+  EXPECT_EQ(readBytes(dir / "outside.txt"), "untouched");
+  EXPECT_EQ(readBytes(dir / "Saves/save.gin"), "old");
+
+  std::string none = "unchanged";
+  EXPECT_EQ(w32CreateReplacementFile((dir.Path() + "\\missing\\save.gin").c_str(), none), nullptr);
+  EXPECT_EQ(w32CreateReplacementFile(nullptr, none), nullptr);
+  EXPECT_EQ(none, "unchanged");
+}
+
+// A path lies inside a folder only when its real location does: links that
+// lead out of the folder do not count, links that stay inside do.
+TEST(Win32RealLocation, LinksThatLeadOutOfTheFolderAreNotInside) {
+  TempDir dir;
+  writeBytes(dir / "Mods/real/Config/main.cfg", "x");
+  writeBytes(dir / "elsewhere/file.gin", "x");
+  writeBytes(dir / "Mods/file.gin", "x");
+  writeBytes(dir / "Mods2/file.gin", "x");
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "Mods/out").c_str()), 0);
+  ASSERT_EQ(symlink("/", (dir / "Mods/root").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "Mods/real").c_str(), (dir / "Mods/alias").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "elsewhere/file.gin").c_str(), (dir / "Mods/link.gin").c_str()), 0);
+  const std::string mods = windowsStyle(dir / "Mods");
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"real", true},      {"REAL\\config\\main.cfg", true}, {"alias", true}, {"file.gin", true},
+      {"out", false},      {"root", false},                   {"link.gin", false},
+      {"..\\elsewhere", false}, {"missing", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(w32LiesInside((mods + "\\" + c.path).c_str(), mods.c_str()), c.inside) << c.path;
+  }
+  EXPECT_TRUE(w32LiesInside(mods.c_str(), mods.c_str()));
+  // A sibling whose name begins with the folder's is not inside it.
+  EXPECT_FALSE(w32LiesInside((dir.Path() + "\\Mods2\\file.gin").c_str(), mods.c_str()));
+  EXPECT_FALSE(w32LiesInside(nullptr, mods.c_str()));
+}
