@@ -4,12 +4,19 @@
 
 #include "containers/TArray.h"
 #include "core/MvFile.h"
+#include "platform/win32/win32_file.h"
 
 bool KRNIsOnePathComponent(const MvStringT<char>& name) {
   if (name.GetLength() == 0) return false;
   const char* text = name.c_str();
   if (std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) return false;
   return std::strpbrk(text, "\\/:") == nullptr;
+}
+
+bool KRNLiesInside(const MvStringT<char>& folder, const MvStringT<char>& name) {
+  if (folder.GetLength() == 0 || name.GetLength() == 0) return false;
+  const MvStringT<char> path = folder + MvStringT<char>("\\") + name;
+  return w32LiesInside(path.c_str(), folder.c_str());
 }
 
 std::vector<MvStringT<char>> KRNListFolder(const MvStringT<char>& folder, const char* pattern, bool foldersOnly) {
@@ -21,7 +28,7 @@ std::vector<MvStringT<char>> KRNListFolder(const MvStringT<char>& folder, const 
   }
   std::vector<MvStringT<char>> names;
   for (int i = 0; i < found.GetCount(); ++i) {
-    if (KRNIsOnePathComponent(found[i])) names.push_back(found[i]);
+    if (KRNIsOnePathComponent(found[i]) && KRNLiesInside(folder, found[i])) names.push_back(found[i]);
   }
   return names;
 }

@@ -15,6 +15,7 @@
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
 #include "game/world/MvKRNSpawnDef.h"
+#include "platform/win32/win32_file.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
 
@@ -196,6 +197,13 @@ MvStringT<char> MvKRNGame::GetAutoSaveFilename() {
 
 bool MvKRNGame::LoadGame(MvStringT<char> path) {
   const char* name = path.GetLength() > 0 ? path.c_str() : "";
+  // Only a save that is there and really lies in the media folder's Saves
+  // folder: a link there could lead to any file.
+  const MvStringT<char> saves = Engine().getMediaDir() + MvStringT<char>("\\Saves");
+  if (!w32LiesInside(name, saves.c_str())) {
+    GLog.printf("ERROR: Cannot load %s: it is no file in the Saves folder", name);
+    return false;
+  }
   MvBin bin;
   bin.Loading(false);
   if (!bin.Open(name, 0)) {

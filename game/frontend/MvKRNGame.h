@@ -52,13 +52,17 @@ class MvKRNGame : public MvGame {
   // dungeon map.
   MvStringT<char> GetAutoSaveFilename() override;
   // Loads the save game at path (the path as given, media folder
-  // included). The whole file is read into a new map before anything of
-  // the running game changes; a file that cannot be opened, is not a save
-  // game, comes from a later version, holds a difficulty outside 0 to 3,
-  // names a class that is not a dungeon map, is cut short or damaged, or
-  // holds level 0 is refused with one "ERROR: " line, the running game
-  // untouched and the result false. On success the new map replaces the
-  // old one and sets its level again, which leads to the interlude; true.
+  // included). The whole file is read into a new map that does not run yet
+  // (its objects made from its own definitions, no level made) before
+  // anything of the running game changes; a file that is not really in the
+  // media folder's Saves folder, cannot be opened, is not a save game,
+  // comes from a later version, holds a difficulty outside 0 to 3, names
+  // another map class than the game's own (GetMapType), is cut short or
+  // damaged, holds numbers its level cannot hold, holds level 0, or names
+  // no object configuration file or one that is not there is refused with
+  // one "ERROR: " line, the running game untouched and the result false.
+  // On success the new map replaces the old one and sets its level again,
+  // which leads to the interlude; true.
   bool LoadGame(MvStringT<char> path) override;
   // A new game: the hints of the last game are forgotten (its new player
   // sees them all), then MvGame::CreateMap.

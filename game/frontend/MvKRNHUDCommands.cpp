@@ -277,6 +277,12 @@ void LoadMod() {
     GLog.printf("ERROR: Refusing the mod folder name %s", mod.c_str());
     return;
   }
+  // The mod is taken from where it really lies: a link out of "Mods" would
+  // make any folder the media folder, and the game would save there.
+  if (!KRNLiesInside(Str("Mods"), mod)) {
+    GLog.printf("ERROR: Refusing the mod folder %s: it lies outside the Mods folder", mod.c_str());
+    return;
+  }
   const Str media = Str("Mods\\") + mod;
   Engine().setMediaDir(media);
   if (MvRenderBase* render = UIRender()) {

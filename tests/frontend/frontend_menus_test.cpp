@@ -6,6 +6,7 @@
 // screen shows the configured values and its choices are stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -475,6 +476,65 @@ TEST(FrontModsMenu, ModsListedNewestFirstAndOneLoaded) {
               MvStringT<char> title;
               EXPECT_TRUE(Cache().GetString("App", "Title", title));
               EXPECT_EQ(std::string(title.c_str()), "OldMod");
+            }),
+            0);
+}
+
+// Mod folders and save files are listed and opened only where they really
+// lie: a symbolic link out of "Mods" (to another folder, to the root) or out
+// of "Saves" is not listed, and one that takes a listed name's place
+// before the click is refused with a line; links that stay inside count.
+TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpened) {
+  StagedTree tree;
+  const fs::path mods = tree.Bin() / "Mods";
+  const fs::path saves = tree.Media() / "Saves";
+  const fs::path elsewhere = tree.Root() / "elsewhere";
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, config);
+              ASSERT_NE(game, nullptr);
+              fs::create_directories(elsewhere / "config");
+              StagedTree::WriteFile(elsewhere / "config" / "main.cfg", "[App]\nTitle=Elsewhere\n");
+              fs::create_directories(mods / "inside" / "config");
+              StagedTree::WriteFile(mods / "inside" / "config" / "main.cfg", "[App]\nTitle=Inside\n");
+              fs::create_directory_symlink(mods / "inside", mods / "alias");
+              fs::create_directory_symlink(elsewhere, mods / "out");
+              fs::create_directory_symlink("/", mods / "root");
+
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateModsMenu"));
+              MvUIControlListBox* list = List(game, "ModsMenuListBox");
+              ASSERT_NE(list, nullptr);
+              game->Draw(Engine().Render());
+              std::vector<std::string> listed = Items(list);
+              std::sort(listed.begin(), listed.end());
+              EXPECT_EQ(listed, (std::vector<std::string>{"alias", "inside"}));
+              // "inside" is chosen, then becomes a link out before the click.
+              for (int row = 0; row < list->GetNumItems(); ++row) {
+                ASSERT_TRUE(SelectRow(list, row));
+                if (std::string(list->GetCurrentItemText().c_str()) == "inside") break;
+              }
+              fs::remove_all(mods / "inside");
+              fs::create_directory_symlink(elsewhere, mods / "inside");
+              EXPECT_FALSE(Click(game, "ModsLoadBtn"));
+              EXPECT_EQ(std::string(Engine().getMediaDir().c_str()), "..\\Media");
+              EXPECT_EQ(LogCount(tree, "ERROR: Refusing the mod folder inside"), 1);
+              EXPECT_EQ(State(), "MvKRNGameStateModsMenu");
+
+              MvKRNMap* map = CreateTestMap(game, 4);
+              ASSERT_NE(map, nullptr);
+              ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\in.gin")));
+              fs::copy_file(saves / "in.gin", elsewhere / "out.gin");
+              fs::create_symlink(elsewhere / "out.gin", saves / "out.gin");
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
+              MvUIControlListBox* loadList = List(game, "LoadGameListBox");
+              ASSERT_NE(loadList, nullptr);
+              game->Draw(Engine().Render());
+              EXPECT_EQ(Items(loadList), std::vector<std::string>{"in.gin"});
+              EXPECT_FALSE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\out.gin")));
+              EXPECT_EQ(LogCount(tree, "ERROR: Cannot load ..\\Media\\Saves\\out.gin: it is no file in the Saves folder"), 1);
+              EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              EXPECT_TRUE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\in.gin")));
             }),
             0);
 }
