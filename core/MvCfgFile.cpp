@@ -45,7 +45,8 @@ const char* const kDefaultRows[] = {
     "Parser=",
     "MouseSpeedX=50",
     "MouseSpeedY=50",
-    "DefaultFont=Media\\Fonts\\fontVanilla.tga",
+    // Media-relative, as every name the engine reads below the media folder.
+    "DefaultFont=Fonts\\fontVanilla.tga",
 };
 
 const uint32_t kCreateFlags = 0x1000010;  // "w+"

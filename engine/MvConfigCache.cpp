@@ -126,10 +126,13 @@ std::string MappedPath(const std::string& path) { return w32MapPath(path.c_str()
 
 MvConfigCache::MvConfigCache() {}
 
-MvConfigCache::MvConfigCache(const MvConfigCache& other) : settings(other.settings) {}
+MvConfigCache::MvConfigCache(const MvConfigCache& other) : settings(other.settings), longValues(other.longValues) {}
 
 MvConfigCache& MvConfigCache::operator=(const MvConfigCache& other) {
-  if (this != &other) settings = other.settings;
+  if (this != &other) {
+    settings = other.settings;
+    longValues = other.longValues;
+  }
   return *this;
 }
 
@@ -138,10 +141,13 @@ MvConfigCache::~MvConfigCache() { MvConfigCache::Destroy(); }
 void MvConfigCache::Destroy() {
   for (int i = 0; i < settings.GetCount(); ++i) settings[i] = MvConfigSetting();
   settings.RemoveAll();
+  longValues.RemoveAll();
 }
 
 bool MvConfigCache::ReadConfigFromFile(MvCfgFile* file) {
   if (!file || !file->IsValid()) return false;
+  defaulted = 0;
+  NoteLongLines(file->GetFullPath());
 
   const int count = static_cast<int>(sizeof kEngineKeys / sizeof kEngineKeys[0]);
   std::vector<int> numbers(count, 0);
@@ -200,6 +206,14 @@ bool MvConfigCache::WriteConfigToFile(MvCfgFile* file) {
 
 void MvConfigCache::refresh(MvCfgFile* file) {}
 
+bool MvConfigCache::CompleteConfigFile(MvCfgFile* file) {
+  if (defaulted == 0 || !file) return true;
+  mvLogPrintf("WARNING: %s lacks %i settings: written back with their default values", file->GetFullPath(),
+              defaulted);
+  defaulted = 0;
+  return WriteConfigToFile(file);
+}
+
 bool MvConfigCache::WriteSections(MvCfgFile* file) {
   bool written = true;
   for (const char* section : kEngineSections) written = WriteSettingsForSection(file, section) && written;
@@ -212,9 +226,51 @@ bool MvConfigCache::WriteSettingsForSection(MvCfgFile* file, const MvStringT<cha
   for (int i = 0; i < settings.GetCount(); ++i) {
     const MvConfigSetting& setting = settings[i];
     if (setting.section != section) continue;
-    written = file->WriteLine((OneLine(setting.key) + "=" + OneLine(setting.value)).c_str()) && written;
+    std::string value = OneLine(setting.value);
+    // A value still as it was read from a line too long to read whole goes
+    // back whole: the cut one would replace the user's line.
+    for (int j = 0; j < longValues.GetCount(); ++j) {
+      const MvConfigSetting& whole = longValues[j];
+      const std::string wholeValue = Text(whole.value);
+      if (whole.section == section && whole.key == setting.key && wholeValue.size() > value.size() &&
+          wholeValue.compare(0, value.size(), value) == 0) {
+        value = wholeValue;
+        break;
+      }
+    }
+    written = file->WriteLine((OneLine(setting.key) + "=" + value).c_str()) && written;
   }
   return file->WriteLine("\n") && written;
+}
+
+void MvConfigCache::NoteLongLines(const char* path) {
+  longValues.RemoveAll();
+  FILE* in = path && *path ? w32fopen(path, "r") : nullptr;
+  if (!in) return;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  std::string section;
+  int number = 0;
+  for (ssize_t got = 0; (got = getline(&buffer, &capacity, in)) >= 0;) {
+    std::string line(buffer, static_cast<size_t>(got));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    ++number;
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (line.size() < static_cast<size_t>(MvCfgFile::kLineSize) || line[0] == '#' || equals == std::string::npos) {
+      continue;
+    }
+    const std::string key = line.substr(0, equals);
+    mvLogPrintf("WARNING: Setting %s of section %s in %s is longer than %i characters (line %i): it is read cut and "
+                "written back whole",
+                key.c_str(), section.c_str(), path, static_cast<int>(MvCfgFile::kLineSize) - 1, number);
+    longValues.Add(MvConfigSetting(section.c_str(), key.c_str(), line.substr(equals + 1).c_str()));
+  }
+  free(buffer);
+  std::fclose(in);
 }
 
 const MvConfigSetting* MvConfigCache::Find(const MvStringT<char>& section, const MvStringT<char>& key) const {

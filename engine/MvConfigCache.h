@@ -52,7 +52,10 @@ public:
   // Stores every engine key, in the order of the table in the .cpp, from
   // the file or its default, with the key's rule applied; a second reading
   // replaces the settings. A value that does not start with a number takes
-  // the default and is logged. False, with the cache unchanged, when the
+  // the default and is logged. Key lines longer than the 259 characters a
+  // line is read in are logged: their settings hold the value cut, as read,
+  // and are written back whole while unchanged (see
+  // WriteSettingsForSection). False, with the cache unchanged, when the
   // file is null or not open.
   virtual bool ReadConfigFromFile(MvCfgFile* file);
   // Rewrites the file the given object last opened (GetFullPath): the
@@ -89,13 +92,23 @@ public:
   void SetString(const MvStringT<char>& section, const MvStringT<char>& key, const MvStringT<char>& value);
   void SetColour(const MvStringT<char>& section, const MvStringT<char>& key, const MvARGB& colour);
 
+  // When the last reading took settings from a default text because the
+  // file lacked them (a derived cache does), logs it and writes the
+  // settings back to the file at once, so that whatever reads the file
+  // itself (the game libraries, the object configuration list) finds them
+  // too. True when nothing was missing or the file was written.
+  bool CompleteConfigFile(MvCfgFile* file);
+
   // The index of the first setting of section and key.
   bool SettingExists(const MvStringT<char>& section, const MvStringT<char>& key, int& index) const;
 
   // "[" + section + "]", then key + "=" + value for each setting of the
   // section in list order, then an empty line written as one more line
-  // break, so that the section ends with two empty lines. Every line is
-  // written as text, never as a format. False when a write fails.
+  // break, so that the section ends with two empty lines. A setting whose
+  // key line was longer than a line is read in, and whose value is still
+  // the cut one read, is written as the whole line of the file it was read
+  // from, never cut. Every line is written as text, never as a format.
+  // False when a write fails.
   bool WriteSettingsForSection(MvCfgFile* file, const MvStringT<char>& section);
 
 protected:
@@ -105,9 +118,17 @@ protected:
   // then writes its own, so that they go into the same temporary file.
   virtual bool WriteSections(MvCfgFile* file);
 
+  // Settings the last reading took from a default text; 0 in this class.
+  int defaulted = 0;
+
 private:
   const MvConfigSetting* Find(const MvStringT<char>& section, const MvStringT<char>& key) const;
   void Store(const MvStringT<char>& section, const MvStringT<char>& key, const MvStringT<char>& value);
+  // Finds the key lines of the file at path longer than a line is read in,
+  // logs each and keeps its whole value in longValues.
+  void NoteLongLines(const char* path);
 
   TDArray<MvConfigSetting> settings;
+  // The whole values of the key lines the last reading found too long.
+  TDArray<MvConfigSetting> longValues;
 };

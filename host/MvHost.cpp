@@ -104,6 +104,9 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
     GLog.printf("ERROR: Cannot read the configuration file %s", configPath.c_str());
     return 1;
   }
+  // Settings the file lacks take their defaults; the engine's start reads
+  // some of them from the file itself.
+  cache.CompleteConfigFile(&configFile);
 
   MvEngine& engine = Engine();
   engine.SetConfig(&cache);

@@ -290,7 +290,11 @@ void LoadMod() {
   }
   MvKRNCfgFile file((media + Str("\\config\\main.cfg")).c_str());
   MvConfigCache* config = Engine().GetConfig();
-  if (config && file.IsValid()) config->ReadConfigFromFile(&file);
+  if (config && file.IsValid() && config->ReadConfigFromFile(&file)) {
+    // Settings the mod's file lacks take their defaults, also for what
+    // reads the file itself (its game libraries, its object files).
+    config->CompleteConfigFile(&file);
+  }
   Engine().LoadNativeLibs();
   ChangeTo("MvKRNGameStateMainMenu");
 }

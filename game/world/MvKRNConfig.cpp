@@ -1,5 +1,7 @@
 #include "game/world/MvKRNConfig.h"
 
+#include <string>
+
 #include "containers/MvString.h"
 #include "core/MvFile.h"
 
@@ -12,6 +14,8 @@ namespace {
 const char* const kDefaultText[] = {
     "[Engine]",
     "Safe=0",
+    // The game's own library: without it no dungeon can be made.
+    "Libs=brannock",
     "",
     "[Render]",
     "Device=DxRender",
@@ -51,7 +55,8 @@ const char* const kDefaultText[] = {
     "Parser=",
     "MouseSpeedX=75",
     "MouseSpeedY=75",
-    "DefaultFont=Media\\Fonts\\fontVanilla.tga",
+    // Media-relative, as every name the game reads.
+    "DefaultFont=Fonts\\fontVanilla.tga",
     "Hints=1",
     "[KRN]",
     "PlayerTypes=Tollan",
@@ -80,6 +85,28 @@ bool MvKRNConfigCache::ReadConfigFromFile(MvCfgFile* file) {
     int value = 1;
     if (!file->GetValue(value, kSection, key)) value = 1;
     SetInteger(kSection, key, value);
+  }
+  // A text setting the file lacks or leaves empty (a device, the title,
+  // the font, the game's library and object files) takes the default
+  // text's value, as a missing file would give it: left empty it would
+  // make the start fail, and be written back empty.
+  defaulted = 0;
+  std::string section;
+  for (const char* row : kDefaultText) {
+    const std::string line = row;
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos || equals + 1 == line.size()) continue;
+    const MvStringT<char> key(line.substr(0, equals).c_str());
+    MvStringT<char> value;
+    int index = 0;
+    if (SettingExists(section.c_str(), key, index) && !GetString(section.c_str(), key, value)) {
+      SetString(section.c_str(), key, MvStringT<char>(line.substr(equals + 1).c_str()));
+      ++defaulted;
+    }
   }
   return true;
 }

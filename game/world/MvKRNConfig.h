@@ -19,9 +19,12 @@ public:
   MvKRNConfigCache& operator=(const MvKRNConfigCache& other) = default;
 
   // The engine's keys; then "PlayerTypes", "AppType", "HUDType" and
-  // "Configs" as text (empty when missing) and "StartLevel" and
-  // "ShowIntro" as integers (1 when missing or empty). False, with no
-  // [KRN] key read, when the engine's part fails.
+  // "Configs" as text and "StartLevel" and "ShowIntro" as integers (1 when
+  // missing or empty). Every text setting, the engine's and the game's,
+  // that the file lacks or leaves empty then takes the value of the
+  // default text (MvKRNCfgFile), as a missing file would give it; one
+  // without a value there stays empty. False, with no [KRN] key read, when
+  // the engine's part fails.
   bool ReadConfigFromFile(MvCfgFile* file) override;
   // The engine's sections, then [KRN], into the same temporary file that
   // replaces the old one (see MvConfigCache::WriteConfigToFile). The

@@ -31,7 +31,7 @@ const char kDefaultText[] =
     "Parser=\n"
     "MouseSpeedX=50\n"
     "MouseSpeedY=50\n"
-    "DefaultFont=Media\\Fonts\\fontVanilla.tga\n";
+    "DefaultFont=Fonts\\fontVanilla.tga\n";
 
 class CfgOpen : public TempLogFixture {};
 
@@ -50,7 +50,8 @@ TEST_F(CfgOpen, MissingFileIsCreatedWithTheDefaultTextAndStaysOpen) {
   EXPECT_TRUE(cfg.GetValue(text, "Render", "Device"));
   EXPECT_STREQ(text, "DxRender");
   EXPECT_TRUE(cfg.GetValue(text, "App", "DefaultFont"));
-  EXPECT_STREQ(text, "Media\\Fonts\\fontVanilla.tga");
+  // Below the media folder, as the font manager reads it.
+  EXPECT_STREQ(text, "Fonts\\fontVanilla.tga");
   int number = -1;
   EXPECT_TRUE(cfg.GetValue(number, "Display", "ScreenHeight"));
   EXPECT_EQ(number, 600);

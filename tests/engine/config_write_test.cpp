@@ -187,6 +187,34 @@ TEST_F(ConfigWrite, ALinkPlantedBesideTheFileIsNeverWrittenThrough) {
   EXPECT_EQ((std::vector<std::string>{"log.txt", "main.cfg", "main.cfg.tmp", "outside.txt"}), names);
 }
 
+// Key lines longer than the 259 characters a line is read in are logged;
+// their settings hold the cut value as read, and go back to the file whole
+// while they are unchanged, never cut; a changed one goes back changed.
+TEST_F(ConfigWrite, LongLinesAreLoggedAndNeverWrittenBackCut) {
+  const std::string title = "Title=" + std::string(300, 't');
+  const std::string font = "DefaultFont=Fonts\\" + std::string(260, 'f') + ".tga";
+  const std::string device = "Device=" + std::string(280, 'd');
+  WriteFile("main.cfg", "[Render]\n" + device + "\n[App]\n" + title + "\n" + font + "\nHints=0\n");
+  MvCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", 0x1000001));
+  MvConfigCache cache;
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  int warnings = 0;
+  for (const std::string& line : LogLines()) warnings += line.find("is longer than 259 characters") != std::string::npos;
+  EXPECT_EQ(3, warnings);
+  // Read cut, as every line is.
+  EXPECT_EQ(std::string(253, 't'), String(cache, "App", "Title"));
+  EXPECT_EQ(0, Integer(cache, "App", "Hints"));
+
+  cache.SetString("Render", "Device", "DxRender");
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+  const std::string text = ReadFile("main.cfg");
+  EXPECT_NE(std::string::npos, text.find("\n" + title + "\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\n" + font + "\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nDevice=DxRender\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find(device)) << text;
+}
+
 TEST_F(ConfigWrite, NothingToWriteTo) {
   MvConfigCache cache;
   EXPECT_FALSE(cache.WriteConfigToFile(nullptr));

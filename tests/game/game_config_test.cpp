@@ -14,6 +14,13 @@ namespace {
 
 class GameConfig : public TempLogFixture {
 protected:
+  // Logged lines that contain text.
+  int LogCount(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : LogLines()) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
   std::string Read(const std::string& name) const {
     std::ifstream in(folder + "/" + name, std::ios::binary);
     std::stringstream text;
@@ -23,13 +30,13 @@ protected:
 };
 
 const char kDefaultText[] =
-    "[Engine]\nSafe=0\n\n"
+    "[Engine]\nSafe=0\nLibs=brannock\n\n"
     "[Render]\nDevice=DxRender\nUseWBuffer=0\nUseZBuffer=1\nDepthBufferBitDepth=16\n\n"
     "[Display]\nWindowWidth=800\nWindowHeight=600\nStartFullScreen=0\nScreenWidth=1024\nScreenHeight=768\n\n"
     "[Audio]\nDevice=AlAudio\nChannels=32\n\nHardware=0\n\nNoAudio=0\n\nNoMusic=0\n\n"
     "[Net]\nDevice=NetTcp\n#Master=master.example.org\nMaster=127.0.0.1\nQueryPort=6660\nGamePort=6661\n\n"
     "[App]\nTitle=Brannock\nLaunch=\nParser=\nMouseSpeedX=75\nMouseSpeedY=75\n"
-    "DefaultFont=Media\\Fonts\\fontVanilla.tga\nHints=1\n"
+    "DefaultFont=Fonts\\fontVanilla.tga\nHints=1\n"
     "[KRN]\nPlayerTypes=Tollan\nAppType=MvKRNGame\n"
     "Configs=config\\armour.cfg,config\\core.cfg,config\\dungeons.cfg,config\\enemies.cfg,config\\magic.cfg,"
     "config\\pickups.cfg,config\\weapons.cfg,config\\widgets.cfg\n"
@@ -52,9 +59,9 @@ TEST_F(GameConfig, MissingFileGetsTheDefaultTextAndItsKeys) {
   ASSERT_TRUE(file.IsValid());
   file.Close();
   EXPECT_EQ(kDefaultText, Read("main.cfg"));
-  // 39 entries and eight empty lines.
+  // 40 entries (the game's library among them) and eight empty lines.
   const std::string text = Read("main.cfg");
-  EXPECT_EQ(47, static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+  EXPECT_EQ(48, static_cast<int>(std::count(text.begin(), text.end(), '\n')));
 
   MvKRNCfgFile again;
   ASSERT_TRUE(again.Open("main.cfg", MVFILE_READONLY));
@@ -117,7 +124,11 @@ TEST_F(GameConfig, WriteBackKeepsTheGameSectionWithAllItsKeys) {
   ASSERT_NE(std::string::npos, app);
   ASSERT_NE(std::string::npos, krn);
   EXPECT_LT(app, krn);
-  EXPECT_EQ("[KRN]\nPlayerTypes=\nAppType=\nHUDType=\nConfigs=\nStartLevel=1\nShowIntro=0\n\n\n", text.substr(krn));
+  // The text keys the file lacked take the default text's values.
+  EXPECT_EQ("[KRN]\nPlayerTypes=Tollan\nAppType=MvKRNGame\nHUDType=\n"
+            "Configs=config\\armour.cfg,config\\core.cfg,config\\dungeons.cfg,config\\enemies.cfg,config\\magic.cfg,"
+            "config\\pickups.cfg,config\\weapons.cfg,config\\widgets.cfg\nStartLevel=1\nShowIntro=0\n\n\n",
+            text.substr(krn));
   EXPECT_NE(std::string::npos, text.find("Title=Test\n"));
 
   // Reading the written file gives the same settings again.
@@ -127,6 +138,72 @@ TEST_F(GameConfig, WriteBackKeepsTheGameSectionWithAllItsKeys) {
   ASSERT_TRUE(second.ReadConfigFromFile(&reread));
   EXPECT_EQ(0, Integer(second, "ShowIntro"));
   EXPECT_EQ(1, Integer(second, "StartLevel"));
+}
+
+// Every byte of a literal, zeros included.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// A main.cfg that is empty, garbage, or lacks some settings (or leaves them
+// empty) gives what a missing file would: every text setting it lacks
+// takes the default text's value, the ones it has stay, and completing the
+// file writes them all so that the next start reads them from the file.
+TEST_F(GameConfig, MissingSettingsTakeTheDefaultTextAndCompleteTheFile) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* renderDevice;
+    const char* title;
+  } cases[] = {
+      {"empty", "", "DxRender", "Brannock"},
+      {"garbage", Bytes("\x01\xfe\x7f garbage\n\x80\x81[\x02=\x03\n\xff\0\x7f"), "DxRender", "Brannock"},
+      {"empty values", "[Render]\nDevice=\n[App]\nTitle=\n", "DxRender", "Brannock"},
+      {"some given", "[Render]\nDevice=MyRender\n[App]\nTitle=Mine\n", "MyRender", "Mine"},
+  };
+  const char* const defaults[][3] = {
+      {"Engine", "Libs", "brannock"},           {"Audio", "Device", "AlAudio"},
+      {"App", "DefaultFont", "Fonts\\fontVanilla.tga"}, {"KRN", "PlayerTypes", "Tollan"},
+      {"KRN", "AppType", "MvKRNGame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("main.cfg", c.text);
+    MvKRNCfgFile file;
+    ASSERT_TRUE(file.Open("main.cfg", MVFILE_NOFLAG | MVFILE_READWRITE));
+    MvKRNConfigCache cache;
+    ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+    MvStringT<char> value;
+    ASSERT_TRUE(cache.GetString("Render", "Device", value));
+    EXPECT_STREQ(c.renderDevice, value.c_str());
+    ASSERT_TRUE(cache.GetString("App", "Title", value));
+    EXPECT_STREQ(c.title, value.c_str());
+    for (const auto& d : defaults) {
+      ASSERT_TRUE(cache.GetString(d[0], d[1], value)) << d[1];
+      EXPECT_STREQ(d[2], value.c_str()) << d[1];
+    }
+    EXPECT_FALSE(cache.GetString("KRN", "HUDType", value));
+
+    const int warnings = LogCount("lacks");
+    ASSERT_TRUE(cache.CompleteConfigFile(&file));
+    EXPECT_EQ(LogCount("lacks"), warnings + 1);
+    file.Close();
+    // The file itself now holds them: read with no default text, nothing
+    // is missing, and there is nothing more to complete.
+    MvCfgFile plain;
+    ASSERT_TRUE(plain.Open("main.cfg", MVFILE_READONLY));
+    ASSERT_TRUE(plain.GetValue(value, "Render", "Device"));
+    EXPECT_STREQ(c.renderDevice, value.c_str());
+    ASSERT_TRUE(plain.GetValue(value, "Engine", "Libs"));
+    EXPECT_STREQ("brannock", value.c_str());
+    MvKRNCfgFile again;
+    ASSERT_TRUE(again.Open("main.cfg", MVFILE_NOFLAG | MVFILE_READWRITE));
+    MvKRNConfigCache second;
+    ASSERT_TRUE(second.ReadConfigFromFile(&again));
+    EXPECT_TRUE(second.CompleteConfigFile(&again));
+    EXPECT_EQ(LogCount("lacks"), warnings + 1);
+  }
 }
 
 }  // namespace

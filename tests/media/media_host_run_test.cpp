@@ -2,11 +2,13 @@
 // run-time tree (host, libraries, plug-ins, Media) runs a fixed number of
 // frames with debug lines on, once as shipped and once straight into the
 // main menu, and its log names no texture, sound, font, configuration
-// file, definition or configuration value that could not be read.
+// file, definition or configuration value that could not be read; then on
+// a main.cfg that is missing or empty.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,5 +129,72 @@ TEST_F(MediaHostRun, MainMenuWithoutTheIntroLeavesNothingMissingInTheLog) {
   EXPECT_TRUE(Contains(log, "Exit granted"));
   EXPECT_TRUE(NothingMissing(log));
 }
+
+// A main.cfg that is missing or empty: the game starts on what a missing
+// file gives (a recreated file names the game's library and a font that is
+// found), and the file holds those settings afterwards. A start that failed
+// (here for want of the render plug-in) writes back settings on which the
+// game, its plug-in back, starts again.
+struct BrokenConfig {
+  const char* what;
+  bool missing;
+  bool withoutRenderer;
+};
+
+void PrintTo(const BrokenConfig& config, std::ostream* out) { *out << config.what; }
+
+class MediaHostConfig : public MediaHostRun, public ::testing::WithParamInterface<BrokenConfig> {
+protected:
+  // Runs the game for a few frames; its exit code and log.
+  int Start(std::vector<std::string>& log) {
+    std::error_code error;
+    fs::remove(root / "bin" / "log.txt", error);
+    const int code = RunHost(root, {"--debug", "--frames", "30"});
+    log = ReadLines(root / "bin" / "log.txt");
+    return code;
+  }
+};
+
+TEST_P(MediaHostConfig, StartsAndWritesBackWhatStartsAgain) {
+  const BrokenConfig& c = GetParam();
+  const fs::path config = root / "Media" / "Config" / "main.cfg";
+  const fs::path renderer = root / "drivers" / "plug-ins" / "DxRender.so";
+  const fs::path aside = root / "DxRender.so";
+  if (c.missing) {
+    fs::remove(config);
+  } else {
+    std::ofstream(config, std::ios::binary | std::ios::trunc);
+  }
+  if (c.withoutRenderer) fs::rename(renderer, aside);
+
+  std::vector<std::string> log;
+  const int first = Start(log);
+  if (c.withoutRenderer) {
+    EXPECT_NE(0, first);
+    EXPECT_TRUE(Contains(log, "ERROR: Failed to initiate Render device"));
+    fs::rename(aside, renderer);
+  } else {
+    EXPECT_EQ(0, first);
+    EXPECT_TRUE(Contains(log, "Engine: Loaded lib brannock"));
+    EXPECT_TRUE(NothingMissing(log));
+  }
+  const std::vector<std::string> written = ReadLines(config);
+  for (const char* line : {"Libs=brannock", "Device=DxRender", "Device=AlAudio", "DefaultFont=Fonts\\fontVanilla.tga",
+                           "PlayerTypes=Tollan", "AppType=MvKRNGame"}) {
+    EXPECT_TRUE(Contains(written, line)) << line;
+  }
+
+  if (!c.withoutRenderer) return;
+  EXPECT_EQ(0, Start(log));
+  EXPECT_TRUE(Contains(log, "Engine: Loaded lib brannock"));
+  EXPECT_TRUE(Contains(log, "Connected to game: Brannock"));
+  EXPECT_TRUE(NothingMissing(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenMainCfg, MediaHostConfig,
+    ::testing::Values(BrokenConfig{"Missing", true, false}, BrokenConfig{"Empty", false, false},
+                      BrokenConfig{"EmptyWithoutTheRenderPlugin", false, true}),
+    [](const ::testing::TestParamInfo<BrokenConfig>& info) { return std::string(info.param.what); });
 
 }  // namespace
