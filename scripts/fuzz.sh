@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers of untrusted files with clang
-# (build-fuzz) and runs each for FUZZ_SECONDS seconds (default 8: the ten
+# (build-fuzz) and runs each for FUZZ_SECONDS seconds (default 8: the eleven
 # targets take under two minutes after the build) on a copy of its seed
 # corpus in a temporary folder, so nothing is written into the source tree.
 # Exits non-zero when a target finds a crash, a leak or a broken property;
@@ -54,10 +54,18 @@ for target in "${targets[@]}"; do
   if [ -d "tests/fuzz/corpus/$name" ]; then
     cp -R "tests/fuzz/corpus/$name/." "$dir/corpus/"
   fi
+  # Inputs up to 4096 bytes, or as long as the target's longest seed (saves
+  # of the real game are larger).
+  maxlen=4096
+  for seed in "$dir"/corpus/*; do
+    [ -f "$seed" ] || continue
+    size=$(stat -c %s "$seed")
+    [ "$size" -gt "$maxlen" ] && maxlen=$size
+  done
   echo "fuzz.sh: $name for ${seconds}s"
   # Any crash input stays in the work folder; the target's own files go to the scratch folder.
-  if (cd "$dir" && TMPDIR="$scratch/$name" "$repo/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/" corpus >"$dir/output.txt" 2>&1); then
+  if (cd "$dir" && TMPDIR="$scratch/$name" "$repo/$target" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" >"$dir/output.txt" 2>&1); then
     grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)' "$dir/output.txt" || true
   else
     keep=1

@@ -1,13 +1,16 @@
-// Saves that must be refused, loaded into the real game while a player
-// plays: each is refused with its error line, and nothing of the running
-// game changes (objects and their count, the player's position, health,
-// inventory and kill count, the level, the state and the modal control).
-// The good save the game itself wrote still loads afterwards.
+// Saves of the real game while a player plays. Damaged and hostile ones
+// are refused with their error line, and nothing of the running game
+// changes (objects and their count, the player's position, health,
+// inventory and kill count, the level, the state and the modal control);
+// the good save the game itself wrote still loads afterwards. The game's
+// own saves of several levels, kept as the seeds of the save fuzz target,
+// load and play their levels.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +220,58 @@ TEST_F(RealGameSaves, RefusedSavesLeaveTheRunningGameAsItWas) {
     const Bytes good = PlayToTheLevel2Autosave();
     ASSERT_GT(good.size(), 1000u);
     LoadDamagedSaves(good, SavePath(""));
+  }));
+}
+
+// The levels the seeds are saved on, each reached by the stairs (the
+// automatic save), and the difficulty of the game.
+const struct {
+  unsigned level;
+  int difficulty;
+  const char* file;
+} kSeeds[] = {{2, 0, "level02.gin"}, {3, 1, "level03.gin"}, {6, 1, "level06.gin"}};
+
+// Writes the game's own saves of the seed levels into folder.
+void WriteSeeds(const fs::path& saves, const fs::path& folder) {
+  MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
+  for (const auto& seed : kSeeds) {
+    SCOPED_TRACE(seed.file);
+    ASSERT_TRUE(mvtest::PlayNewGame(seed.difficulty, seed.level - 1));
+    game->GetHUD()->ControlLeftClicked(Str("DialogNextLevel"));
+    ASSERT_TRUE(mvtest::PlayLevel(seed.level));
+    WriteBytes(folder / seed.file, ReadBytes(saves / "autosave.gin"));
+  }
+}
+
+// The seeds load into the running game and play their levels with the
+// pack they were saved with.
+void LoadSeeds(const fs::path& saves, const fs::path& folder) {
+  MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
+  for (const auto& seed : kSeeds) {
+    SCOPED_TRACE(seed.file);
+    const Bytes bytes = ReadBytes(folder / seed.file);
+    ASSERT_GT(bytes.size(), 1000u);
+    WriteBytes(saves / seed.file, bytes);
+    EXPECT_TRUE(game->LoadGame(Str("Media\\Saves\\") + Str(seed.file)));
+    EXPECT_EQ(game->getDifficulty(), seed.difficulty);
+    EXPECT_TRUE(mvtest::PlayLevel(seed.level));
+    MvKRNPlayer* player = mvtest::RunningPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_GT(player->Inventory().GetNumItemsOfType(Str("OilFlask")) + player->Inventory().GetNumItemsOfType(Str("Dagger")), 0);
+  }
+}
+
+TEST_F(RealGameSaves, TheGamesOwnSavesOfSeveralLevelsLoad) {
+  const char* writeTo = std::getenv("MV_WRITE_SAVE_SEEDS");
+  EXPECT_EQ(0, RunInChild([&] {
+    ASSERT_NE(mvtest::StartRealGame(temp.Path()), nullptr);
+    ASSERT_TRUE(mvtest::FixLevelSeed(7));
+    if (writeTo) {
+      WriteSeeds(SavePath(""), writeTo);
+    } else {
+      ASSERT_TRUE(mvtest::PlayNewGame(1));
+      LoadSeeds(SavePath(""), MV_SAVE_SEEDS_DIR);
+    }
   }));
 }
 

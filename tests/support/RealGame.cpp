@@ -113,6 +113,8 @@ MvKRNGame* StartRealGame(const std::string& root) {
   if (!file.Open("Media\\Config\\main.cfg", MVFILE_NOFLAG | MVFILE_READWRITE) || !cache.ReadConfigFromFile(&file)) {
     return nullptr;
   }
+  // Nothing here writes the settings back, as the host does at its end.
+  file.Close();
   MvEngine& engine = Engine();
   engine.SetConfig(&cache);
   engine.setMediaDir(MvStringT<char>("Media"));
@@ -213,7 +215,14 @@ GameSnapshot SnapshotGame() {
   for (int id = 0; id < map->NumObjects(); ++id) {
     MvGameObj* object = map->GetObject(id);
     if (!object->IsValid()) continue;
-    shot.objects.push_back(std::to_string(id) + " " + (object->GetName() ? object->GetName() : ""));
+    // Name, owner and children: a lookup that reached a running object
+    // from another map's object would change its links.
+    std::string line = std::to_string(id) + " " + (object->GetName() ? object->GetName() : "") + " owner " +
+                       std::to_string(object->GetOwner()) + " children";
+    for (const TDLinkedListNode<int>* child = object->GetChildren().GetHead(); child; child = child->next) {
+      line += " " + std::to_string(child->value);
+    }
+    shot.objects.push_back(line);
   }
   MvKRNPlayer* player = RunningPlayer();
   shot.hasPlayer = player != nullptr;

@@ -31,7 +31,8 @@ bool CopyStagedTree(const std::string& stage, const std::string& root);
 bool SetConfigValue(const std::string& path, const std::string& key, const std::string& value);
 
 // In this process: the working folder root/bin, the log, the game's
-// configuration read from Media\Config\main.cfg, the engine started with
+// configuration read from Media\Config\main.cfg (never written back), the
+// engine started with
 // the media folder "Media", the application created, handed over and
 // launched. The running game, or null (the reason is in the log).
 MvKRNGame* StartRealGame(const std::string& root);
@@ -63,7 +64,7 @@ struct GameSnapshot {
   unsigned level = 0;
   std::string state;
   std::string modal;
-  std::vector<std::string> objects;  // "id name" of every valid object, by id
+  std::vector<std::string> objects;  // "id name owner children" of every valid object, by id
   int objectCount = 0;               // ids issued
   bool hasPlayer = false;
   int playerId = -1;
