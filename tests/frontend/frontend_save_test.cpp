@@ -45,6 +45,15 @@ int ValidObjectsNamed(MvMap* map, const char* name) {
 
 void PutInt(std::vector<char>& bytes, size_t at, int32_t value) { std::memcpy(&bytes[at], &value, 4); }
 
+// The archive form of a string: its length, the characters and a zero.
+std::vector<char> Stored(const std::string& text) {
+  std::vector<char> bytes(4);
+  PutInt(bytes, 0, static_cast<int32_t>(text.size()));
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.push_back('\0');
+  return bytes;
+}
+
 TEST(FrontSave, SaveAndLoadRoundTripThroughTheDispatcher) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
@@ -208,6 +217,12 @@ TEST(FrontSave, BadSavesAreRefusedWithTheGameStillRunning) {
               renamed.insert(renamed.end(), appClass, appClass + sizeof appClass);
               renamed.insert(renamed.end(), wrongClass.begin() + 16 + 13, wrongClass.end());
               bad.push_back({"not a map class", renamed});
+              // The framework's own dungeon map: a map class, but not this game's.
+              std::vector<char> baseMap(good.begin(), good.begin() + 12);
+              const std::vector<char> baseName = Stored("MvKRNMap");
+              baseMap.insert(baseMap.end(), baseName.begin(), baseName.end());
+              baseMap.insert(baseMap.end(), good.begin() + 16 + 13, good.end());
+              bad.push_back({"the framework's map class", baseMap});
               std::vector<char> garbage = good;
               for (size_t i = 29; i < garbage.size(); i += 3) garbage[i] = static_cast<char>(0xFF);
               bad.push_back({"damaged", garbage});
@@ -226,6 +241,7 @@ TEST(FrontSave, BadSavesAreRefusedWithTheGameStillRunning) {
                 EXPECT_EQ(map->GetLevel(), 6u);
                 EXPECT_EQ(game->getDifficulty(), 2);
                 EXPECT_EQ(State(), "MvKRNGameStateLoadGameMenu");
+                EXPECT_EQ(std::string(game->GetMapType().c_str()), "FrontTestMap");
               }
               // A listed name that is not one file name is refused before loading.
               AddSelectedListItem(game, "LoadGameListBox", "..\\Saves\\good.gin");
