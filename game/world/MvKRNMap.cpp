@@ -695,9 +695,8 @@ void MvKRNMap::Serialize(MvBin& bin) {
   }
   // Every number a later step indexes or loops with must fit the grid read.
   const int32_t cellCount = cells.GetCount();
-  bool fits = highestFloorType >= 0 && std::isfinite(gridScale) && gridScale > 0.0f && fillColumn >= 0 &&
-              fillColumn <= width && floorCells >= 0 && floorCells <= cellCount && exploredCells >= 0 &&
-              exploredCells <= floorCells;
+  bool fits = highestFloorType >= 0 && std::isfinite(gridScale) && gridScale > 0.0f && floorCells >= 0 &&
+              floorCells <= cellCount && exploredCells >= 0 && exploredCells <= floorCells;
   for (int i = 0; fits && i < skippedFloors.GetCount(); ++i) fits = skippedFloors[i] >= 0 && skippedFloors[i] < cellCount;
   if (!fits) {
     mvLogPrintf("ERROR: Saved map holds numbers its grid of %i x %i cannot hold", width, height);

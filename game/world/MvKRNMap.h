@@ -154,9 +154,9 @@ class MvKRNMap : public MvMap {
   // definitions (LoadObjectConfig) before its objects, which are made from
   // them. It refuses a grid whose width times height disagrees with the
   // cells read, and numbers the grid cannot hold (a negative highest floor
-  // type, a grid scale that is not a positive number, skipped floors,
-  // fill column or cell counters outside the grid): the stream's error
-  // flag is set and the grid left empty.
+  // type, a grid scale that is not a positive number, skipped floors or
+  // cell counters outside the grid): the stream's error flag is set and the
+  // grid left empty.
   void Serialize(MvBin& bin) override;
   // Fill column 0, flags cleared, level 1, then LoadConfigList; false when
   // that fails, else the base's Init.

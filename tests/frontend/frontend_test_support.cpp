@@ -155,6 +155,10 @@ MvKRNGame* StartGame(const StagedTree& tree, const FrontConfig& config) {
   EXPECT_TRUE(GLog.Init());
   EXPECT_TRUE(ConfigFile().Open("..\\Media\\Config\\main.cfg", MVFILE_NOFLAG | MVFILE_READWRITE));
   EXPECT_TRUE(Cache().ReadConfigFromFile(&ConfigFile()));
+  // The test devices make no font effects, and a default font that cannot
+  // be made ends the engine: none (the file has none; the game's cache
+  // would otherwise take the default text's).
+  Cache().SetString("App", "DefaultFont", "");
   Engine().SetConfig(&Cache());
   Engine().setMediaDir(MvStringT<char>("..\\Media"));
   if (!Engine().Init(0, 0, 0)) {
