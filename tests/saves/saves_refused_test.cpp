@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNGame.h"
 #include "game/world/MvKRNMap.h"
@@ -149,8 +150,11 @@ Bytes WithInt(Bytes save, size_t at, uint32_t value) {
   return save;
 }
 
-// The save with an empty configuration-file list.
-Bytes WithoutConfigList(const Bytes& save) {
+// Where the configuration-file list of a saved dungeon map ends: the fill
+// column, the floor and explored cell counters follow, then the seven
+// generator values of the game's dungeon (room count, cavern count, room
+// width, room height, room variance, cavern radius, cavern variance).
+size_t ConfigListEnd(const Bytes& save) {
   const size_t at = ConfigListAt(save);
   const int32_t capacity = IntAt(save, at);
   size_t end = at + 8;
@@ -158,6 +162,53 @@ Bytes WithoutConfigList(const Bytes& save) {
     const int32_t length = IntAt(save, end);
     end += 4 + (length > 0 ? static_cast<size_t>(length) + 1 : 0);
   }
+  return end;
+}
+
+// Where the grid's width lies (its height and scale follow): right after
+// the cell list (capacity and count equal to width times height, then the
+// cells, all of one size), the last such place before the level at level
+// (objects before the grid can hold the same pattern). 0 when there is
+// none.
+size_t GridAt(const Bytes& save, size_t level) {
+  for (size_t at = level; at-- > 8;) {
+    const int32_t width = IntAt(save, at);
+    const int32_t height = IntAt(save, at + 4);
+    if (width < 1 || width > 512 || height < 1 || height > 512) continue;
+    const int32_t count = width * height;
+    for (int32_t cellSize = 1; cellSize <= 64; ++cellSize) {
+      const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(cellSize) + 8;
+      if (cells <= at && IntAt(save, at - cells) == count && IntAt(save, at - cells + 4) == count) return at;
+    }
+  }
+  return 0;
+}
+
+// The save with one more skipped floor, at the cell index value, after the
+// level (and the changing-level byte) at level.
+Bytes WithSkippedFloor(const Bytes& save, size_t level, int32_t value) {
+  const size_t at = level + 5;
+  const int32_t capacity = IntAt(save, at);
+  const int32_t count = IntAt(save, at + 4);
+  Bytes list(8);
+  const int32_t grown = count + 1;
+  std::memcpy(&list[0], &grown, 4);
+  std::memcpy(&list[4], &grown, 4);
+  list.insert(list.end(), save.begin() + static_cast<std::ptrdiff_t>(at + 8),
+              save.begin() + static_cast<std::ptrdiff_t>(at + 8 + 4 * static_cast<size_t>(count)));
+  list.resize(list.size() + 4);
+  std::memcpy(&list[list.size() - 4], &value, 4);
+  Bytes result(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(at));
+  result.insert(result.end(), list.begin(), list.end());
+  result.insert(result.end(), save.begin() + static_cast<std::ptrdiff_t>(at + 8 + 4 * static_cast<size_t>(capacity)),
+                save.end());
+  return result;
+}
+
+// The save with an empty configuration-file list.
+Bytes WithoutConfigList(const Bytes& save) {
+  const size_t at = ConfigListAt(save);
+  const size_t end = ConfigListEnd(save);
   Bytes result(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(at));
   result.insert(result.end(), 8, '\0');
   result.insert(result.end(), save.begin() + static_cast<std::ptrdiff_t>(end), save.end());
@@ -168,8 +219,11 @@ Bytes WithoutConfigList(const Bytes& save) {
 // would.
 std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good) {
   const size_t level = LevelAt(good, 2);
-  if (level == 0) return {};
+  const size_t grid = level > 0 ? GridAt(good, level) : 0;
+  if (level == 0 || grid == 0) return {};
   const size_t floorType = level - 4;  // the highest floor type comes right before
+  const size_t counters = ConfigListEnd(good) + 4;
+  const size_t generator = counters + 8;
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(good.size());
   return {
       {"cut after the map class", Bytes(good.begin(), good.begin() + 30)},
@@ -186,17 +240,40 @@ std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good) {
       {"level 4294901760", WithInt(good, level, 4294901760u)},
       {"level 691024160", WithInt(good, level, 691024160u)},
       {"level 0", WithInt(good, level, 0u)},
+      {"level 82, after the last", WithInt(good, level, 82u)},
+      {"highest floor type -1", WithInt(good, floorType, 0xFFFFFFFFu)},
+      {"grid scale 0", WithInt(good, grid + 8, 0u)},
+      {"grid scale not a number", WithInt(good, grid + 8, 0x7FC00000u)},
+      {"a skipped floor outside the grid", WithSkippedFloor(good, level, 1000000)},
+      {"floor cells beyond the grid", WithInt(good, counters, 1000000u)},
+      {"explored cells -1", WithInt(good, counters + 4, 0xFFFFFFFFu)},
+      {"room count 2147483647", WithInt(good, generator, 2147483647u)},
+      {"cavern count 501", WithInt(good, generator + 4, 501u)},
+      {"room width 513", WithInt(good, generator + 8, 513u)},
+      {"cavern variance 4294967295", WithInt(good, generator + 24, 4294967295u)},
   };
 }
 
 // Each damaged save is refused with one error line, from the load menu of a
-// game whose player plays level 2, and leaves the running game exactly as
-// it was, also a frame later; the good save loads after them all.
+// game whose player plays level 2 (with kills made, health lost and a hint
+// dialog up), and leaves the running game exactly as it was, also a frame
+// later; the good save loads after them all.
 void LoadDamagedSaves(const Bytes& good, const fs::path& saves) {
   const auto damaged = DamagedSaves(good);
-  ASSERT_FALSE(damaged.empty()) << "the save's level was not found";
+  ASSERT_FALSE(damaged.empty()) << "the save's level or grid was not found";
   MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
   game->ChangeToState(Str("MvKRNGameStateLoadGameMenu"));
+  mvtest::RealFrame();
+  // Nothing of this is where a new level or a new player would put it:
+  // kills made, health lost, a hint dialog up.
+  MvKRNPlayer* player = mvtest::RunningPlayer();
+  ASSERT_NE(player, nullptr);
+  player->TargetKilled(Str("Rat"));
+  player->TargetKilled(Str("Rat"));
+  ASSERT_GT(player->GetHealth(), 5);
+  player->SetHealth(player->GetHealth() - 5);
+  game->ShowHint(Str("HintDropItem"));
+  ASSERT_NE(Engine().GUI()->GetModalControl(), nullptr);
   mvtest::RealFrame();
   for (const auto& save : damaged) {
     SCOPED_TRACE(save.first);

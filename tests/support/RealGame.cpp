@@ -200,6 +200,7 @@ GameSnapshot SnapshotGame() {
   shot.state = CurrentState();
   const MvUIControl* modal = Engine().GUI() ? Engine().GUI()->GetModalControl() : nullptr;
   shot.modal = modal ? (modal->GetID().GetLength() > 0 ? modal->GetID().c_str() : "<unnamed>") : "";
+  shot.modalObject = modal;
   if (MvMiniMap* minimap = game->GetMiniMap()) {
     shot.minimapObject = minimap;
     for (int i = 0; i < minimap->GetActors().GetCount(); ++i) {
@@ -249,6 +250,7 @@ std::string GameSnapshot::Difference(const GameSnapshot& other) const {
   };
   if (map != other.map) return "the running map was replaced or removed";
   if (minimapObject != other.minimapObject) return "the minimap was replaced or removed";
+  if (modalObject != other.modalObject && modal == other.modal) return "the modal control was replaced";
   if (differs("difficulty", difficulty, other.difficulty) || differs("level", level, other.level) ||
       differs("state", state, other.state) || differs("modal control", modal, other.modal) ||
       differs("ids issued", objectCount, other.objectCount) || differs("valid objects", objects.size(), other.objects.size())) {

@@ -64,6 +64,7 @@ struct GameSnapshot {
   unsigned level = 0;
   std::string state;
   std::string modal;
+  const void* modalObject = nullptr;  // another dialog of the same id is a change too
   std::vector<std::string> objects;  // "id name owner children" of every valid object, by id
   int objectCount = 0;               // ids issued
   bool hasPlayer = false;
