@@ -140,6 +140,26 @@ TEST_F(GameConfig, WriteBackKeepsTheGameSectionWithAllItsKeys) {
   EXPECT_EQ(1, Integer(second, "StartLevel"));
 }
 
+// A game-section line too long to be read whole (a mod's long list of
+// object files) is logged and goes back to the file whole, never cut.
+TEST_F(GameConfig, ALongConfigsLineIsLoggedAndWrittenBackWhole) {
+  std::string configs = "Configs=config\\core.cfg";
+  for (int i = 0; i < 20; ++i) configs += ",config\\extra" + std::to_string(i) + ".cfg";
+  ASSERT_GT(configs.size(), 300u);
+  WriteFile("main.cfg", "[App]\nTitle=Test\n\n[KRN]\n" + configs + "\nShowIntro=0\n");
+  MvKRNCfgFile file;
+  ASSERT_TRUE(file.Open("main.cfg", MVFILE_NOFLAG | MVFILE_READWRITE));
+  MvKRNConfigCache cache;
+  ASSERT_TRUE(cache.ReadConfigFromFile(&file));
+  EXPECT_EQ(1, LogCount("Setting Configs of section KRN"));
+  cache.SetString("App", "Title", "Changed");
+  ASSERT_TRUE(cache.WriteConfigToFile(&file));
+  file.Close();
+  const std::string text = Read("main.cfg");
+  EXPECT_NE(std::string::npos, text.find("\n" + configs + "\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nTitle=Changed\n")) << text;
+}
+
 // Every byte of a literal, zeros included.
 template <size_t N>
 std::string Bytes(const char (&text)[N]) {
