@@ -47,8 +47,8 @@ public:
 
   // Appends one definition per section of the file, in file order. A
   // section without a Type, or whose name or Type does not fit a
-  // definition's field, is skipped with a warning. True in every case, also for a missing file.
-  // The file is opened read-only.
+  // definition's field, is skipped with a warning. True in every case, also
+  // for a missing file. The file is opened read-only.
   virtual bool LoadTypesFromFile(const MvStringT<char>& path);
   // The same from a file opened read-only, read from its top.
   void LoadTypesFrom(MvCfgFile& file);
