@@ -181,12 +181,15 @@ protected:
   // the map reads itself, its objects resolving ids among themselves. The
   // new map, or null when the class is not a registered map or the data is
   // damaged or cut short (the archive's error flag is then set); a map that
-  // failed is discarded.
+  // failed is discarded. The minimap is out of reach meanwhile (see
+  // DiscardMap).
   MvMap* ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType);
   // Destroys and deletes a map that never ran (a refused save) with every
   // id lookup its objects make while they are torn down bound to its own
-  // objects, never to the running map's.
-  static void DiscardMap(MvMap* map);
+  // objects, never to the running map's, and without the minimap: none of
+  // its entities was ever on it, and the ids they would take off it are the
+  // running map's.
+  void DiscardMap(MvMap* map);
 
   // The minimap, owned; checked when spawned, as the map is.
   MvMiniMap* minimap;

@@ -127,11 +127,32 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
   return true;
 }
 
+namespace {
+
+// The game without its minimap for the scope's lifetime: a map read from a
+// save has none of its entities on it, and an entity torn down would take
+// its id, which is a running map's entity's, off it.
+class ScopedWithoutMiniMap {
+public:
+  explicit ScopedWithoutMiniMap(MvMiniMap*& minimap) : slot(minimap), kept(minimap) { slot = nullptr; }
+  ~ScopedWithoutMiniMap() { slot = kept; }
+  ScopedWithoutMiniMap(const ScopedWithoutMiniMap&) = delete;
+  ScopedWithoutMiniMap& operator=(const ScopedWithoutMiniMap&) = delete;
+
+private:
+  MvMiniMap*& slot;
+  MvMiniMap* kept;
+};
+
+}  // namespace
+
 MvMap* MvGame::ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType) {
   MvMap* loaded = SpawnOfClass<MvMap>(mapType);
   if (!loaded) return nullptr;
   {
     MvScopedRunningObjects loading(&loaded->Objects());
+    // Objects that fail are torn down while the map is read.
+    ScopedWithoutMiniMap noMiniMap(minimap);
     // The map base's start only: a derived map's Init would make a whole
     // level, through the running game's player, before the file is read.
     loaded->MvMap::Init();
@@ -145,6 +166,7 @@ MvMap* MvGame::ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType) {
 void MvGame::DiscardMap(MvMap* map) {
   if (!map) return;
   MvScopedRunningObjects tearingDown(&map->Objects());
+  ScopedWithoutMiniMap noMiniMap(minimap);
   map->Destroy();
   delete map;
 }

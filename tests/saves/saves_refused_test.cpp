@@ -165,23 +165,29 @@ size_t ConfigListEnd(const Bytes& save) {
   return end;
 }
 
-// Where the grid's width lies (its height and scale follow): right after
-// the cell list (capacity and count equal to width times height, then the
-// cells, all of one size), the last such place before the level at level
-// (objects before the grid can hold the same pattern). 0 when there is
-// none.
-size_t GridAt(const Bytes& save, size_t level) {
-  for (size_t at = level; at-- > 8;) {
+// Where the cell list of a saved dungeon map starts (its capacity and
+// count, equal to width times height, then the cells, all of one size: the
+// object list ends there) and where the grid's width lies (its height and
+// scale follow), the last such place before the level at level (objects
+// can hold the same pattern). Zeros when there is none.
+struct GridPlace {
+  size_t cells = 0;
+  size_t width = 0;
+};
+GridPlace FindGrid(const Bytes& save, size_t level) {
+  for (size_t at = level; level > 0 && at-- > 8;) {
     const int32_t width = IntAt(save, at);
     const int32_t height = IntAt(save, at + 4);
     if (width < 1 || width > 512 || height < 1 || height > 512) continue;
     const int32_t count = width * height;
     for (int32_t cellSize = 1; cellSize <= 64; ++cellSize) {
       const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(cellSize) + 8;
-      if (cells <= at && IntAt(save, at - cells) == count && IntAt(save, at - cells + 4) == count) return at;
+      if (cells <= at && IntAt(save, at - cells) == count && IntAt(save, at - cells + 4) == count) {
+        return GridPlace{at - cells, at};
+      }
     }
   }
-  return 0;
+  return GridPlace();
 }
 
 // The save with one more skipped floor, at the cell index value, after the
@@ -217,15 +223,16 @@ Bytes WithoutConfigList(const Bytes& save) {
 
 // The saves the game wrote, changed as a damaged disk or a hostile hand
 // would.
-std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good) {
+std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good, const Bytes& playing) {
   const size_t level = LevelAt(good, 2);
-  const size_t grid = level > 0 ? GridAt(good, level) : 0;
-  if (level == 0 || grid == 0) return {};
+  const size_t grid = FindGrid(good, level).width;
+  const size_t playingObjectsEnd = FindGrid(playing, LevelAt(playing, 2)).cells;
+  if (level == 0 || grid == 0 || playingObjectsEnd == 0) return {};
   const size_t floorType = level - 4;  // the highest floor type comes right before
   const size_t counters = ConfigListEnd(good) + 4;
   const size_t generator = counters + 8;
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(good.size());
-  return {
+  std::vector<std::pair<std::string, Bytes>> saves = {
       {"cut after the map class", Bytes(good.begin(), good.begin() + 30)},
       {"cut in the objects", Bytes(good.begin(), good.begin() + size / 4)},
       {"cut in the cells", Bytes(good.begin(), good.begin() + size / 2)},
@@ -251,15 +258,27 @@ std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good) {
       {"cavern count 501", WithInt(good, generator + 4, 501u)},
       {"room width 513", WithInt(good, generator + 8, 513u)},
       {"cavern variance 4294967295", WithInt(good, generator + 24, 4294967295u)},
+      // Every object read, entities that were on the minimap among them,
+      // torn down with the refused map.
+      {"a save made in play cut before its end", Bytes(playing.begin(), playing.end() - 1)},
   };
+  // Objects read up to a cut, entities that were on the minimap among them,
+  // torn down as the object list fails.
+  for (size_t eighth = 1; eighth < 8; ++eighth) {
+    const std::ptrdiff_t cut = static_cast<std::ptrdiff_t>(playingObjectsEnd * eighth / 8);
+    saves.push_back({"a save made in play cut at " + std::to_string(eighth) + "/8 of its objects",
+                     Bytes(playing.begin(), playing.begin() + cut)});
+  }
+  return saves;
 }
 
 // Each damaged save is refused with one error line, from the load menu of a
 // game whose player plays level 2 (with kills made, health lost and a hint
 // dialog up), and leaves the running game exactly as it was, also a frame
-// later; the good save loads after them all.
-void LoadDamagedSaves(const Bytes& good, const fs::path& saves) {
-  const auto damaged = DamagedSaves(good);
+// later; the good save loads after them all. playing is a save made in
+// play on the running level.
+void LoadDamagedSaves(const Bytes& good, const Bytes& playing, const fs::path& saves) {
+  const auto damaged = DamagedSaves(good, playing);
   ASSERT_FALSE(damaged.empty()) << "the save's level or grid was not found";
   MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
   game->ChangeToState(Str("MvKRNGameStateLoadGameMenu"));
@@ -296,7 +315,13 @@ TEST_F(RealGameSaves, RefusedSavesLeaveTheRunningGameAsItWas) {
   EXPECT_EQ(0, RunInChild([this] {
     const Bytes good = PlayToTheLevel2Autosave();
     ASSERT_GT(good.size(), 1000u);
-    LoadDamagedSaves(good, SavePath(""));
+    // Some frames of play draw the level's entities onto the minimap.
+    for (int frame = 0; frame < 5; ++frame) mvtest::RealFrame();
+    ASSERT_FALSE(mvtest::SnapshotGame().minimap.empty());
+    ASSERT_TRUE(static_cast<MvKRNGame*>(Engine().App())->SaveGame(Str("Saves\\playing.gin")));
+    const Bytes playing = ReadBytes(SavePath("playing.gin"));
+    ASSERT_GT(playing.size(), 1000u);
+    LoadDamagedSaves(good, playing, SavePath(""));
   }));
 }
 
