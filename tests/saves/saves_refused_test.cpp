@@ -118,7 +118,7 @@ protected:
 // Where the configuration-file list of a saved dungeon map starts (its
 // capacity field): right before the first file name the default media list.
 size_t ConfigListAt(const Bytes& save) {
-  const Bytes first = Stored("config\\armour.cfg");
+  const Bytes first = Stored("Config\\armour.cfg");
   const auto at = std::search(save.begin(), save.end(), first.begin(), first.end());
   return at == save.end() ? 0 : static_cast<size_t>(at - save.begin()) - 8;
 }
@@ -241,7 +241,7 @@ std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good, const
       {"the player saved as the definition PickupDagger", Renamed(good, "Tollan", "PickupDagger")},
       {"the framework's map class", Renamed(good, "MvRogueMap", "MvKRNMap")},
       {"an empty configuration list", WithoutConfigList(good)},
-      {"a configuration file that is not there", Renamed(good, "config\\armour.cfg", "config\\nosuch.cfg")},
+      {"a configuration file that is not there", Renamed(good, "Config\\armour.cfg", "Config\\nosuch.cfg")},
       {"highest floor type 2147483647", WithInt(good, floorType, 2147483647u)},
       {"highest floor type 100000000", WithInt(good, floorType, 100000000u)},
       {"level 4294901760", WithInt(good, level, 4294901760u)},
