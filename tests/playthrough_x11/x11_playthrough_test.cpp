@@ -2,19 +2,35 @@
 // Xvfb display, the staged host program on a copy of the run-time tree,
 // and xdotool's key presses, clicks and relative mouse movements as the
 // only input. What the test sees is what any other process could: the
-// host's own screenshots (Print Screen), its log, its configuration file
-// and its exit code.
+// pictures the window shows (read from the X server), the host's own
+// screenshot files (Print Screen), its log, its configuration file and its
+// exit code.
 //
-// The run: the intro and the legal splash, the main menu, a new game on
-// the easiest setting, the first hint read and put away, the display in
-// play (gauges, the lantern's light on the floor), an item eaten, the
-// weapon taken off and equipped again, a walk, the pause, the in-game
-// menu and its exit back to the main menu, the load menu, the credits, and
-// the exit through the menu's question and the closing splash.
+// The run: the intro and the legal splash, the main menu and a screenshot
+// of it, a new game on the easiest setting, the first hint read and put
+// away, the display in play (gauges, the lantern's light on the floor), an
+// item eaten, the weapon taken off and equipped again, a walk, the pause,
+// the in-game menu and its exit back to the main menu, the load menu, the
+// credits, and the exit through the menu's question and the closing
+// splash.
+//
+// Every wait is for something the window shows, with limits meant for the
+// sanitizer build on a slow machine whose cores are all busy: the game's
+// frames may take seconds, so no step counts on a frame coming within a
+// time. Keys are short presses (the window stand-in keeps a press for the
+// game's next frame however long that takes); a pointer movement is waited
+// for until the game's cursor shows it, before the next movement or the
+// click. More hints may come up in play at any time: every action in play
+// puts one away and tries again. When the run fails, its pictures, the
+// game's log and output and the test's own step log are kept in one folder,
+// named in the failure messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,24 +49,27 @@ namespace fs = std::filesystem;
 using mvtest::PixelRect;
 using mvtest::ScreenImage;
 
-// The window of the shipped configuration (800x600 client area and the
-// menu bar's height): the places below are measured on it. The game lays
-// its screens out over all 620 rows; its screenshots show the top 600.
-const int kWindowWidth = 800;
-const int kWindowHeight = 620;
-// The pointer's travel per motion unit is 960 / 22 * speed / 1250 pixels
-// across; down it is that times height / width of the rendered area.
-const double kTravelPerSpeedUnit = 960.0 / 22.0 / 1250.0;
+using Clock = std::chrono::steady_clock;
 
-// Milliseconds a key or button is held: longer than a frame of the
-// sanitizer build, shorter than the engine's 0.25 s repeat guard for the
-// state keys.
-const int kHoldMs = 180;
-// Milliseconds for motions and clicks to be taken by the game's next
-// frames (a frame in play over a dimmed world can take a third of a second
-// in the sanitizer build).
-const int kSettleMs = 450;
-const int kClickSettleMs = 800;
+// Limits of the waits, in milliseconds. They only cost time when the run
+// fails: on a fast machine each wait ends as soon as the picture shows
+// what it waits for.
+const int kStartLimitMs = 180000;     // the window and the intro (loading)
+const int kNewLevelLimitMs = 180000;  // a dungeon generated and lit
+const int kScreenLimitMs = 60000;     // a screen or dialog after an action
+const int kCursorLimitMs = 30000;     // the game's cursor after a movement
+// Milliseconds between two pictures while waiting.
+const int kPollMs = 100;
+// Milliseconds a key or button is held down: a short press, as a player's.
+const int kPressMs = 60;
+// The engine switches state by key only after its state is a quarter of a
+// second old: after a screen has come up, the player lets a moment pass.
+const int kMomentMs = 1000;
+
+// The game's pointer travels 960 / 22 * speed / 1250 of its rendered
+// picture's pixels across per motion unit; down it is that times height /
+// width of the picture.
+const double kTravelPerSpeedUnit = 960.0 / 22.0 / 1250.0;
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -59,64 +78,91 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   return lines;
 }
 
-std::string Tail(const fs::path& path, std::size_t lines) {
-  const std::vector<std::string> all = ReadLines(path);
-  std::string text;
-  for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) text += all[i] + "\n";
-  return text;
-}
-
 bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const std::string& line : lines) {
-    if (line == wanted) return true;
-  }
-  return false;
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-// ---- Places on the 800x620 rendered area -----------------------------------------
+int ConfigInteger(const std::vector<std::string>& lines, const std::string& key, int fallback) {
+  for (const std::string& line : lines) {
+    if (line.rfind(key + "=", 0) == 0) return std::atoi(line.c_str() + key.size() + 1);
+  }
+  return fallback;
+}
+
+// ---- Places, in fractions of the game's layout ------------------------------------
+// The game lays its screens out in fractions of its rendered area, and the
+// window shows that area stretched over its client area, from the top
+// left. How many of the window's rows the layout's height takes is measured
+// on the main menu, whose buttons stand at known heights (until then it is
+// taken to be the window's height): the places below hold for any window
+// and any rendered size.
+double gLayoutRows = 0.0;
+
+double LayoutRows(const ScreenImage& s) { return gLayoutRows > 0.0 ? gLayoutRows : s.Height(); }
+
+PixelRect Place(const ScreenImage& s, double x0, double y0, double x1, double y1) {
+  const double rows = LayoutRows(s);
+  return PixelRect{static_cast<int>(x0 * s.Width()), static_cast<int>(y0 * rows), static_cast<int>(x1 * s.Width()),
+                   static_cast<int>(y1 * rows)};
+}
+
+struct Area {
+  double x0, y0, x1, y1;
+  PixelRect On(const ScreenImage& s) const { return Place(s, x0, y0, x1, y1); }
+};
 
 // A menu button of the main menu, the in-game menu, the list menus, the
-// credits and the closing splash: laid out in fractions of the width
-// (x, w), of the height (y) and, for its height, of the width again.
-PixelRect Button(double x, double y, double w, double hOfWidth) {
-  return PixelRect{static_cast<int>(x * kWindowWidth), static_cast<int>(y * kWindowHeight),
-                   static_cast<int>((x + w) * kWindowWidth),
-                   static_cast<int>(y * kWindowHeight + hOfWidth * kWindowWidth)};
+// credits and the closing splash: laid out in fractions of the width (x,
+// w) and the height (y), and, for its height, of the width again.
+PixelRect Button(const ScreenImage& s, double x, double y, double w, double hOfWidth) {
+  const double rows = LayoutRows(s);
+  return PixelRect{static_cast<int>(x * s.Width()), static_cast<int>(y * rows), static_cast<int>((x + w) * s.Width()),
+                   static_cast<int>(y * rows + hOfWidth * s.Width() * rows / s.Height())};
 }
-PixelRect MainMenuButton(double y) { return Button(0.79, y, 0.16, 0.04); }
+PixelRect MainMenuButton(const ScreenImage& s, double y) { return Button(s, 0.79, y, 0.16, 0.04); }
 const double kMainMenuRows[] = {0.28, 0.37, 0.46, 0.64, 0.73};  // play, load, options, credits, exit
-PixelRect InGameMenuButton(double y) { return Button(0.4, y, 0.18, 0.05); }
+const int kPlayRow = 0, kLoadRow = 1, kCreditsRow = 3, kExitRow = 4;
+PixelRect InGameMenuButton(const ScreenImage& s, double y) { return Button(s, 0.4, y, 0.18, 0.05); }
 const double kInGameMenuRows[] = {0.35, 0.44, 0.53};  // continue, options, exit
-const PixelRect kListBackButton = Button(0.12, 0.5, 0.18, 0.05);
-const PixelRect kListLoadButton = Button(0.7, 0.5, 0.18, 0.05);
-const PixelRect kCreditsOkButton = Button(0.7, 0.5, 0.18, 0.05);
-const PixelRect kSplashVisitButton = Button(0.7, 0.8, 0.18, 0.05);
-const PixelRect kSplashExitButton = Button(0.7, 0.9, 0.18, 0.05);
+PixelRect ListBackButton(const ScreenImage& s) { return Button(s, 0.12, 0.5, 0.18, 0.05); }
+PixelRect ListLoadButton(const ScreenImage& s) { return Button(s, 0.7, 0.5, 0.18, 0.05); }
+PixelRect CreditsOkButton(const ScreenImage& s) { return Button(s, 0.7, 0.5, 0.18, 0.05); }
+PixelRect SplashVisitButton(const ScreenImage& s) { return Button(s, 0.7, 0.8, 0.18, 0.05); }
+PixelRect SplashExitButton(const ScreenImage& s) { return Button(s, 0.7, 0.9, 0.18, 0.05); }
+PixelRect PausedSign(const ScreenImage& s) { return Button(s, 0.4, 0.45, 0.2, 0.08); }
 
-// The intro's maker logo and the legal splash's lines.
-const PixelRect kIntroLogo{280, 248, 520, 372};
-const PixelRect kTopLeftCorner{0, 0, 240, 200};
-// Where scroll dialogs open, and the top of the difficulty question (above
-// where hints open).
-const PixelRect kDialogArea{180, 150, 620, 560};
-const PixelRect kQuestionTop{260, 220, 540, 290};
-// The hint scroll's middle, the in-play display's two gauges, the lit
-// floor around the player and the darkness above.
-const PixelRect kHintMiddle{260, 340, 540, 460};
-const PixelRect kHealthGauge{0, 470, 120, 600};
-const PixelRect kOilGauge{680, 470, 800, 600};
-const PixelRect kFloorAroundPlayer{300, 290, 500, 370};
-const PixelRect kDarknessAbove{170, 50, 630, 160};
-const PixelRect kPausedSign = Button(0.4, 0.45, 0.2, 0.08);
-// The weapon panel and the inventory's first row of cells.
-const PixelRect kWeaponPanel{20, 30, 100, 110};
-PixelRect InventoryCell(int index) { return PixelRect{202 + 40 * index, 499, 238 + 40 * index, 535}; }
+// The intro's maker logo, the legal splash's lines and the dark corner of
+// both.
+const Area kIntroLogo{0.35, 0.4, 0.65, 0.6};
+const Area kLegalLines{0.3125, 0.387, 0.6875, 0.581};
+const Area kTopLeftCorner{0.0, 0.0, 0.3, 0.32};
+// Where scroll dialogs open; the top of the difficulty question and of the
+// in-game exit question (above where hints open); the main menu's exit
+// question; the credits scroll.
+const Area kDialogArea{0.225, 0.242, 0.775, 0.903};
+const Area kQuestionTop{0.325, 0.355, 0.675, 0.468};
+const Area kInGameQuestionTop{0.325, 0.355, 0.675, 0.484};
+const Area kExitQuestion{0.35, 0.435, 0.65, 0.532};
+const Area kCreditsScroll{0.35, 0.161, 0.65, 0.645};
+// The hint scroll's middle, the in-play display's two gauges, the weapon
+// panel and the inventory's first row of cells.
+const Area kHintMiddle{0.325, 0.548, 0.675, 0.742};
+const Area kHealthGauge{0.0, 0.758, 0.15, 0.968};
+const Area kOilGauge{0.85, 0.758, 1.0, 0.968};
+const Area kWeaponPanel{0.025, 0.048, 0.125, 0.177};
+Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
 const int kBreadCell = 2;
 const int kEmptyCell = 8;
-// Where the pointer rests between actions.
-const int kRestX = 785;
-const int kRestY = 300;
+// The view around the player (the figure stands in its middle) and the
+// darkness at the top of the view, beyond the lantern's light.
+const Area kAroundPlayer{0.3, 0.36, 0.7, 0.64};
+const Area kPlayerFigure{0.47, 0.4, 0.53, 0.54};
+const Area kDarknessAbove{0.2125, 0.081, 0.7875, 0.258};
+// Where the pointer rests between actions: darkness in play, bare wall in
+// the menus.
+const double kRestX = 0.98;
+const double kRestY = 0.484;
 
 // ---- Screen tests -------------------------------------------------------------------
 
@@ -128,51 +174,108 @@ bool ButtonsShown(const ScreenImage& s, const std::vector<PixelRect>& buttons) {
   return true;
 }
 
-std::vector<PixelRect> MainMenuButtons() {
+std::vector<PixelRect> InGameMenuButtons(const ScreenImage& s) {
   std::vector<PixelRect> buttons;
-  for (double y : kMainMenuRows) buttons.push_back(MainMenuButton(y));
+  for (double y : kInGameMenuRows) buttons.push_back(InGameMenuButton(s, y));
   return buttons;
 }
 
-std::vector<PixelRect> InGameMenuButtons() {
-  std::vector<PixelRect> buttons;
-  for (double y : kInGameMenuRows) buttons.push_back(InGameMenuButton(y));
-  return buttons;
-}
+double LogoGold(const ScreenImage& s) { return s.Share(kIntroLogo.On(s), ScreenImage::IsGold); }
 
 bool IntroShown(const ScreenImage& s) {
-  return s.Share(kIntroLogo, ScreenImage::IsGold) > 0.01 && s.Share(kTopLeftCorner, ScreenImage::IsDark) > 0.98;
+  return LogoGold(s) > 0.01 && s.Share(kTopLeftCorner.On(s), ScreenImage::IsDark) > 0.98;
 }
 
 // The legal lines: pale blue-white writing on black, no logo.
 bool LegalSplashShown(const ScreenImage& s) {
   auto pale = [](const mvtest::Rgb& c) { return c.r > 120 && c.b > 150 && c.b >= c.r && c.g >= c.r - 10; };
-  return s.Share(PixelRect{250, 240, 550, 360}, pale) > 0.005 && s.Share(kIntroLogo, ScreenImage::IsGold) < 0.002 &&
-         s.Share(kTopLeftCorner, ScreenImage::IsDark) > 0.98;
+  return s.Share(kLegalLines.On(s), pale) > 0.005 && LogoGold(s) < 0.002 &&
+         s.Share(kTopLeftCorner.On(s), ScreenImage::IsDark) > 0.98;
 }
 
-bool MainMenuShown(const ScreenImage& s) { return ButtonsShown(s, MainMenuButtons()); }
+// The tops of the wooden buttons in the main menu's button column, in the
+// picture's rows.
+std::vector<int> MenuButtonTops(const ScreenImage& s) {
+  const PixelRect column = s.Part(0.8, 0.0, 0.94, 1.0);
+  const int minimumHeight = s.Width() / 40;
+  std::vector<int> tops;
+  int start = -1, last = -1;
+  for (int y = 0; y <= s.Height(); ++y) {
+    const bool wood =
+        y < s.Height() && s.Share(PixelRect{column.x0, y, column.x1, y + 1}, ScreenImage::IsWood) > 0.5;
+    if (wood) {
+      if (start < 0) start = y;
+      last = y;
+    } else if (start >= 0 && (y - last > 6 || y == s.Height())) {
+      if (last - start + 1 >= minimumHeight) tops.push_back(start);
+      start = -1;
+    }
+  }
+  return tops;
+}
 
-bool ScrollShown(const ScreenImage& s, const PixelRect& middle) {
-  return s.Share(middle, ScreenImage::IsParchment) > 0.5;
+// The layout's height in the picture's rows that puts the main menu's five
+// lit buttons where the picture shows them; 0 when it shows no main menu.
+double MainMenuLayoutRows(const ScreenImage& s) {
+  const std::vector<int> tops = MenuButtonTops(s);
+  const std::size_t count = sizeof kMainMenuRows / sizeof kMainMenuRows[0];
+  if (tops.size() != count) return 0.0;
+  const double rows = (tops.back() - tops.front()) / (kMainMenuRows[count - 1] - kMainMenuRows[0]);
+  if (rows < s.Height() * 0.5 || rows > s.Height() * 1.5) return 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::abs(tops[i] - kMainMenuRows[i] * rows) > s.Height() / 50.0) return 0.0;
+  }
+  return rows;
+}
+
+bool MainMenuShown(const ScreenImage& s) { return MainMenuLayoutRows(s) > 0.0; }
+bool InGameMenuShown(const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons(s)); }
+
+bool ScrollShown(const ScreenImage& s, const Area& middle) {
+  return s.Share(middle.On(s), ScreenImage::IsParchment) > 0.5;
 }
 
 bool HintShown(const ScreenImage& s) { return ScrollShown(s, kHintMiddle); }
 
-// In play with nothing in front: both gauges full and bright.
-bool PlayDisplayShown(const ScreenImage& s) {
-  return s.Share(kHealthGauge, ScreenImage::IsGaugeGreen) > 0.04 &&
-         s.Share(kOilGauge, ScreenImage::IsGaugeGreen) > 0.04 && !HintShown(s);
+// The display in play is drawn: both gauges full and bright (the pause
+// and the menus hide or dim them).
+bool GaugesShown(const ScreenImage& s) {
+  return s.Share(kHealthGauge.On(s), ScreenImage::IsGaugeGreen) > 0.04 &&
+         s.Share(kOilGauge.On(s), ScreenImage::IsGaugeGreen) > 0.04;
 }
 
+// In play with nothing in front.
+bool PlayDisplayShown(const ScreenImage& s) { return GaugesShown(s) && !HintShown(s); }
+
+// The brightest patches of the view around the player (the figure left
+// out), brightest first, as (mean brightness, patch).
+std::vector<std::pair<double, PixelRect>> LitPatches(const ScreenImage& s) {
+  const PixelRect around = kAroundPlayer.On(s);
+  const PixelRect figure = kPlayerFigure.On(s);
+  const int side = std::max(8, s.Width() / 40);
+  std::vector<std::pair<double, PixelRect>> patches;
+  for (int y = around.y0; y + side <= around.y1; y += side / 2) {
+    for (int x = around.x0; x + side <= around.x1; x += side / 2) {
+      const PixelRect patch{x, y, x + side, y + side};
+      const bool onFigure = patch.x1 > figure.x0 && patch.x0 < figure.x1 && patch.y1 > figure.y0 && patch.y0 < figure.y1;
+      if (!onFigure) patches.emplace_back(s.MeanBrightness(patch), patch);
+    }
+  }
+  std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return patches;
+}
+
+// The lantern lights the floor around the player; the top of the view,
+// beyond its reach, stays dark.
 bool FloorLit(const ScreenImage& s) {
-  const double floor = s.MeanBrightness(kFloorAroundPlayer);
-  return floor > 20.0 && s.MeanBrightness(kDarknessAbove) < floor / 4.0;
+  const std::vector<std::pair<double, PixelRect>> patches = LitPatches(s);
+  return !patches.empty() && patches.front().first > 20.0 &&
+         s.MeanBrightness(kDarknessAbove.On(s)) < patches.front().first / 4.0;
 }
 
 bool CellEmpty(const ScreenImage& s, int cell) {
-  const PixelRect empty = InventoryCell(kEmptyCell);
-  const double difference = s.MeanDifference(InventoryCell(cell), s, empty.x0, empty.y0);
+  const PixelRect empty = InventoryCell(kEmptyCell).On(s);
+  const double difference = s.MeanDifference(InventoryCell(cell).On(s), s, empty.x0, empty.y0);
   return difference >= 0.0 && difference < 6.0;
 }
 
@@ -185,34 +288,119 @@ int FilledCells(const ScreenImage& s) {
 }
 
 bool PausedShown(const ScreenImage& s) {
-  return s.Share(kPausedSign, ScreenImage::IsGold) > 0.03 && s.Share(kHealthGauge, ScreenImage::IsGaugeGreen) < 0.01;
+  return s.Share(PausedSign(s), ScreenImage::IsGold) > 0.03 &&
+         s.Share(kHealthGauge.On(s), ScreenImage::IsGaugeGreen) < 0.01;
 }
 
 bool CreditsShown(const ScreenImage& s) {
-  return s.Share(PixelRect{280, 100, 520, 400}, ScreenImage::IsParchment) > 0.6 && ButtonsShown(s, {kCreditsOkButton});
+  return s.Share(kCreditsScroll.On(s), ScreenImage::IsParchment) > 0.6 && ButtonsShown(s, {CreditsOkButton(s)});
 }
 
 bool LoadMenuShown(const ScreenImage& s) {
-  return ButtonsShown(s, {kListBackButton, kListLoadButton}) && !MainMenuShown(s);
+  return ButtonsShown(s, {ListBackButton(s), ListLoadButton(s)}) && !MainMenuShown(s);
 }
 
 bool ClosingSplashShown(const ScreenImage& s) {
-  return ButtonsShown(s, {kSplashVisitButton, kSplashExitButton}) && !MainMenuShown(s);
+  return ButtonsShown(s, {SplashVisitButton(s), SplashExitButton(s)}) && !MainMenuShown(s);
 }
+
+// ---- The step log and what is kept of a failed run ---------------------------------
+
+// The test's own account of the run: every action and wait with the time
+// since the start, and the last pictures it looked at. Kept in a folder of
+// its own when the run fails.
+class StepLog {
+public:
+  explicit StepLog(fs::path folder) : folder_(std::move(folder)), start_(Clock::now()) {}
+
+  const fs::path& Folder() const { return folder_; }
+
+  void Step(const std::string& name) {
+    step_ = name;
+    Note("---- " + name);
+  }
+
+  void Note(const std::string& line) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%7.1f s] ", Seconds());
+    lines_.push_back(stamp + line);
+  }
+
+  // A picture looked at; the last few of each step are kept.
+  void Picture(const ScreenImage& picture, const std::string& what) {
+    ++pictures_;
+    if (recent_.empty() || recent_.back().step != step_) recent_.push_back({step_, {}});
+    std::deque<Kept>& kept = recent_.back().pictures;
+    kept.push_back({pictures_, what, picture});
+    if (kept.size() > kPicturesPerStep) kept.pop_front();
+  }
+
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  // Writes the log and the last pictures into the folder, with the
+  // game's files given.
+  void Keep(const std::vector<fs::path>& files) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    std::ofstream log(folder_ / "steps.txt");
+    for (const std::string& line : lines_) log << line << "\n";
+    for (const StepPictures& step : recent_) {
+      for (const Kept& kept : step.pictures) {
+        std::string name = std::to_string(kept.number) + "_" + step.step + "_" + kept.what;
+        for (char& c : name) {
+          if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+        }
+        const std::vector<uint8_t> bytes = kept.picture.ToBmp();
+        std::ofstream(folder_ / ("picture_" + name.substr(0, 80) + ".bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+    }
+    for (const fs::path& file : files) {
+      if (fs::is_directory(file, error)) {
+        fs::copy(file, folder_ / file.filename(), fs::copy_options::recursive, error);
+      } else if (fs::exists(file, error)) {
+        fs::copy_file(file, folder_ / file.filename(), fs::copy_options::overwrite_existing, error);
+      }
+    }
+  }
+
+private:
+  struct Kept {
+    int number;
+    std::string what;
+    ScreenImage picture;
+  };
+  struct StepPictures {
+    std::string step;
+    std::deque<Kept> pictures;
+  };
+  static constexpr std::size_t kPicturesPerStep = 4;
+
+  fs::path folder_;
+  Clock::time_point start_;
+  std::string step_ = "start";
+  std::vector<std::string> lines_;
+  std::vector<StepPictures> recent_;
+  int pictures_ = 0;
+};
 
 // ---- The player ---------------------------------------------------------------------
 
-// Acts on the game's window through xdotool and reads the game's own
-// screenshots back.
+using ScreenTest = std::function<bool(const ScreenImage&)>;
+
+// Acts on the game's window through xdotool and looks at what it shows.
 class Player {
 public:
-  Player(std::string xdotool, std::string display, pid_t game, fs::path screenshots, int mouseSpeedX, int mouseSpeedY)
+  Player(std::string xdotool, std::string display, mvtest::ChildProcess& game, StepLog& log, int mouseSpeedX,
+         int mouseSpeedY)
       : xdotool_(std::move(xdotool)),
         environment_(mvtest::EnvironmentWith({"DISPLAY=" + display})),
         game_(game),
-        screenshots_(std::move(screenshots)),
-        travelX_(kTravelPerSpeedUnit * mouseSpeedX),
-        travelY_(kTravelPerSpeedUnit * mouseSpeedY * kWindowHeight / kWindowWidth) {}
+        log_(log),
+        mouseSpeedX_(mouseSpeedX),
+        mouseSpeedY_(mouseSpeedY) {
+    pictures_.Open(display);
+  }
 
   mvtest::ToolResult Tool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), xdotool_);
@@ -220,38 +408,75 @@ public:
   }
 
   // The game's window: the last one the game's process has (it replaces
-  // its first while starting); empty when it has none within timeoutMs.
-  std::string FindWindow(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 200) {
+  // its first while starting); empty when it has none within limitMs.
+  std::string FindWindow(int limitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    do {
       // By the process, or by the title where the window carries no
       // process id (the display is the test's own: no other window is there).
       for (const std::vector<std::string>& search :
-           {std::vector<std::string>{"search", "--pid", std::to_string(game_)},
-            std::vector<std::string>{"search", "--name", "^Brannock$"}}) {
+           {std::vector<std::string>{"search", "--onlyvisible", "--pid", std::to_string(game_.Pid())},
+            std::vector<std::string>{"search", "--onlyvisible", "--name", "^Brannock$"}}) {
         std::istringstream ids(Tool(search).output);
         std::string id, last;
         while (ids >> id) last = id;
         if (!last.empty()) return last;
       }
       mvtest::SleepMs(200);
-    }
+    } while (Clock::now() < deadline);
     return std::string();
   }
 
-  // The game window's size as "WxH"; empty when there is no window
-  // within timeoutMs.
-  std::string WindowSize(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 200) {
-      // The window found may just have been replaced: it is looked for again.
-      const std::string window = FindWindow(timeoutMs);
-      std::istringstream lines(Tool({"getwindowgeometry", window}).output);
-      for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("Geometry: ");
-        if (at != std::string::npos) return line.substr(at + 10);
-      }
-      mvtest::SleepMs(200);
+  // What the window shows now; nothing when there is no window to show it.
+  std::optional<ScreenImage> Look() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (window_.empty()) window_ = FindWindow(5000);
+      if (window_.empty()) return std::nullopt;
+      if (std::optional<ScreenImage> picture = pictures_.Take(std::stoul(window_))) return picture;
+      window_.clear();  // replaced: found again
     }
-    return std::string();
+    return std::nullopt;
+  }
+
+  // Looks until a picture passes test; the passing one, or nothing after
+  // limitMs. Logged as waiting for what.
+  std::optional<ScreenImage> WaitFor(const ScreenTest& test, int limitMs, const std::string& what) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(limitMs);
+    int looks = 0;
+    std::optional<ScreenImage> last;
+    do {
+      if (!game_.Running()) break;  // nothing more to show
+      std::optional<ScreenImage> picture = Look();
+      if (picture) {
+        ++looks;
+        if (test(*picture)) {
+          log_.Picture(*picture, what);
+          log_.Note("saw " + what + " after " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+          return picture;
+        }
+        last = std::move(picture);
+      }
+      mvtest::SleepMs(kPollMs);
+    } while (Clock::now() < deadline);
+    if (last) log_.Picture(*last, "not " + what);
+    log_.Note("did NOT see " + what + " within " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+    return std::nullopt;
+  }
+
+  // Waits for a picture that passes test and shows area as the one before
+  // it did: a dialog that has stopped opening, to be measured.
+  std::optional<ScreenImage> WaitForSettled(const ScreenTest& test, const Area& area, const std::string& what) {
+    std::optional<ScreenImage> previous;
+    return WaitFor(
+        [&](const ScreenImage& s) {
+          const PixelRect r = area.On(s);
+          const bool settled = previous && previous->Width() == s.Width() && previous->Height() == s.Height() &&
+                               test(*previous) && s.MeanDifference(r, *previous, r.x0, r.y0) < 1.0;
+          previous = s;
+          return settled && test(s);
+        },
+        kScreenLimitMs, what + ", settled");
   }
 
   // Runs xdotool commands on the focused game window (without a window
@@ -271,119 +496,142 @@ public:
 
   static std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000.0); }
 
-  void Key(const std::string& key) {
-    Act({"keydown", key, "sleep", Seconds(kHoldMs), "keyup", key, "sleep", Seconds(kSettleMs)});
+  // A short press of a key.
+  void Press(const std::string& key) {
+    log_.Note("press " + key);
+    Act({"keydown", key, "sleep", Seconds(kPressMs), "keyup", key});
   }
 
-  // The game's pointer follows relative motion only: pushed far past the
-  // top-left corner it stops there, and from there it is moved by the
-  // motion that makes up the wanted place.
-  std::vector<std::string> MoveCommands(int x, int y) const {
-    return {"mousemove_relative", "--", "-3000", "-3000", "sleep", Seconds(kSettleMs),
-            "mousemove_relative", "--", std::to_string(std::lround(x / travelX_)),
-            std::to_string(std::lround(y / travelY_)), "sleep", Seconds(kSettleMs)};
-  }
+  // Lets the current screen be a moment old before a key that switches
+  // the engine's state.
+  void Moment() { mvtest::SleepMs(kMomentMs); }
 
-  // A click at (x, y); afterwards the pointer rests where it hides
-  // nothing the checks look at (darkness in play, bare wall in the menus).
+  // A click at (x, y) of the picture. The game's pointer follows relative
+  // motion only: it is pushed past the top-left corner, where it stops,
+  // and from there moved by the motion that makes up the place. Each
+  // movement is waited for until the game's cursor shows it, so that no
+  // two of them reach the game in one frame (where the push past the
+  // corner would swallow the way back); the button is pressed once the
+  // cursor is there. Afterwards the pointer rests where it hides nothing
+  // the checks look at.
   void Click(int x, int y) {
-    std::vector<std::string> commands = MoveCommands(x, y);
-    const std::vector<std::string> press = {
-        "mousedown", "1", "sleep", Seconds(kHoldMs), "mouseup", "1", "sleep", Seconds(kClickSettleMs),
-        "mousemove_relative", "--", std::to_string(std::lround((kRestX - x) / travelX_)),
-        std::to_string(std::lround((kRestY - y) / travelY_))};
-    commands.insert(commands.end(), press.begin(), press.end());
-    Act(commands);
+    std::optional<ScreenImage> before = Look();
+    if (!before) return;
+    // The game's cursor moves over its rendered picture, which the window
+    // shows stretched: down, a motion unit takes the layout's share of the
+    // window's rows.
+    const double travelX = kTravelPerSpeedUnit * mouseSpeedX_;
+    const double travelY = kTravelPerSpeedUnit * mouseSpeedY_ * LayoutRows(*before) / before->Width();
+    log_.Note("click at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    Act({"mousemove_relative", "--", "-4000", "-4000"});
+    WaitForCursor(*before, 0, 0, "the cursor in the corner");
+    std::optional<ScreenImage> inCorner = Look();
+    if (!inCorner) return;
+    Act({"mousemove_relative", "--", std::to_string(std::lround(x / travelX)), std::to_string(std::lround(y / travelY))});
+    WaitForCursor(*inCorner, x, y, "the cursor at the click");
+    std::optional<ScreenImage> atClick = Look();
+    // The button, then a small further movement: once the cursor shows
+    // that, the game has taken the click too, and the pointer can leave.
+    const int nudge = 6;
+    Act({"mousedown", "1", "sleep", Seconds(kPressMs), "mouseup", "1", "mousemove_relative", "--",
+         std::to_string(std::lround(nudge / travelX)), "0"});
+    if (atClick) WaitForCursor(*atClick, x + nudge, y, "the click taken");
+    const int restX = static_cast<int>(kRestX * before->Width());
+    const int restY = static_cast<int>(kRestY * before->Height());
+    Act({"mousemove_relative", "--", std::to_string(std::lround((restX - x - nudge) / travelX)),
+         std::to_string(std::lround((restY - y) / travelY))});
   }
 
-  // Clicks at (x, y) until a screenshot passes test (a click can be lost
-  // while the game is busy); the passing screenshot, or nothing after
+  // Clicks at (x, y) until a picture passes test: a click can fall on a
+  // screen that is still changing. The passing picture, or nothing after
   // three clicks.
-  std::optional<ScreenImage> ClickUntil(int x, int y, const std::function<bool(const ScreenImage&)>& test,
-                                        int timeoutMs = 4000) {
+  std::optional<ScreenImage> ClickUntil(int x, int y, const ScreenTest& test, const std::string& what,
+                                        int limitMs = kScreenLimitMs) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       Click(x, y);
-      if (std::optional<ScreenImage> shot = WaitFor(test, timeoutMs)) return shot;
+      if (std::optional<ScreenImage> shot = WaitFor(test, limitMs, what)) return shot;
     }
     return std::nullopt;
   }
 
-  // A screenshot taken with Print Screen; nothing when none came within a
-  // few tries. The picture holds the window's rendered area at its top
-  // left.
-  std::optional<ScreenImage> Screenshot() {
+  // Presses a key that switches the game's state until the window shows
+  // the switch. The engine takes a switching key only from a state that is
+  // a moment old, so a press that came too early is repeated; a press it
+  // took is never repeated before the limit, however slow the frames are.
+  std::optional<ScreenImage> PressUntil(const std::string& key, const ScreenTest& test, const std::string& what) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      std::error_code ignored;
-      for (const auto& entry : fs::directory_iterator(screenshots_, ignored)) fs::remove(entry.path(), ignored);
-      Act({"keydown", "Print", "sleep", Seconds(kHoldMs), "keyup", "Print"});
-      // The key may have been seen on several frames: the file is read once
-      // it is complete and has stopped changing.
-      bool seen = false;
-      std::uintmax_t lastSize = 0;
-      fs::file_time_type lastTime;
-      for (int waited = 0; waited < 6000; waited += 100) {
-        const std::optional<fs::path> file = Newest();
-        if (file) {
-          const std::uintmax_t size = fs::file_size(*file, ignored);
-          const fs::file_time_type time = fs::last_write_time(*file, ignored);
-          if (seen && size == lastSize && time == lastTime) {
-            std::optional<ScreenImage> shot = ScreenImage::FromBmpFile(file->string());
-            if (shot) return shot;
-          }
-          seen = true;
-          lastSize = size;
-          lastTime = time;
-        }
-        mvtest::SleepMs(100);
-      }
+      Moment();
+      Press(key);
+      if (std::optional<ScreenImage> shot = WaitFor(test, kScreenLimitMs, what)) return shot;
     }
     return std::nullopt;
   }
 
-  // Screenshots until one passes test; the passing one, or nothing after
-  // timeoutMs.
-  std::optional<ScreenImage> WaitFor(const std::function<bool(const ScreenImage&)>& test, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Print Screen: the game's screenshot file that the press wrote, once it
+  // is complete; nothing when none came.
+  std::optional<ScreenImage> Screenshot(const fs::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
+    Press("Print");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kScreenLimitMs);
     do {
-      std::optional<ScreenImage> shot = Screenshot();
-      if (shot && test(*shot)) return shot;
-    } while (std::chrono::steady_clock::now() < deadline);
+      // A file being written is refused (its size is not yet the one its
+      // header gives).
+      for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() != ".bmp") continue;
+        if (std::optional<ScreenImage> shot = ScreenImage::FromBmpFile(entry.path().string())) {
+          log_.Picture(*shot, "screenshot file");
+          return shot;
+        }
+      }
+      mvtest::SleepMs(kPollMs);
+    } while (Clock::now() < deadline);
+    log_.Note("no screenshot file came");
     return std::nullopt;
   }
 
 private:
-  std::optional<fs::path> Newest() {
-    std::optional<fs::path> newest;
-    fs::file_time_type newestTime;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(screenshots_, ignored)) {
-      if (entry.path().extension() != ".bmp") continue;
-      const fs::file_time_type time = fs::last_write_time(entry.path(), ignored);
-      if (!newest || time > newestTime) {
-        newest = entry.path();
-        newestTime = time;
-      }
-    }
-    return newest;
+  static std::string Since(Clock::time_point start) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(Clock::now() - start).count());
+    return text;
+  }
+
+  // The box the cursor covers when its point is at (x, y).
+  static PixelRect CursorBox(int x, int y) { return PixelRect{x - 4, y - 4, x + 18, y + 22}; }
+
+  // Waits until the picture around (x, y) has changed from before: the
+  // cursor arrived there. A wait that runs out is noted and the action
+  // goes on (its own check then tells whether it worked).
+  void WaitForCursor(const ScreenImage& before, int x, int y, const std::string& what) {
+    const PixelRect box = before.Clip(CursorBox(x, y));
+    WaitFor(
+        [&](const ScreenImage& s) {
+          return s.Width() == before.Width() && s.Height() == before.Height() &&
+                 s.MeanDifference(box, before, box.x0, box.y0) > 6.0;
+        },
+        kCursorLimitMs, what);
   }
 
   std::string xdotool_;
   std::vector<std::string> environment_;
-  pid_t game_;
+  mvtest::ChildProcess& game_;
+  StepLog& log_;
+  int mouseSpeedX_;
+  int mouseSpeedY_;
+  mvtest::WindowPictures pictures_;
   std::string window_;
-  fs::path screenshots_;
-  double travelX_;
-  double travelY_;
 };
 
-int ConfigInteger(const std::vector<std::string>& lines, const std::string& key, int fallback) {
-  for (const std::string& line : lines) {
-    if (line.rfind(key + "=", 0) == 0) return std::atoi(line.c_str() + key.size() + 1);
-  }
-  return fallback;
-}
-
 // ---- The run --------------------------------------------------------------------------
+
+// A folder for what a failed run leaves, unique to the run.
+fs::path EvidenceFolder() {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  return fs::path(MV_X11_EVIDENCE_DIR) / ("run-" + std::string(stamp) + "-" + std::to_string(getpid()));
+}
 
 class X11Playthrough : public ::testing::Test {
 protected:
@@ -397,49 +645,48 @@ protected:
     }
     ASSERT_TRUE(temp.Made());
     if (!display.Start(xvfb, "1024x768x24", temp / "xvfb.txt", 15000)) {
-      GTEST_SKIP() << "Skipped: the virtual X display could not start: " << display.Error() << "\n"
-                   << Tail(temp / "xvfb.txt", 20);
+      GTEST_SKIP() << "Skipped: the virtual X display could not start: " << display.Error();
     }
     std::error_code error;
     // bin/Media is a link to the media folder beside bin/: copied as a link.
     fs::copy(MV_STAGE_DIR, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     ASSERT_FALSE(error) << error.message();
     fs::remove(root / "bin" / "log.txt", error);
-    fs::create_directories(root / "Media" / "Screenshots", error);
+    fs::create_directories(Screenshots(), error);
   }
+
+  void TearDown() override {
+    if (!HasFailure()) return;
+    log.Keep({root / "bin" / "log.txt", temp / "game_output.txt", temp / "xvfb.txt", Screenshots(),
+              root / "Media" / "Config" / "main.cfg"});
+    std::printf("The failed run's pictures, the game's log and output and the step log are in %s\n",
+                log.Folder().c_str());
+  }
+
+  fs::path Screenshots() const { return root / "Media" / "Screenshots"; }
 
   // Starts the game in the display; false when it could not start.
   bool StartGame() {
     const std::vector<std::string> environment = mvtest::EnvironmentWith(
         {"DISPLAY=" + display.Display(), "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
          std::string("LSAN_OPTIONS=suppressions=") + MV_LSAN_SUPPRESSIONS + ":print_suppressions=0"});
+    log.Note("game started");
     return game.Start({(root / "bin" / "morvane").string(), "--debug"}, environment, root.string(),
                       temp / "game_output.txt");
   }
 
   std::vector<std::string> Config() { return ReadLines(root / "Media" / "Config" / "main.cfg"); }
 
-  // What the game printed (a sanitizer report from its start) and logged
-  // last, for failure messages.
-  std::string Evidence() {
-    const std::vector<std::string> output = ReadLines(temp / "game_output.txt");
-    std::string printed;
-    std::size_t from = output.size() > 20 ? output.size() - 20 : 0;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-      if (output[i].find("ERROR: AddressSanitizer") != std::string::npos ||
-          output[i].find("runtime error") != std::string::npos) {
-        from = i;
-        break;
-      }
-    }
-    for (std::size_t i = from; i < output.size() && i < from + 20; ++i) printed += output[i] + "\n";
-    return "--- game output ---\n" + printed + "--- log.txt ---\n" + Tail(root / "bin" / "log.txt", 15);
+  // Where a failure's evidence is kept, for the failure messages.
+  std::string Evidence() const {
+    return "(the pictures, the game's log and output and the step log are kept in " + log.Folder().string() + ")";
   }
 
   std::string xvfb;
   std::string xdotool;
   mvtest::TempFolder temp{"mv_x11_play"};
   const fs::path root{temp / "run"};
+  StepLog log{EvidenceFolder()};
   // Declared in this order so that the game ends before its display.
   mvtest::VirtualDisplay display;
   mvtest::ChildProcess game;
@@ -451,37 +698,87 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   const fs::path configPath = root / "Media" / "Config" / "main.cfg";
   const fs::file_time_type configTime = fs::last_write_time(configPath);
   ASSERT_TRUE(StartGame());
-  Player player(xdotool, display.Display(), game.Pid(), root / "Media" / "Screenshots",
-                ConfigInteger(config, "MouseSpeedX", 50), ConfigInteger(config, "MouseSpeedY", 50));
-  const std::string size = player.WindowSize(60000);
-  ASSERT_FALSE(size.empty()) << "the game opened no window\n" << Evidence();
-  ASSERT_EQ(std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight), size)
-      << "the places checked are those of the shipped 800x600 window";
+  Player player(xdotool, display.Display(), game, log, ConfigInteger(config, "MouseSpeedX", 50),
+                ConfigInteger(config, "MouseSpeedY", 50));
 
-  // The intro's logo, then the legal lines; the player cuts both short
-  // with Escape.
+  // The window: as wide as the configured mode and at least as high.
   {
-    SCOPED_TRACE("intro and splash");
-    ASSERT_TRUE(player.WaitFor(IntroShown, 30000)) << Evidence();
-    player.Key("Escape");
-    ASSERT_TRUE(player.WaitFor(LegalSplashShown, 30000)) << Evidence();
-    player.Key("Escape");
+    log.Step("window");
+    ASSERT_FALSE(player.FindWindow(kStartLimitMs).empty()) << "the game opened no window " << Evidence();
+    const std::optional<ScreenImage> first = player.WaitFor([](const ScreenImage&) { return true; }, kStartLimitMs,
+                                                            "the window's first picture");
+    ASSERT_TRUE(first) << Evidence();
+    log.Note("window " + std::to_string(first->Width()) + "x" + std::to_string(first->Height()));
+    EXPECT_EQ(ConfigInteger(config, "WindowWidth", 0), first->Width());
+    EXPECT_GE(first->Height(), ConfigInteger(config, "WindowHeight", 0));
   }
 
-  // The main menu's buttons; PLAY asks for the difficulty, and the first
-  // of the four answers, Easy, starts the game.
+  // The intro's logo, then the legal lines; the player cuts both short
+  // with Escape. Escape is pressed on the intro while its logo is still
+  // coming up, so that the intro, not the splash after it, takes it.
   {
-    SCOPED_TRACE("main menu and new game");
-    ASSERT_TRUE(player.WaitFor(MainMenuShown, 30000)) << Evidence();
-    const PixelRect play = MainMenuButton(kMainMenuRows[0]);
-    const std::optional<ScreenImage> question = player.ClickUntil(
-        play.CentreX(), play.CentreY(), [](const ScreenImage& s) { return ScrollShown(s, kQuestionTop); });
-    ASSERT_TRUE(question) << "no difficulty question after PLAY\n" << Evidence();
-    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-    ASSERT_GE(lines.size(), 5u) << "the question and its four answers";
+    log.Step("intro and splash");
+    const std::optional<ScreenImage> intro = player.WaitFor(IntroShown, kStartLimitMs, "the intro's logo");
+    ASSERT_TRUE(intro) << Evidence();
+    const double gold = LogoGold(*intro);
+    const std::optional<ScreenImage> next = player.WaitFor(
+        [gold](const ScreenImage& s) { return (IntroShown(s) && LogoGold(s) > gold * 1.2) || LegalSplashShown(s); },
+        kScreenLimitMs, "the logo coming up");
+    if (next && IntroShown(*next)) player.Press("Escape");
+    ASSERT_TRUE(player.WaitFor(LegalSplashShown, kScreenLimitMs, "the legal splash")) << Evidence();
+    player.Press("Escape");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    gLayoutRows = MainMenuLayoutRows(*menu);
+    log.Note("the layout's height takes " + std::to_string(gLayoutRows) + " of the window's rows");
+  }
+
+  // Print Screen writes what the window shows: the rendered picture at the
+  // top left of a screen-sized image, the main menu's buttons at the same
+  // places of the layout, and, row by row, the picture the window shows
+  // stretched.
+  {
+    log.Step("screenshot");
+    const std::optional<ScreenImage> shown = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(shown) << Evidence();
+    const std::optional<ScreenImage> file = player.Screenshot(Screenshots());
+    ASSERT_TRUE(file) << "Print Screen wrote no screenshot " << Evidence();
+    ASSERT_GE(file->Width(), shown->Width());
+    const std::optional<ScreenImage> shot = file->Cropped(PixelRect{0, 0, shown->Width(), file->Height()});
+    const double shotRows = MainMenuLayoutRows(*shot);
+    ASSERT_GT(shotRows, 0.0) << "the screenshot shows no main menu " << Evidence();
+    double difference = 0.0;
+    int compared = 0;
+    for (int y = 0; y < shown->Height(); y += 3) {
+      const int shotY = static_cast<int>(y * shotRows / gLayoutRows);
+      for (int x = 0; x < shown->Width() && x < shot->Width() && shotY < shot->Height(); x += 3) {
+        const mvtest::Rgb a = shown->At(x, y), b = shot->At(x, shotY);
+        difference += (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b)) / 3.0;
+        ++compared;
+      }
+    }
+    ASSERT_GT(compared, 0);
+    EXPECT_LT(difference / compared, 8.0) << "the screenshot differs from the window's picture " << Evidence();
+  }
+
+  // PLAY asks for the difficulty, and the first of the four answers,
+  // Easy, starts the game.
+  {
+    log.Step("new game");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect play = MainMenuButton(*menu, kMainMenuRows[kPlayRow]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kQuestionTop); };
+    ASSERT_TRUE(player.ClickUntil(play.CentreX(), play.CentreY(), asked, "the difficulty question"))
+        << "no difficulty question after PLAY " << Evidence();
+    const std::optional<ScreenImage> question = player.WaitForSettled(asked, kDialogArea, "the difficulty question");
+    ASSERT_TRUE(question) << Evidence();
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 5u) << "the question and its four answers " << Evidence();
     const PixelRect easy = lines[lines.size() - 4];
     ASSERT_TRUE(player.ClickUntil(easy.CentreX(), easy.CentreY(),
-                                  [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); }))
+                                  [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); },
+                                  "the question gone"))
         << Evidence();
   }
 
@@ -489,32 +786,49 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   // Escape. Then the display shows both gauges and the lantern lights the
   // floor around the player in the dark.
   {
-    SCOPED_TRACE("first hint and the display in play");
-    ASSERT_TRUE(player.WaitFor(HintShown, 30000)) << "no hint when play began\n" << Evidence();
-    player.Key("Escape");
-    const std::optional<ScreenImage> play = player.WaitFor(PlayDisplayShown, 15000);
+    log.Step("first hint and the display in play");
+    ASSERT_TRUE(player.WaitFor(HintShown, kNewLevelLimitMs, "the first hint")) << "no hint when play began "
+                                                                               << Evidence();
+    player.Press("Escape");
+    const std::optional<ScreenImage> play = player.WaitFor(
+        [](const ScreenImage& s) { return PlayDisplayShown(s) && FloorLit(s); }, kScreenLimitMs,
+        "the display in play over the lit floor");
     ASSERT_TRUE(play) << Evidence();
-    EXPECT_TRUE(FloorLit(*play)) << "floor " << play->MeanBrightness(kFloorAroundPlayer) << ", above "
-                                 << play->MeanBrightness(kDarknessAbove);
   }
 
-  // A hint that came up meanwhile is put away with Escape.
+  // Acts in play: more hints may come up at any time and take the click
+  // or the key; such a hint is put away and, unless the action was done
+  // all the same, the action is tried again. The picture showing it done,
+  // or nothing.
   auto putAwayHint = [&player] {
-    const std::optional<ScreenImage> shot = player.Screenshot();
-    if (shot && HintShown(*shot)) player.Key("Escape");
+    const std::optional<ScreenImage> shot = player.Look();
+    if (shot && HintShown(*shot)) {
+      player.Press("Escape");
+      player.WaitFor([](const ScreenImage& s) { return !HintShown(s); }, kScreenLimitMs, "the hint put away");
+    }
   };
-
-  // Acts in play: more hints may come up at any time and take the click;
-  // such a hint is put away and, unless the action was done all the same,
-  // the action is tried again. The screenshot showing it done, or nothing.
-  auto inPlay = [&player](const std::function<void()>& action, const std::function<bool(const ScreenImage&)>& done) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+  // The display in play with nothing in front: a hint that is up, or
+  // comes up meanwhile, is put away.
+  auto playDisplay = [&]() {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<ScreenImage> shot = player.WaitFor(
+          [](const ScreenImage& s) { return PlayDisplayShown(s) || HintShown(s); }, kScreenLimitMs,
+          "the display in play or a hint");
+      if (!shot || !HintShown(*shot)) return shot;
+      putAwayHint();
+    }
+    return std::optional<ScreenImage>();
+  };
+  auto inPlay = [&](const std::function<void()>& action, const ScreenTest& done, const std::string& what,
+                    int attempts = 3) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      putAwayHint();
       action();
       std::optional<ScreenImage> shot = player.WaitFor(
-          [&done](const ScreenImage& s) { return HintShown(s) || (PlayDisplayShown(s) && done(s)); }, 6000);
+          [&done](const ScreenImage& s) { return HintShown(s) || (PlayDisplayShown(s) && done(s)); },
+          kScreenLimitMs / 3, what + " or a hint");
       if (shot && !HintShown(*shot)) return shot;
-      if (shot) player.Key("Escape");
-      shot = player.WaitFor(PlayDisplayShown, 6000);
+      shot = playDisplay();
       if (shot && done(*shot)) return shot;
     }
     return std::optional<ScreenImage>();
@@ -523,14 +837,14 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   // Using an item: a left click on the bread in the inventory eats it (the
   // cells that follow may move up).
   {
-    SCOPED_TRACE("use an item");
-    const std::optional<ScreenImage> before = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(before);
-    ASSERT_FALSE(CellEmpty(*before, kBreadCell)) << "the player starts with bread";
+    log.Step("use an item");
+    const std::optional<ScreenImage> before = playDisplay();
+    ASSERT_TRUE(before) << Evidence();
+    ASSERT_FALSE(CellEmpty(*before, kBreadCell)) << "the player starts with bread " << Evidence();
     const int filled = FilledCells(*before);
-    const PixelRect bread = InventoryCell(kBreadCell);
+    const PixelRect bread = InventoryCell(kBreadCell).On(*before);
     EXPECT_TRUE(inPlay([&] { player.Click(bread.CentreX(), bread.CentreY()); },
-                       [filled](const ScreenImage& s) { return FilledCells(s) == filled - 1; }))
+                       [filled](const ScreenImage& s) { return FilledCells(s) == filled - 1; }, "the bread eaten"))
         << Evidence();
   }
 
@@ -538,141 +852,172 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   // panel changes), a second click equips it again (the panel is as
   // before).
   {
-    SCOPED_TRACE("equip a weapon");
-    const std::optional<ScreenImage> armed = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(armed);
-    const PixelRect sword = InventoryCell(kSwordCell);
-    auto panelDifference = [&armed](const ScreenImage& s) {
-      return s.MeanDifference(kWeaponPanel, *armed, kWeaponPanel.x0, kWeaponPanel.y0);
+    log.Step("equip a weapon");
+    const std::optional<ScreenImage> armed = playDisplay();
+    ASSERT_TRUE(armed) << Evidence();
+    const PixelRect sword = InventoryCell(kSwordCell).On(*armed);
+    const PixelRect panel = kWeaponPanel.On(*armed);
+    auto panelDifference = [&armed, panel](const ScreenImage& s) {
+      return s.MeanDifference(panel, *armed, panel.x0, panel.y0);
     };
     EXPECT_TRUE(inPlay([&] { player.Click(sword.CentreX(), sword.CentreY()); },
-                       [&](const ScreenImage& s) { return panelDifference(s) > 10.0; }))
-        << "the weapon panel did not change when the sword was taken off";
+                       [&](const ScreenImage& s) { return panelDifference(s) > 10.0; }, "the sword taken off"))
+        << "the weapon panel did not change when the sword was taken off " << Evidence();
     EXPECT_TRUE(inPlay([&] { player.Click(sword.CentreX(), sword.CentreY()); },
-                       [&](const ScreenImage& s) { return panelDifference(s) < 3.0; }))
-        << "the weapon panel did not show the sword again";
+                       [&](const ScreenImage& s) { return panelDifference(s) < 3.0; }, "the sword equipped again"))
+        << "the weapon panel did not show the sword again " << Evidence();
   }
 
-  // Walking: a click on the lit floor between the player and the camera
-  // (below the figure on the screen, where no wall stands in the way of
-  // the view) sends the player there; the view, which follows the player,
-  // moves over the floor. The brightest patches are tried first.
+  // Walking: a click on the lit floor near the player sends the player
+  // there; the view, which follows the player, moves over the floor. The
+  // brightest patches are tried first.
   {
-    SCOPED_TRACE("walk");
-    const std::optional<ScreenImage> before = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(before);
-    std::vector<std::pair<double, PixelRect>> patches;
-    for (int y = 325; y <= 370; y += 10) {
-      for (int x = kFloorAroundPlayer.x0; x + 20 <= kFloorAroundPlayer.x1; x += 20) {
-        const PixelRect patch{x, y, x + 20, y + 20};
-        patches.emplace_back(before->MeanBrightness(patch), patch);
-      }
+    log.Step("walk");
+    const std::optional<ScreenImage> before = playDisplay();
+    ASSERT_TRUE(before) << Evidence();
+    const std::vector<std::pair<double, PixelRect>> patches = LitPatches(*before);
+    ASSERT_FALSE(patches.empty());
+    ASSERT_GT(patches.front().first, 20.0) << "no lit floor around the player " << Evidence();
+    const PixelRect around = kAroundPlayer.On(*before);
+    // Up to four lit patches apart from one another. Walls rise up the
+    // screen behind the player, and their lit faces can outshine the floor:
+    // patches below the figure, between the player and the camera, come
+    // first.
+    const int figureBottom = kPlayerFigure.On(*before).y1;
+    std::vector<std::pair<double, PixelRect>> ordered = patches;
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [figureBottom](const auto& patch) { return patch.second.y0 >= figureBottom; });
+    std::vector<PixelRect> targets;
+    for (const auto& patch : ordered) {
+      const PixelRect& p = patch.second;
+      const bool apart = std::all_of(targets.begin(), targets.end(), [&p](const PixelRect& t) {
+        return std::abs(t.CentreX() - p.CentreX()) > (p.x1 - p.x0) * 2 ||
+               std::abs(t.CentreY() - p.CentreY()) > (p.y1 - p.y0) * 2;
+      });
+      if (patch.first > 20.0 && apart && targets.size() < 4) targets.push_back(p);
     }
-    std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    ASSERT_GT(patches.front().first, 20.0) << "no lit floor in front of the player";
-    auto moved = [&before](const ScreenImage& s) {
-      return PlayDisplayShown(s) &&
-             s.MeanDifference(kFloorAroundPlayer, *before, kFloorAroundPlayer.x0, kFloorAroundPlayer.y0) > 8.0;
-    };
     bool walked = false;
-    for (std::size_t attempt = 0; attempt < 3 && !walked; ++attempt) {
-      putAwayHint();
-      player.Click(patches[attempt].second.CentreX(), patches[attempt].second.CentreY());
-      walked = player.WaitFor(moved, 4000).has_value();
+    for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
+      const PixelRect target = targets[attempt];
+      walked = inPlay([&] { player.Click(target.CentreX(), target.CentreY()); },
+                      [&](const ScreenImage& s) { return s.MeanDifference(around, *before, around.x0, around.y0) > 8.0; },
+                      "the view moved", 1)
+                   .has_value();
     }
-    EXPECT_TRUE(walked) << "the view did not move after clicks on the floor\n" << Evidence();
+    EXPECT_TRUE(walked) << "the view did not move after clicks on the lit floor " << Evidence();
   }
 
-  // The pause key shows the pause sign over the dimmed game, and ends it.
-  {
-    SCOPED_TRACE("pause");
-    std::optional<ScreenImage> paused;
-    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
-      putAwayHint();
-      player.Key("p");
-      paused = player.WaitFor(PausedShown, 4000);
+  // Switches the game's state with a key from play: whatever the window
+  // shows is looked at first; a hint is put away, and from play the key is
+  // pressed (once the state is a moment old) until the window shows the
+  // goal. A key press is taken once: a press is repeated only when the
+  // goal did not come within the limit (the engine refuses a switch from a
+  // state younger than a quarter of a second).
+  auto switchFromPlay = [&](const std::string& key, const ScreenTest& goal, const std::string& what) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<ScreenImage> shot = player.WaitFor(
+          [&goal](const ScreenImage& s) { return goal(s) || HintShown(s) || PlayDisplayShown(s); }, kScreenLimitMs,
+          what + ", a hint or play");
+      if (!shot) return shot;
+      if (goal(*shot)) return shot;
+      if (HintShown(*shot)) {
+        putAwayHint();
+        continue;
+      }
+      player.Moment();
+      player.Press(key);
+      player.WaitFor([&goal](const ScreenImage& s) { return goal(s) || HintShown(s); }, kScreenLimitMs, what);
     }
-    EXPECT_TRUE(paused) << Evidence();
-    player.Key("p");
-    EXPECT_TRUE(player.WaitFor(PlayDisplayShown, 6000)) << Evidence();
+    return std::optional<ScreenImage>();
+  };
+
+  // The pause key shows the pause sign over the dimmed game, and ends it:
+  // the display in play comes back.
+  {
+    log.Step("pause");
+    ASSERT_TRUE(switchFromPlay("p", PausedShown, "the pause sign")) << "P did not pause " << Evidence();
+    // A hint may come up as soon as play goes on: the display behind it
+    // is back all the same.
+    EXPECT_TRUE(player.PressUntil("p", GaugesShown, "the display in play back")) << "P did not end the pause "
+                                                                                << Evidence();
   }
 
   // Escape opens the in-game menu; its EXIT asks, and Yes (the last
   // answer) goes back to the main menu.
   {
-    SCOPED_TRACE("in-game menu back to the main menu");
-    std::optional<ScreenImage> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      putAwayHint();
-      player.Key("Escape");
-      menu = player.WaitFor([](const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons()); }, 3000);
-    }
+    log.Step("in-game menu back to the main menu");
+    const std::optional<ScreenImage> menu = switchFromPlay("Escape", InGameMenuShown, "the in-game menu");
     ASSERT_TRUE(menu) << Evidence();
-    // A hint that falls due meanwhile can hold the clicks without being
-    // seen; Escape puts it and the question away, and the player asks again.
-    const PixelRect exit = InGameMenuButton(kInGameMenuRows[2]);
-    bool left = false;
-    for (int round = 0; round < 2 && !left; ++round) {
-      if (round > 0) {
-        player.Key("Escape");
-        ASSERT_TRUE(player.WaitFor([](const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons()); }, 6000))
-            << Evidence();
-      }
-      const std::optional<ScreenImage> question =
-          player.ClickUntil(exit.CentreX(), exit.CentreY(),
-                            [](const ScreenImage& s) { return ScrollShown(s, PixelRect{260, 220, 540, 300}); });
-      ASSERT_TRUE(question) << Evidence();
-      const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-      ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes";
-      left = player.ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, 5000).has_value();
-    }
-    ASSERT_TRUE(left) << "Yes did not lead back to the main menu\n" << Evidence();
+    const PixelRect exit = InGameMenuButton(*menu, kInGameMenuRows[2]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kInGameQuestionTop); };
+    ASSERT_TRUE(player.ClickUntil(exit.CentreX(), exit.CentreY(), asked, "the exit question")) << Evidence();
+    const std::optional<ScreenImage> question = player.WaitForSettled(asked, kDialogArea, "the exit question");
+    ASSERT_TRUE(question) << Evidence();
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes " << Evidence();
+    ASSERT_TRUE(player.ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, "the main menu"))
+        << "Yes did not lead back to the main menu " << Evidence();
   }
 
   // The load menu opens from the main menu and its back button returns.
   {
-    SCOPED_TRACE("load menu");
-    const PixelRect load = MainMenuButton(kMainMenuRows[1]);
-    ASSERT_TRUE(player.ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown)) << Evidence();
-    ASSERT_TRUE(player.ClickUntil(kListBackButton.CentreX(), kListBackButton.CentreY(), MainMenuShown)) << Evidence();
+    log.Step("load menu");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect load = MainMenuButton(*menu, kMainMenuRows[kLoadRow]);
+    const std::optional<ScreenImage> list =
+        player.ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown, "the load menu");
+    ASSERT_TRUE(list) << Evidence();
+    const PixelRect back = ListBackButton(*list);
+    ASSERT_TRUE(player.ClickUntil(back.CentreX(), back.CentreY(), MainMenuShown, "the main menu")) << Evidence();
   }
 
   // The credits scroll; its OK button goes back.
   {
-    SCOPED_TRACE("credits");
-    const PixelRect credits = MainMenuButton(kMainMenuRows[3]);
-    ASSERT_TRUE(player.ClickUntil(credits.CentreX(), credits.CentreY(), CreditsShown)) << Evidence();
-    ASSERT_TRUE(player.ClickUntil(kCreditsOkButton.CentreX(), kCreditsOkButton.CentreY(), MainMenuShown))
-        << Evidence();
+    log.Step("credits");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect credits = MainMenuButton(*menu, kMainMenuRows[kCreditsRow]);
+    const std::optional<ScreenImage> scroll =
+        player.ClickUntil(credits.CentreX(), credits.CentreY(), CreditsShown, "the credits");
+    ASSERT_TRUE(scroll) << Evidence();
+    const PixelRect ok = CreditsOkButton(*scroll);
+    ASSERT_TRUE(player.ClickUntil(ok.CentreX(), ok.CentreY(), MainMenuShown, "the main menu")) << Evidence();
   }
 
   // EXIT asks (a random quip of one or two lines, then Quit and Cancel);
   // Quit shows the closing splash, whose EXIT ends the program with exit
   // code 0 and the settings written back.
   {
-    SCOPED_TRACE("exit");
-    const PixelRect exit = MainMenuButton(kMainMenuRows[4]);
-    const std::optional<ScreenImage> question =
-        player.ClickUntil(exit.CentreX(), exit.CentreY(),
-                          [](const ScreenImage& s) { return ScrollShown(s, PixelRect{280, 270, 520, 330}); });
+    log.Step("exit");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect exit = MainMenuButton(*menu, kMainMenuRows[kExitRow]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kExitQuestion); };
+    ASSERT_TRUE(player.ClickUntil(exit.CentreX(), exit.CentreY(), asked, "the quit question")) << Evidence();
+    const std::optional<ScreenImage> question = player.WaitForSettled(asked, kDialogArea, "the quit question");
     ASSERT_TRUE(question) << Evidence();
-    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel";
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel " << Evidence();
     const PixelRect quit = lines[lines.size() - 2];
-    ASSERT_TRUE(player.ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown)) << Evidence();
+    const std::optional<ScreenImage> splash =
+        player.ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown, "the closing splash");
+    ASSERT_TRUE(splash) << Evidence();
+    const PixelRect splashExit = SplashExitButton(*splash);
     std::optional<int> code;
     for (int attempt = 0; attempt < 3 && !code; ++attempt) {
-      player.Click(kSplashExitButton.CentreX(), kSplashExitButton.CentreY());
-      code = game.WaitForExit(15000);
+      player.Click(splashExit.CentreX(), splashExit.CentreY());
+      code = game.WaitForExit(kScreenLimitMs);
     }
-    ASSERT_TRUE(code) << "the game did not end after EXIT\n" << Evidence();
+    log.Note(code ? "the game ended with code " + std::to_string(*code) : std::string("the game did not end"));
+    ASSERT_TRUE(code) << "the game did not end after EXIT " << Evidence();
     EXPECT_EQ(0, *code) << Evidence();
   }
 
-  const std::vector<std::string> log = ReadLines(root / "bin" / "log.txt");
-  EXPECT_TRUE(HasLine(log, "Exit granted"));
-  EXPECT_TRUE(HasLine(log, "DEBUG: Setting camera's controller type to MvKRNRotateCameraCtrl"))
-      << "play was never entered";
+  const std::vector<std::string> gameLog = ReadLines(root / "bin" / "log.txt");
+  EXPECT_TRUE(HasLine(gameLog, "Exit granted")) << Evidence();
+  EXPECT_TRUE(HasLine(gameLog, "DEBUG: Setting camera's controller type to MvKRNRotateCameraCtrl"))
+      << "play was never entered " << Evidence();
   // The settings were written back at the end, the window's size and the
   // game's own section among them.
   EXPECT_TRUE(fs::last_write_time(configPath) > configTime) << "the settings were not written back";
