@@ -12,7 +12,10 @@
 // item eaten, the weapon taken off and equipped again, a walk, the pause,
 // the in-game menu and its exit back to the main menu, the load menu, the
 // credits, and the exit through the menu's question and the closing
-// splash.
+// splash. Then the restart: a second run starts a new game on level 11,
+// whose way down offers to save (its Continue saves automatically), and is
+// ended; a third, fresh run loads that save from the load menu and plays
+// on on level 11 with the inventory the player had.
 //
 // Every wait is for something the window shows, with limits meant for the
 // sanitizer build on a slow machine whose cores are all busy: the game's
@@ -131,6 +134,7 @@ PixelRect SplashVisitButton(const ScreenImage& s) { return Button(s, 0.7, 0.8, 0
 PixelRect SplashExitButton(const ScreenImage& s) { return Button(s, 0.7, 0.9, 0.18, 0.05); }
 PixelRect PausedSign(const ScreenImage& s) { return Button(s, 0.4, 0.45, 0.2, 0.08); }
 
+
 // The intro's maker logo, the legal splash's lines and the dark corner of
 // both.
 const Area kIntroLogo{0.35, 0.4, 0.65, 0.6};
@@ -150,6 +154,12 @@ const Area kHintMiddle{0.325, 0.548, 0.675, 0.742};
 const Area kHealthGauge{0.0, 0.758, 0.15, 0.968};
 const Area kOilGauge{0.85, 0.758, 1.0, 0.968};
 const Area kWeaponPanel{0.025, 0.048, 0.125, 0.177};
+// The level's number on the minimap's frame, and the inventory's first
+// row.
+const Area kLevelNumber{0.915, 0.03, 0.965, 0.06};
+const Area kInventoryRow{202 / 800.0, 0.805, 598 / 800.0, 0.863};
+// The load menu's list of saves, a parchment box in the middle.
+const Area kSaveList{0.3, 0.12, 0.7, 0.88};
 Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
 const int kBreadCell = 2;
@@ -304,6 +314,19 @@ bool ClosingSplashShown(const ScreenImage& s) {
   return ButtonsShown(s, {SplashVisitButton(s), SplashExitButton(s)}) && !MainMenuShown(s);
 }
 
+// The pixels of two pictures of one size that differ clearly.
+int ChangedPixels(const ScreenImage& a, const ScreenImage& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height();
+  int changed = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      const mvtest::Rgb p = a.At(x, y), q = b.At(x, y);
+      changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+    }
+  }
+  return changed;
+}
+
 // ---- The step log and what is kept of a failed run ---------------------------------
 
 // The test's own account of the run: every action and wait with the time
@@ -374,7 +397,7 @@ private:
     std::string step;
     std::deque<Kept> pictures;
   };
-  static constexpr std::size_t kPicturesPerStep = 4;
+  static constexpr std::size_t kPicturesPerStep = 3;
 
   fs::path folder_;
   Clock::time_point start_;
@@ -464,6 +487,12 @@ public:
     return std::nullopt;
   }
 
+  // The game was started again: its window and its cursor are new.
+  void NewRun() {
+    window_.clear();
+    freshRun_ = true;
+  }
+
   // Waits for a picture that passes test and shows area as the one before
   // it did: a dialog that has stopped opening, to be measured.
   std::optional<ScreenImage> WaitForSettled(const ScreenTest& test, const Area& area, const std::string& what) {
@@ -517,6 +546,18 @@ public:
   void Click(int x, int y) {
     std::optional<ScreenImage> before = Look();
     if (!before) return;
+    if (freshRun_) {
+      // Where a new run's cursor starts is not known: it may stand in the
+      // corner already, where the push would not show. It is first moved
+      // into the picture, by a movement the picture shows wherever it
+      // starts.
+      freshRun_ = false;
+      Act({"mousemove_relative", "--", "60", "60"});
+      WaitFor([&before](const ScreenImage& s) { return ChangedPixels(s, *before) >= 50; }, kCursorLimitMs,
+              "the cursor moved");
+      before = Look();
+      if (!before) return;
+    }
     // The game's cursor moves over its rendered picture, which the window
     // shows stretched: down, a motion unit takes the layout's share of the
     // window's rows.
@@ -621,6 +662,7 @@ private:
   int mouseSpeedY_;
   mvtest::WindowPictures pictures_;
   std::string window_;
+  bool freshRun_ = true;
 };
 
 // ---- The run --------------------------------------------------------------------------
@@ -676,6 +718,18 @@ protected:
   }
 
   std::vector<std::string> Config() { return ReadLines(root / "Media" / "Config" / "main.cfg"); }
+
+  // Sets keys of main.cfg that it has, for the next run.
+  void SetConfig(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::vector<std::string> lines = Config();
+    for (std::string& line : lines) {
+      for (const auto& setting : settings) {
+        if (line.rfind(setting.first + "=", 0) == 0) line = setting.first + "=" + setting.second;
+      }
+    }
+    std::ofstream out(root / "Media" / "Config" / "main.cfg", std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+  }
 
   // Where a failure's evidence is kept, for the failure messages.
   std::string Evidence() const {
@@ -763,11 +817,8 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
 
   // PLAY asks for the difficulty, and the first of the four answers,
   // Easy, starts the game.
-  {
-    log.Step("new game");
-    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
-    ASSERT_TRUE(menu) << Evidence();
-    const PixelRect play = MainMenuButton(*menu, kMainMenuRows[kPlayRow]);
+  auto newGame = [&](const ScreenImage& menu) {
+    const PixelRect play = MainMenuButton(menu, kMainMenuRows[kPlayRow]);
     auto asked = [](const ScreenImage& s) { return ScrollShown(s, kQuestionTop); };
     ASSERT_TRUE(player.ClickUntil(play.CentreX(), play.CentreY(), asked, "the difficulty question"))
         << "no difficulty question after PLAY " << Evidence();
@@ -780,6 +831,13 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
                                   [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); },
                                   "the question gone"))
         << Evidence();
+  };
+  {
+    log.Step("new game");
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    newGame(*menu);
+    if (HasFatalFailure()) return;
   }
 
   // Play begins with a hint; the player reads it and puts it away with
@@ -1025,6 +1083,90 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   EXPECT_TRUE(HasLine(written, "[KRN]"));
   EXPECT_TRUE(HasLine(written, "WindowWidth=800"));
   EXPECT_TRUE(HasLine(written, "WindowHeight=600"));
+
+  // A save written by the game: a new game started on level 11 (the
+  // intro left out) offers to save on its way down, and Continue saves it
+  // automatically. What play shows then is kept, and the run is ended.
+  const fs::path save = root / "Media" / "Saves" / "autosave.gin";
+  std::optional<ScreenImage> saved;
+  {
+    log.Step("a save written by the game");
+    SetConfig({{"StartLevel", "11"}, {"ShowIntro", "0"}});
+    std::error_code ignored;
+    fs::remove(save, ignored);
+    ASSERT_TRUE(StartGame());
+    player.NewRun();
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kStartLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    newGame(*menu);
+    if (HasFatalFailure()) return;
+    // The offer is a scroll where hints open: a question of two lines, then
+    // Save and Continue.
+    ASSERT_TRUE(player.WaitFor(HintShown, kNewLevelLimitMs, "the offer to save"))
+        << "no offer to save on the way to level 11 " << Evidence();
+    const std::optional<ScreenImage> offer = player.WaitForSettled(HintShown, kDialogArea, "the offer to save");
+    ASSERT_TRUE(offer) << Evidence();
+    const std::vector<PixelRect> lines = offer->ParchmentLines(kDialogArea.On(*offer));
+    ASSERT_EQ(4u, lines.size()) << "two lines of question, Save and Continue " << Evidence();
+    ASSERT_TRUE(player.ClickUntil(lines.back().CentreX(), lines.back().CentreY(), PlayDisplayShown,
+                                  "play on level 11"))
+        << Evidence();
+    saved = playDisplay();
+    ASSERT_TRUE(saved) << Evidence();
+    ASSERT_TRUE(fs::file_size(save, ignored) > 0 && !ignored) << "Continue saved nothing " << Evidence();
+    game.Stop();
+    log.Note("the run ended");
+  }
+
+  // The restart: a fresh run lists the save in its load menu, and loading
+  // it plays on on level 11 (the level's number looks as it did) with the
+  // same inventory.
+  {
+    log.Step("restart and load the save");
+    ASSERT_TRUE(StartGame());
+    player.NewRun();
+    const std::optional<ScreenImage> menu = player.WaitFor(MainMenuShown, kStartLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect load = MainMenuButton(*menu, kMainMenuRows[kLoadRow]);
+    ASSERT_TRUE(player.ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown, "the load menu")) << Evidence();
+    const std::optional<ScreenImage> list = player.WaitForSettled(LoadMenuShown, kSaveList, "the load menu");
+    ASSERT_TRUE(list) << Evidence();
+    // The list's title, then a line per save: the automatic save is the
+    // only one.
+    const std::vector<PixelRect> lines = list->ParchmentLines(kSaveList.On(*list));
+    ASSERT_EQ(2u, lines.size()) << "the list's title and the one save " << Evidence();
+    const PixelRect entry = lines[1];
+    ASSERT_TRUE(player.ClickUntil(
+        entry.CentreX(), entry.CentreY(),
+        [&list, entry](const ScreenImage& s) { return s.MeanDifference(entry, *list, entry.x0, entry.y0) > 10.0; },
+        "the save chosen"))
+        << Evidence();
+    // A refused save leaves the load menu up and says why in the log.
+    const fs::path gameLogPath = root / "bin" / "log.txt";
+    auto refusal = [&gameLogPath] {
+      for (const std::string& line : ReadLines(gameLogPath)) {
+        if (line.rfind("ERROR: Cannot load", 0) == 0) return line;
+      }
+      return std::string();
+    };
+    const PixelRect loadButton = ListLoadButton(*list);
+    ASSERT_TRUE(player.ClickUntil(
+        loadButton.CentreX(), loadButton.CentreY(),
+        [&refusal](const ScreenImage& s) { return !LoadMenuShown(s) || !refusal().empty(); }, "the load taken"))
+        << Evidence();
+    ASSERT_TRUE(player.WaitFor([&refusal](const ScreenImage& s) { return GaugesShown(s) || !refusal().empty(); },
+                               kNewLevelLimitMs, "play after loading"))
+        << Evidence();
+    ASSERT_EQ("", refusal()) << "the save did not load " << Evidence();
+    const std::optional<ScreenImage> loaded = playDisplay();
+    ASSERT_TRUE(loaded) << Evidence();
+    const PixelRect level = kLevelNumber.On(*loaded);
+    EXPECT_LT(loaded->MeanDifference(level, *saved, level.x0, level.y0), 3.0)
+        << "the loaded game is not on level 11 " << Evidence();
+    const PixelRect inventory = kInventoryRow.On(*loaded);
+    EXPECT_LT(loaded->MeanDifference(inventory, *saved, inventory.x0, inventory.y0), 3.0)
+        << "the loaded inventory is not the saved one " << Evidence();
+  }
 }
 
 }  // namespace
