@@ -171,6 +171,9 @@ const Area kLevelNumber{0.915, 0.03, 0.965, 0.06};
 const Area kInventoryRow{202 / 800.0, 0.805, 598 / 800.0, 0.863};
 // The load menu's list of saves, a parchment box in the middle.
 const Area kSaveList{0.3, 0.12, 0.7, 0.88};
+// All of play's display but the two gauges, whose flames move: it stands
+// still once play's fade-in from black has ended and the pointer rests.
+const Area kDisplayButGauges{0.15, 0.0, 0.85, 1.0};
 Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
 const int kBreadCell = 2;
@@ -1426,8 +1429,10 @@ TEST_F(X11Playthrough, DISABLED_ASaveTheGameWroteLoadsInAFreshRun) {
     ASSERT_TRUE(player->ClickUntil(lines.back().CentreX(), lines.back().CentreY(), PlayDisplayShown,
                                    "play on level 11"))
         << Evidence();
-    saved = PlayDisplay();
-    ASSERT_TRUE(saved) << Evidence();
+    ASSERT_TRUE(PlayDisplay()) << Evidence();
+    saved = player->WaitForStill(
+        kDisplayButGauges, [](const ScreenImage& s) { return !PlayDisplayShown(s); }, "play on level 11 at rest");
+    ASSERT_TRUE(saved && PlayDisplayShown(*saved)) << Evidence();
     ASSERT_TRUE(fs::file_size(save, ignored) > 0 && !ignored) << "Continue saved nothing " << Evidence();
     game.Stop();
     log.Note("the run ended");
@@ -1470,8 +1475,10 @@ TEST_F(X11Playthrough, DISABLED_ASaveTheGameWroteLoadsInAFreshRun) {
                                 kNewLevelLimitMs, "play after loading"))
         << Evidence();
     ASSERT_EQ("", refusal()) << "the save did not load " << Evidence();
-    const std::optional<ScreenImage> loaded = PlayDisplay();
-    ASSERT_TRUE(loaded) << Evidence();
+    ASSERT_TRUE(PlayDisplay()) << Evidence();
+    const std::optional<ScreenImage> loaded = player->WaitForStill(
+        kDisplayButGauges, [](const ScreenImage& s) { return !PlayDisplayShown(s); }, "the loaded game at rest");
+    ASSERT_TRUE(loaded && PlayDisplayShown(*loaded)) << Evidence();
     const PixelRect level = kLevelNumber.On(*loaded);
     EXPECT_LT(loaded->MeanDifference(level, *saved, level.x0, level.y0), 3.0)
         << "the loaded game is not on level 11 " << Evidence();
