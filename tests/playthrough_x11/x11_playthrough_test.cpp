@@ -360,12 +360,22 @@ double LitShare(const ScreenImage& s) {
   return s.Share(kView.On(s), [](const mvtest::Rgb& c) { return c.r + c.g + c.b > 90; });
 }
 
-// How much the view differs between two pictures (a picture of another
-// size differs wholly).
-double ViewDifference(const ScreenImage& a, const ScreenImage& b) {
-  const PixelRect view = kView.On(a);
-  const double difference = a.MeanDifference(view, b, view.x0, view.y0);
-  return difference < 0.0 || a.Width() != b.Width() || a.Height() != b.Height() ? 255.0 : difference;
+// The view has turned from how it was at the start: a good part of the
+// pixels the lantern lit there have clearly changed (a dim lantern lights
+// little of the view, so the share is of those, not of the whole view). A
+// picture of another size has changed wholly.
+bool ViewTurned(const ScreenImage& start, const ScreenImage& now) {
+  if (start.Width() != now.Width() || start.Height() != now.Height()) return true;
+  const PixelRect view = kView.On(start);
+  int lit = 0, changed = 0;
+  for (int y = view.y0; y < view.y1; ++y) {
+    for (int x = view.x0; x < view.x1; ++x) {
+      const mvtest::Rgb p = start.At(x, y), q = now.At(x, y);
+      lit += p.r + p.g + p.b > 90 ? 1 : 0;
+      changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+    }
+  }
+  return changed >= std::max(200, lit / 4);
 }
 
 // The pixels of two pictures of one size that differ clearly.
@@ -1018,15 +1028,26 @@ protected:
     return std::nullopt;
   }
 
-  // The controls held down in play, each from a view at rest: S dims the
-  // lantern (less of the view is lit) and W brightens it (more is lit than
-  // before), A and D turn the view, and the player walks while the left
-  // button is held, before it is let go (the view follows the player).
+  // The controls held down in play, each from a view at rest: A and D
+  // turn the view, S dims the lantern (less of the view is lit) and W
+  // brightens it (twice as much is lit as before), and the player walks
+  // while the left button is held, before it is let go (the view follows
+  // the player).
   void HeldControls() {
+    {
+      log.Step("the view turned");
+      for (const std::string key : {"a", "d"}) {
+        const std::optional<ScreenImage> turned = HoldInPlay(
+            [this] { return PlayAtRest(); }, {"keydown", key}, {"keyup", key},
+            [](const ScreenImage& begin, const ScreenImage& s) { return ViewTurned(begin, s); },
+            "the view turned by " + key);
+        EXPECT_TRUE(turned) << key << " held did not turn the view " << Evidence();
+      }
+    }
     {
       log.Step("the lantern dimmed and brightened");
       const std::vector<std::tuple<std::string, double, std::string>> holds = {
-          {"s", 0.7, "less of the view lit"}, {"w", 1.4, "more of the view lit"}};
+          {"s", 0.7, "less of the view lit"}, {"w", 2.0, "more of the view lit"}};
       for (const auto& [key, ratio, what] : holds) {
         const double factor = ratio;
         const std::optional<ScreenImage> lit = HoldInPlay(
@@ -1042,16 +1063,6 @@ protected:
             what);
         if (lit) log.Note("lit share " + std::to_string(LitShare(*lit)));
         EXPECT_TRUE(lit) << key << " held did not show " << what << " " << Evidence();
-      }
-    }
-    {
-      log.Step("the view turned");
-      for (const std::string key : {"a", "d"}) {
-        const std::optional<ScreenImage> turned = HoldInPlay(
-            [this] { return PlayAtRest(); }, {"keydown", key}, {"keyup", key},
-            [](const ScreenImage& begin, const ScreenImage& s) { return ViewDifference(s, begin) > 8.0; },
-            "the view turned by " + key);
-        EXPECT_TRUE(turned) << key << " held did not turn the view " << Evidence();
       }
     }
     {
@@ -1221,8 +1232,9 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     bool walked = false;
     for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
       const PixelRect target = targets[attempt];
+      // Twice, as a hint may come up and take the click.
       walked = InPlay([&] { player->Click(target.CentreX(), target.CentreY()); },
-                      [&](const ScreenImage& s) { return AroundDifference(s, *before) > 8.0; }, "the view moved", 1)
+                      [&](const ScreenImage& s) { return AroundDifference(s, *before) > 8.0; }, "the view moved", 2)
                    .has_value();
     }
     EXPECT_TRUE(walked) << "the view did not move after clicks on the lit floor " << Evidence();
@@ -1388,9 +1400,18 @@ TEST_F(X11Playthrough, FullScreenByAltEnterShowsTheWholeGameAndGivesTheWindowBac
     ASSERT_TRUE(SwitchFromPlay("alt+Return", sized(windowWidth, windowHeight, PausedShown),
                                "the paused game in the window"))
         << "Alt+Enter in play did not give the window back paused " << Evidence();
-    const std::optional<ScreenImage> play =
-        player->PressUntil("p", sized(windowWidth, windowHeight, GaugesShown), "the display in play in the window");
-    ASSERT_TRUE(play) << "P did not play on in the window " << Evidence();
+    // A hint may come up as soon as play goes on, and dim the display
+    // behind it: play is back all the same, and the hint is put away.
+    ASSERT_TRUE(player->PressUntil(
+        "p",
+        sized(windowWidth, windowHeight,
+              [](const ScreenImage& s) { return !PausedShown(s) && (GaugesShown(s) || HintShown(s)); }),
+        "play in the window"))
+        << "P did not play on in the window " << Evidence();
+    const std::optional<ScreenImage> play = PlayDisplay();
+    ASSERT_TRUE(play) << Evidence();
+    EXPECT_EQ(windowWidth, play->Width());
+    EXPECT_EQ(windowHeight, play->Height());
     EXPECT_TRUE(StatusBarShown(*play)) << "the status bar is not whole on screen " << Evidence();
   }
 }
