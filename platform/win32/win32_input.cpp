@@ -13,6 +13,18 @@ namespace {
 
 // Asynchronous state: follows the events as they are translated.
 bool gKeyDown[256];
+// A key pressed and released again before the program read its state (both
+// events taken in one go, as happens whenever a frame lasts longer than the
+// press) would never be seen held by a program that polls its keys once a
+// frame: the press would be lost. Such a release waits: the key stays down
+// until the program has read it held and then found its message queue
+// empty (its next frame), or, when nothing reads it, until the queue has
+// been found empty twice, so that an unread press does not linger.
+// Indexed like gKeyDown by the code the event sets (the side code for
+// modifiers).
+bool gPressUnread[256];
+bool gReleaseWaiting[256];
+int gEmptyQueuesWaited[256];
 // Synchronous state: follows the key messages as they leave the queue, so
 // that a character gets the Shift that was held when its key went down.
 struct SyncState {
@@ -144,6 +156,30 @@ void setKey(int virtualKey, int sideKey, bool down) {
   gKeyDown[sideKey] = down;
   const int left = sideKey & ~1;  // VK_L* are even, VK_R* the next code
   gKeyDown[virtualKey] = gKeyDown[left] || gKeyDown[left + 1];
+}
+
+// The generic code of a side code (VK_LSHIFT .. VK_RMENU), 0 for others.
+int genericKeyOf(int sideKey) {
+  switch (sideKey) {
+    case VK_LSHIFT:
+    case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU: return VK_MENU;
+    default: return 0;
+  }
+}
+
+// A read that found the key down: its press has been seen. A generic
+// modifier's read sees both sides.
+void notePressRead(int virtualKey) {
+  gPressUnread[virtualKey] = false;
+  const int left = virtualKey == VK_SHIFT ? VK_LSHIFT
+                   : virtualKey == VK_CONTROL ? VK_LCONTROL
+                   : virtualKey == VK_MENU ? VK_LMENU
+                                           : 0;
+  if (left != 0) gPressUnread[left] = gPressUnread[left + 1] = false;
 }
 
 // Input goes to the event's window, else to the window with the focus.
@@ -339,8 +375,18 @@ void w32TranslateKey(const SDL_KeyboardEvent& event) {
   if (virtualKey == 0) return;
   const int sideKey = sideKeyFor(event.keysym.sym);
   const bool down = event.type == SDL_KEYDOWN;
-  const bool wasDown = gKeyDown[sideKey != 0 ? sideKey : virtualKey];
-  setKey(virtualKey, sideKey, down);
+  const int code = sideKey != 0 ? sideKey : virtualKey;
+  const bool wasDown = gKeyDown[code] && !gReleaseWaiting[code];
+  gReleaseWaiting[code] = false;
+  if (down) {
+    if (!wasDown) gPressUnread[code] = true;
+    setKey(virtualKey, sideKey, true);
+  } else if (gKeyDown[code] && gPressUnread[code]) {
+    gReleaseWaiting[code] = true;  // still down until its press is read
+    gEmptyQueuesWaited[code] = 0;
+  } else {
+    setKey(virtualKey, sideKey, false);
+  }
 
   const W32WindowPtr w = targetOf(event.windowID);
   if (!w) return;
@@ -398,7 +444,20 @@ void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
 
 void w32ClearKeyState() {
   std::fill(std::begin(gKeyDown), std::end(gKeyDown), false);
+  std::fill(std::begin(gPressUnread), std::end(gPressUnread), false);
+  std::fill(std::begin(gReleaseWaiting), std::end(gReleaseWaiting), false);
   gSync.shift = gSync.control = gSync.alt = false;
+}
+
+void w32NoteQueueEmpty() {
+  for (int code = 0; code < 256; ++code) {
+    if (!gReleaseWaiting[code]) continue;
+    if (gPressUnread[code] && ++gEmptyQueuesWaited[code] < 2) continue;
+    gReleaseWaiting[code] = false;
+    gPressUnread[code] = false;
+    const int generic = genericKeyOf(code);
+    setKey(generic != 0 ? generic : code, generic != 0 ? code : 0, false);
+  }
 }
 
 POINT w32PointerPosition() { return gVirtualPointer; }
@@ -475,7 +534,9 @@ void w32ApplyCursorState() {
 SHORT GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
   w32TakeSdlEvents();
-  return gKeyDown[virtualKey] ? INT16_MIN : 0;
+  if (!gKeyDown[virtualKey]) return 0;
+  notePressRead(virtualKey);
+  return INT16_MIN;
 }
 
 BOOL GetCursorPos(POINT* point) {

@@ -85,7 +85,12 @@ typedef int16_t SHORT;
 
 // High bit (0x8000) set while the key or button is down. Generic codes
 // (VK_SHIFT, VK_CONTROL, VK_MENU) are down while either side is. Pending
-// SDL events are taken in first, so the answer is current.
+// SDL events are taken in first, so the answer is current. A key pressed
+// and released before any read saw it down is not lost: it reads down
+// until a read has seen it and the program next finds its message queue
+// empty (at the latest the second time it finds the queue empty), so a
+// program that polls once a frame sees every press, however long its
+// frames take.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.

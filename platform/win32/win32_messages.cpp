@@ -142,6 +142,7 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT firstMessage, UINT lastMessage
     if (removeFlags & PM_REMOVE) q.quitPending = false;
     return TRUE;
   }
+  if (q.posted.empty() && !q.quitPending) w32NoteQueueEmpty();
   return FALSE;
 }
 

@@ -102,6 +102,9 @@ void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event);
 void w32TranslateMouseButton(const SDL_MouseButtonEvent& event);
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event);
 void w32ClearKeyState();
+// The program found its message queue empty (the end of a frame's pump):
+// releases of short presses that were kept for a read take effect.
+void w32NoteQueueEmpty();
 // The pointer without taking new events first.
 POINT w32PointerPosition();
 // Key messages taken from the queue update the state TranslateMessage uses.

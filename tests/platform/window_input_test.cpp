@@ -51,12 +51,70 @@ TEST_F(KeyStateTest, HeldKeysShowTheHighBitUntilReleased) {
 TEST_F(KeyStateTest, GenericModifierStaysDownWhileEitherSideIs) {
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
+  // Each press is read held before its release, as a program polling its
+  // keys sees a press that lasts a few frames.
   ASSERT_TRUE(w32InjectKey(window, "Left Ctrl", true));
+  ASSERT_TRUE(held(VK_CONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Right Ctrl", true));
+  ASSERT_TRUE(held(VK_CONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Left Ctrl", false));
   EXPECT_TRUE(held(VK_CONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Right Ctrl", false));
   EXPECT_FALSE(held(VK_CONTROL));
+}
+
+// Takes every waiting message: the program's pump at the start of a frame,
+// ending on an empty queue.
+void PumpFrame() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST_F(KeyStateTest, APressReleasedBeforeAnyReadIsReadHeldForOneFrame) {
+  // Down and up taken in one go, as while a frame lasts longer than the
+  // press: every read until the next pump sees the key held, the pump after
+  // that read releases it. Generic modifiers count as reads of their sides.
+  struct Case {
+    const char* key;
+    int readAs;
+    int alsoDown;  // 0: none
+  };
+  const Case cases[] = {{"P", 'P', 0}, {"Escape", VK_ESCAPE, 0}, {"Left Shift", VK_SHIFT, VK_LSHIFT}};
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(w32InjectKey(window, c.key, true));
+    ASSERT_TRUE(w32InjectKey(window, c.key, false));
+    PumpFrame();  // both events taken before anything read the key
+    EXPECT_TRUE(held(c.readAs));
+    EXPECT_TRUE(held(c.readAs)) << "a second reader in the same frame";
+    if (c.alsoDown != 0) {
+      EXPECT_TRUE(held(c.alsoDown));
+    }
+    PumpFrame();
+    EXPECT_EQ(GetAsyncKeyState(c.readAs), 0);
+    if (c.alsoDown != 0) {
+      EXPECT_EQ(GetAsyncKeyState(c.alsoDown), 0);
+    }
+  }
+}
+
+TEST_F(KeyStateTest, AShortPressNothingReadsDoesNotLinger) {
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(w32InjectKey(window, "1", true));
+  ASSERT_TRUE(w32InjectKey(window, "1", false));
+  PumpFrame();
+  PumpFrame();  // a whole frame passed without a read
+  EXPECT_EQ(GetAsyncKeyState('1'), 0);
+  // Pressed again, it is a new press, and a press seen held and released
+  // after the read is up at once.
+  ASSERT_TRUE(w32InjectKey(window, "1", true));
+  EXPECT_TRUE(held('1'));
+  ASSERT_TRUE(w32InjectKey(window, "1", false));
+  EXPECT_EQ(GetAsyncKeyState('1'), 0);
 }
 
 TEST_F(KeyStateTest, ScriptedInputRefusesUnknownKeysButtonsAndWindows) {

@@ -3,8 +3,9 @@
 // Direct3D 9 device, AlAudio on OpenAL's null output), on a copy of the
 // staged default media: intro and legal splash, main menu, a new game, a
 // hint read, a walk, a fight, an item picked up and one used, a weapon
-// equipped, the minimap zoomed, the staircase taken, the automatic save
-// loaded again, death and the game-over dialog, the credits and the quit.
+// equipped, a pause, the minimap zoomed, the staircase taken, the automatic
+// save loaded again, death and the game-over dialog, the credits and the
+// quit.
 // Every step checks the game's state; the main menu and the game in play
 // are also checked on real screenshot files.
 //
@@ -501,6 +502,27 @@ void PlayThrough(Driver& d) {
     ClickInventorySlot(d, slot);
     d.Frames(2);
     d.Require(OnALimb(player, weapon), "the weapon is not on a limb after the click");
+  }
+
+  d.Step("pause and resume with quick presses");
+  {
+    // A press shorter than a frame (down and up before the game's next
+    // frame, as a player's press is while the game runs slowly) still
+    // pauses, and the same again resumes play with the world stepping.
+    PlayWait(d, [] { return Driver::ModalId().empty(); }, 5, "no hint");
+    d.WaitFor([] { return Engine().App()->TimeInCurrState() > 0.5f; }, 100, "a moment in play");
+    d.Key("P", true);
+    d.Key("P", false);
+    d.Frames(1);
+    d.Require(Driver::State() == "MvKRNGameStatePaused", "a quick press of P did not pause the game");
+    d.WaitFor([] { return Engine().App()->TimeInCurrState() > 0.5f; }, 100, "a moment paused");
+    d.Require(Driver::State() == "MvKRNGameStatePaused", "the pause did not last");
+    d.Key("P", true);
+    d.Key("P", false);
+    d.Frames(1);
+    d.Require(Driver::State() == "MvKRNGameStatePlaying", "a quick press of P did not end the pause");
+    d.Frames(2);
+    d.Require(Driver::State() == "MvKRNGameStatePlaying", "play did not last after the pause");
   }
 
   d.Step("open the map");

@@ -1,7 +1,8 @@
-// A screenshot written by the host (an uncompressed 24- or 32-bit BMP file)
-// read back into RGB pixels, with the few measures the play-through checks
-// use: colour shares and mean brightness over rectangles, the difference of
-// two rectangles and the text lines of a parchment dialog.
+// A picture of the game, a window's pixels or a screenshot written by the
+// host (an uncompressed 24- or 32-bit BMP file), as RGB pixels, with the few
+// measures the play-through checks use: colour shares and mean brightness
+// over rectangles, the difference of two rectangles and the text lines of a
+// parchment dialog.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvtest {
@@ -72,10 +74,69 @@ public:
     return image;
   }
 
+  // A picture of width x height pixels given as red, green, blue bytes,
+  // top row first.
+  static ScreenImage FromRgb(int width, int height, std::vector<uint8_t> rgb) {
+    ScreenImage image;
+    image.width_ = width;
+    image.height_ = height;
+    image.pixels_ = std::move(rgb);
+    image.pixels_.resize(static_cast<std::size_t>(width) * height * 3);
+    return image;
+  }
+
+  // The picture as a 24-bit bottom-up BMP file image, as the game writes
+  // its own screenshots.
+  std::vector<uint8_t> ToBmp() const {
+    const std::size_t stride = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
+    const std::size_t size = 54 + stride * static_cast<std::size_t>(height_);
+    std::vector<uint8_t> out(size, 0);
+    auto put32 = [&out](std::size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width_));
+    put32(22, static_cast<uint32_t>(height_));
+    out[26] = 1;
+    out[28] = 24;
+    for (int y = 0; y < height_; ++y) {
+      const std::size_t row = 54 + stride * static_cast<std::size_t>(height_ - 1 - y);
+      for (int x = 0; x < width_; ++x) {
+        const Rgb c = At(x, y);
+        out[row + x * 3] = static_cast<uint8_t>(c.b);
+        out[row + x * 3 + 1] = static_cast<uint8_t>(c.g);
+        out[row + x * 3 + 2] = static_cast<uint8_t>(c.r);
+      }
+    }
+    return out;
+  }
+
   static std::optional<ScreenImage> FromBmpFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return FromBmp(bytes);
+  }
+
+  // The rectangle given in fractions of the picture's width and height.
+  PixelRect Part(double x0, double y0, double x1, double y1) const {
+    return PixelRect{static_cast<int>(x0 * width_), static_cast<int>(y0 * height_), static_cast<int>(x1 * width_),
+                     static_cast<int>(y1 * height_)};
+  }
+
+  // The picture's part inside the rectangle.
+  ScreenImage Cropped(PixelRect r) const {
+    r = Clip(r);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0) * 3);
+    for (int y = r.y0; y < r.y1; ++y) {
+      const auto row = pixels_.begin() + (static_cast<std::ptrdiff_t>(y) * width_ + r.x0) * 3;
+      rgb.insert(rgb.end(), row, row + static_cast<std::ptrdiff_t>(r.x1 - r.x0) * 3);
+    }
+    return FromRgb(r.x1 - r.x0, r.y1 - r.y0, std::move(rgb));
   }
 
   // The part of a rectangle inside the picture.
@@ -135,15 +196,18 @@ public:
 
   // The text lines written on the parchment found inside area, top to
   // bottom, each as the box of its ink. The parchment is the longest run
-  // of rows that are mostly parchment-coloured across the area's middle
-  // half; its rods and edges are left out.
+  // of rows that are mostly parchment-coloured (or written on) across the
+  // area's middle half; its rods and edges, and dark rows reaching across
+  // the whole sheet, are left out.
   std::vector<PixelRect> ParchmentLines(PixelRect area) const {
     area = Clip(area);
     const int quarter = (area.x1 - area.x0) / 4;
     int bestStart = 0, bestEnd = 0, start = -1;
     for (int y = area.y0; y <= area.y1; ++y) {
-      const bool parchmentRow =
-          y < area.y1 && Share(PixelRect{area.x0 + quarter, y, area.x1 - quarter, y + 1}, IsParchment) > 0.5;
+      // Writing across the row takes its share of the paper.
+      const PixelRect row{area.x0 + quarter, y, area.x1 - quarter, y + 1};
+      const double paper = y < area.y1 ? Share(row, IsParchment) : 0.0;
+      const bool parchmentRow = paper > 0.5 || (paper > 0.3 && paper + Share(row, IsInk) > 0.6);
       if (parchmentRow && start < 0) start = y;
       if (!parchmentRow && start >= 0) {
         if (y - start > bestEnd - bestStart) {
@@ -155,11 +219,19 @@ public:
     }
     std::vector<PixelRect> lines;
     if (bestEnd - bestStart < 20) return lines;
-    // The sheet's sides on its middle row, a little inside.
-    const int middle = (bestStart + bestEnd) / 2;
-    int left = area.x0 + quarter, right = area.x1 - quarter;
-    while (left > area.x0 && IsParchment(At(left - 1, middle))) --left;
-    while (right < area.x1 && IsParchment(At(right, middle))) ++right;
+    // The sheet's sides, a little inside: its widest row of parchment from
+    // the middle out (a row with writing on it stops short).
+    const int centre = (area.x0 + area.x1) / 2;
+    int left = centre, right = centre;
+    for (int y = bestStart; y < bestEnd; ++y) {
+      int l = centre, r = centre;
+      while (l > area.x0 && IsParchment(At(l - 1, y))) --l;
+      while (r < area.x1 && IsParchment(At(r, y))) ++r;
+      if (r - l > right - left) {
+        left = l;
+        right = r;
+      }
+    }
     left += 6;
     right -= 6;
 
@@ -185,6 +257,11 @@ public:
       }
     }
     if (line && line->y1 - line->y0 >= 6) lines.push_back(*line);
+    // Dark from one side of the sheet to the other is its shaded or curled
+    // edge, not writing.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const PixelRect& l) { return l.x1 - l.x0 > (right - left) * 9 / 10; }),
+                lines.end());
     return lines;
   }
 

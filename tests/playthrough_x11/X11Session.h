@@ -1,7 +1,11 @@
 // The pieces a test needs to run a program in a virtual X display and act
 // on it from outside: child processes that are always ended with their
-// owner, a private Xvfb server on a free display number, and xdotool runs.
+// owner, a private Xvfb server on a free display number, xdotool runs, and
+// the pictures a window shows, read from the X server.
 #pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ScreenImage.h"
 
 extern char** environ;
 
@@ -228,6 +234,72 @@ private:
   ChildProcess server_;
   std::string display_;
   std::string error_;
+};
+
+// What a window shows, read from the X server as any program on the
+// display can (XGetImage): the client area's pixels as they are on the
+// screen, without the program's help.
+class WindowPictures {
+public:
+  WindowPictures() = default;
+  WindowPictures(const WindowPictures&) = delete;
+  WindowPictures& operator=(const WindowPictures&) = delete;
+  ~WindowPictures() {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  bool Open(const std::string& displayName) {
+    // A window that goes away between two calls is an X error, which by
+    // default ends the process: it is noted and the call fails instead.
+    XSetErrorHandler([](Display*, XErrorEvent*) {
+      ++Errors();
+      return 0;
+    });
+    display_ = XOpenDisplay(displayName.c_str());
+    return display_ != nullptr;
+  }
+
+  // The window's picture now; nothing when it is gone, not shown, or of
+  // another pixel layout than 24-bit colour in 32-bit words.
+  std::optional<ScreenImage> Take(unsigned long window) {
+    if (!display_ || window == 0) return std::nullopt;
+    const int errorsBefore = Errors();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes) || Errors() != errorsBefore ||
+        attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0) {
+      return std::nullopt;
+    }
+    XImage* image =
+        XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XSync(display_, False);
+    if (!image) return std::nullopt;
+    std::optional<ScreenImage> picture;
+    if (Errors() == errorsBefore && image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+        image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+      std::vector<uint8_t> rgb(static_cast<std::size_t>(image->width) * image->height * 3);
+      for (int y = 0; y < image->height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) *
+                                                                               image->bytes_per_line);
+        for (int x = 0; x < image->width; ++x) {
+          const std::size_t at = (static_cast<std::size_t>(y) * image->width + x) * 3;
+          rgb[at] = static_cast<uint8_t>(row[x] >> 16);
+          rgb[at + 1] = static_cast<uint8_t>(row[x] >> 8);
+          rgb[at + 2] = static_cast<uint8_t>(row[x]);
+        }
+      }
+      picture = ScreenImage::FromRgb(image->width, image->height, std::move(rgb));
+    }
+    XDestroyImage(image);
+    return picture;
+  }
+
+private:
+  static int& Errors() {
+    static int errors = 0;
+    return errors;
+  }
+
+  Display* display_ = nullptr;
 };
 
 }  // namespace mvtest

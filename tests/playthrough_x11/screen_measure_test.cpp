@@ -90,7 +90,7 @@ TEST(ScreenImage, MeasuresRectangles) {
 
 TEST(ScreenImage, FindsTheTextLinesOfAParchment) {
   // A parchment sheet between dark rods, with ink lines of different
-  // widths; the rods and the wall around are no lines.
+  // widths; the rods, the curled edges and the wall around are no lines.
   const Rgb wall{40, 40, 40};
   const Rgb paper{230, 210, 160};
   const Rgb ink{20, 15, 10};
@@ -99,13 +99,19 @@ TEST(ScreenImage, FindsTheTextLinesOfAParchment) {
   for (int y = 10; y < 90; ++y) {
     for (int x = 20; x < 100; ++x) rows[y][x] = (y < 14 || y >= 86) ? ink : paper;  // rods at the ends
   }
+  // The first line's writing is dense (half of each row's middle is ink),
+  // the second lies across the sheet's middle row.
   const struct {
-    int y0, y1, x0, x1;
-  } lines[] = {{24, 32, 30, 90}, {40, 48, 60, 90}, {60, 70, 70, 88}};
+    int y0, y1, x0, x1, step;
+  } lines[] = {{24, 32, 30, 90, 2}, {44, 54, 60, 90, 3}, {62, 70, 70, 88, 3}};
   for (const auto& line : lines) {
     for (int y = line.y0; y < line.y1; ++y) {
-      for (int x = line.x0; x < line.x1; x += 3) rows[y][x] = ink;
+      for (int x = line.x0; x < line.x1; x += line.step) rows[y][x] = ink;
     }
+  }
+  // The sheet's edges curl in above the lower rod: dark at both sides.
+  for (int y = 76; y < 84; ++y) {
+    for (int x : {27, 28, 91, 92}) rows[y][x] = ink;
   }
   const std::optional<ScreenImage> image = ScreenImage::FromBmp(Bmp(rows, 24, false));
   ASSERT_TRUE(image);

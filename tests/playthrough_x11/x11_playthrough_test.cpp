@@ -1,25 +1,51 @@
-// The game played once as a player would, in a real X11 window: a private
+// The game played as a player would, in a real X11 window: a private
 // Xvfb display, the staged host program on a copy of the run-time tree,
 // and xdotool's key presses, clicks and relative mouse movements as the
 // only input. What the test sees is what any other process could: the
-// host's own screenshots (Print Screen), its log, its configuration file
-// and its exit code.
+// pictures the window shows (read from the X server), the host's own
+// screenshot files (Print Screen), its log, its configuration file and its
+// exit code.
 //
-// The run: the intro and the legal splash, the main menu, a new game on
-// the easiest setting, the first hint read and put away, the display in
-// play (gauges, the lantern's light on the floor), an item eaten, the
-// weapon taken off and equipped again, a walk, the pause, the in-game
-// menu and its exit back to the main menu, the load menu, the credits, and
-// the exit through the menu's question and the closing splash.
+// The main run: the intro and the legal splash, the main menu and a
+// screenshot of it, a new game on the easiest setting, the first hint read
+// and put away, the display in play (gauges, the lantern's light on the
+// floor, the status bar whole at the bottom), an item eaten, the weapon
+// taken off and equipped again, a walk, the controls held down (S and W
+// dim and widen the lantern's light, A and D turn the view, the held
+// button walks), the pause, the in-game menu and its exit back to the main
+// menu, the load menu, the credits, and the exit through the menu's
+// question and the closing splash. A shorter run goes to full screen with
+// Alt+Enter and plays there, then comes back to the window with Alt+Enter.
+// The restart: a run starts a new game on level 11, whose way down offers
+// to save (its Continue saves automatically), and is ended; a fresh run
+// loads that save from the load menu and plays on on level 11 with the
+// inventory the player had.
+//
+// Every wait is for something the window shows, with limits meant for the
+// sanitizer build on a slow machine whose cores are all busy: the game's
+// frames may take seconds, so no step counts on a frame coming within a
+// time. Keys are short presses (the window stand-in keeps a press for the
+// game's next frame however long that takes), or are held until the
+// window shows what they do; a pointer movement is waited for until the
+// game's cursor shows it, before the next movement or the click. More
+// hints may come up in play at any time: every action in play puts one
+// away and tries again. When a run fails, its pictures, the game's log and
+// output and the test's own step log are kept in one folder, named in the
+// failure messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,24 +59,31 @@ namespace fs = std::filesystem;
 using mvtest::PixelRect;
 using mvtest::ScreenImage;
 
-// The window of the shipped configuration (800x600 client area and the
-// menu bar's height): the places below are measured on it. The game lays
-// its screens out over all 620 rows; its screenshots show the top 600.
-const int kWindowWidth = 800;
-const int kWindowHeight = 620;
-// The pointer's travel per motion unit is 960 / 22 * speed / 1250 pixels
-// across; down it is that times height / width of the rendered area.
-const double kTravelPerSpeedUnit = 960.0 / 22.0 / 1250.0;
+using Clock = std::chrono::steady_clock;
 
-// Milliseconds a key or button is held: longer than a frame of the
-// sanitizer build, shorter than the engine's 0.25 s repeat guard for the
-// state keys.
-const int kHoldMs = 180;
-// Milliseconds for motions and clicks to be taken by the game's next
-// frames (a frame in play over a dimmed world can take a third of a second
-// in the sanitizer build).
-const int kSettleMs = 450;
-const int kClickSettleMs = 800;
+// Limits of the waits, in milliseconds. They only cost time when the run
+// fails: on a fast machine each wait ends as soon as the picture shows
+// what it waits for.
+const int kStartLimitMs = 180000;     // the window and the intro (loading)
+const int kNewLevelLimitMs = 180000;  // a dungeon generated and lit
+const int kScreenLimitMs = 60000;     // a screen or dialog after an action
+const int kCursorLimitMs = 30000;     // the game's cursor after a movement
+// Milliseconds between two pictures while waiting.
+const int kPollMs = 100;
+// A part of the picture is still when it stays within this mean
+// difference of how it was for this many milliseconds.
+const double kStillDifference = 2.0;
+const int kStillMs = 1500;
+// Milliseconds a key or button is held down: a short press, as a player's.
+const int kPressMs = 60;
+// The engine switches state by key only after its state is a quarter of a
+// second old: after a screen has come up, the player lets a moment pass.
+const int kMomentMs = 1000;
+
+// The game's pointer travels 960 / 22 * speed / 1250 of its rendered
+// picture's pixels across per motion unit; down it is that times height /
+// width of the picture.
+const double kTravelPerSpeedUnit = 960.0 / 22.0 / 1250.0;
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -59,64 +92,108 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   return lines;
 }
 
-std::string Tail(const fs::path& path, std::size_t lines) {
-  const std::vector<std::string> all = ReadLines(path);
-  std::string text;
-  for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) text += all[i] + "\n";
-  return text;
-}
-
 bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const std::string& line : lines) {
-    if (line == wanted) return true;
-  }
-  return false;
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-// ---- Places on the 800x620 rendered area -----------------------------------------
+int ConfigInteger(const std::vector<std::string>& lines, const std::string& key, int fallback) {
+  for (const std::string& line : lines) {
+    if (line.rfind(key + "=", 0) == 0) return std::atoi(line.c_str() + key.size() + 1);
+  }
+  return fallback;
+}
+
+// ---- Places, in fractions of the game's layout ------------------------------------
+// The game lays its screens out in fractions of its rendered area, and the
+// window shows that area stretched over its client area, from the top
+// left. What share of the window's rows the layout's height takes is
+// measured on the main menu, whose buttons stand at known heights (until
+// then it is taken to be all of them): the places below hold for any
+// window and any rendered size.
+double gLayoutShare = 0.0;
+
+double LayoutRows(const ScreenImage& s) { return (gLayoutShare > 0.0 ? gLayoutShare : 1.0) * s.Height(); }
+
+PixelRect Place(const ScreenImage& s, double x0, double y0, double x1, double y1) {
+  const double rows = LayoutRows(s);
+  return PixelRect{static_cast<int>(x0 * s.Width()), static_cast<int>(y0 * rows), static_cast<int>(x1 * s.Width()),
+                   static_cast<int>(y1 * rows)};
+}
+
+struct Area {
+  double x0, y0, x1, y1;
+  PixelRect On(const ScreenImage& s) const { return Place(s, x0, y0, x1, y1); }
+};
 
 // A menu button of the main menu, the in-game menu, the list menus, the
-// credits and the closing splash: laid out in fractions of the width
-// (x, w), of the height (y) and, for its height, of the width again.
-PixelRect Button(double x, double y, double w, double hOfWidth) {
-  return PixelRect{static_cast<int>(x * kWindowWidth), static_cast<int>(y * kWindowHeight),
-                   static_cast<int>((x + w) * kWindowWidth),
-                   static_cast<int>(y * kWindowHeight + hOfWidth * kWindowWidth)};
+// credits and the closing splash: laid out in fractions of the width (x,
+// w) and the height (y), and, for its height, of the width again.
+PixelRect Button(const ScreenImage& s, double x, double y, double w, double hOfWidth) {
+  const double rows = LayoutRows(s);
+  return PixelRect{static_cast<int>(x * s.Width()), static_cast<int>(y * rows), static_cast<int>((x + w) * s.Width()),
+                   static_cast<int>(y * rows + hOfWidth * s.Width() * rows / s.Height())};
 }
-PixelRect MainMenuButton(double y) { return Button(0.79, y, 0.16, 0.04); }
+PixelRect MainMenuButton(const ScreenImage& s, double y) { return Button(s, 0.79, y, 0.16, 0.04); }
 const double kMainMenuRows[] = {0.28, 0.37, 0.46, 0.64, 0.73};  // play, load, options, credits, exit
-PixelRect InGameMenuButton(double y) { return Button(0.4, y, 0.18, 0.05); }
+const int kPlayRow = 0, kLoadRow = 1, kCreditsRow = 3, kExitRow = 4;
+PixelRect InGameMenuButton(const ScreenImage& s, double y) { return Button(s, 0.4, y, 0.18, 0.05); }
 const double kInGameMenuRows[] = {0.35, 0.44, 0.53};  // continue, options, exit
-const PixelRect kListBackButton = Button(0.12, 0.5, 0.18, 0.05);
-const PixelRect kListLoadButton = Button(0.7, 0.5, 0.18, 0.05);
-const PixelRect kCreditsOkButton = Button(0.7, 0.5, 0.18, 0.05);
-const PixelRect kSplashVisitButton = Button(0.7, 0.8, 0.18, 0.05);
-const PixelRect kSplashExitButton = Button(0.7, 0.9, 0.18, 0.05);
+PixelRect ListBackButton(const ScreenImage& s) { return Button(s, 0.12, 0.5, 0.18, 0.05); }
+PixelRect ListLoadButton(const ScreenImage& s) { return Button(s, 0.7, 0.5, 0.18, 0.05); }
+PixelRect CreditsOkButton(const ScreenImage& s) { return Button(s, 0.7, 0.5, 0.18, 0.05); }
+PixelRect SplashVisitButton(const ScreenImage& s) { return Button(s, 0.7, 0.8, 0.18, 0.05); }
+PixelRect SplashExitButton(const ScreenImage& s) { return Button(s, 0.7, 0.9, 0.18, 0.05); }
+PixelRect PausedSign(const ScreenImage& s) { return Button(s, 0.4, 0.45, 0.2, 0.08); }
 
-// The intro's maker logo and the legal splash's lines.
-const PixelRect kIntroLogo{280, 248, 520, 372};
-const PixelRect kTopLeftCorner{0, 0, 240, 200};
-// Where scroll dialogs open, and the top of the difficulty question (above
-// where hints open).
-const PixelRect kDialogArea{180, 150, 620, 560};
-const PixelRect kQuestionTop{260, 220, 540, 290};
-// The hint scroll's middle, the in-play display's two gauges, the lit
-// floor around the player and the darkness above.
-const PixelRect kHintMiddle{260, 340, 540, 460};
-const PixelRect kHealthGauge{0, 470, 120, 600};
-const PixelRect kOilGauge{680, 470, 800, 600};
-const PixelRect kFloorAroundPlayer{300, 290, 500, 370};
-const PixelRect kDarknessAbove{170, 50, 630, 160};
-const PixelRect kPausedSign = Button(0.4, 0.45, 0.2, 0.08);
-// The weapon panel and the inventory's first row of cells.
-const PixelRect kWeaponPanel{20, 30, 100, 110};
-PixelRect InventoryCell(int index) { return PixelRect{202 + 40 * index, 499, 238 + 40 * index, 535}; }
+
+// The intro's maker logo, the legal splash's lines and the dark corner of
+// both.
+const Area kIntroLogo{0.35, 0.4, 0.65, 0.6};
+const Area kLegalLines{0.3125, 0.387, 0.6875, 0.581};
+const Area kTopLeftCorner{0.0, 0.0, 0.3, 0.32};
+// Where scroll dialogs open; the top of the difficulty question and of the
+// in-game exit question (above where hints open); the main menu's exit
+// question; the credits scroll.
+const Area kDialogArea{0.225, 0.242, 0.775, 0.903};
+const Area kQuestionTop{0.325, 0.355, 0.675, 0.468};
+const Area kInGameQuestionTop{0.325, 0.355, 0.675, 0.484};
+const Area kExitQuestion{0.35, 0.435, 0.65, 0.532};
+const Area kCreditsScroll{0.35, 0.161, 0.65, 0.645};
+// The hint scroll's middle, the in-play display's two gauges, the weapon
+// panel and the inventory's first row of cells.
+const Area kHintMiddle{0.325, 0.548, 0.675, 0.742};
+const Area kHealthGauge{0.0, 0.758, 0.15, 0.968};
+const Area kOilGauge{0.85, 0.758, 1.0, 0.968};
+const Area kWeaponPanel{0.025, 0.048, 0.125, 0.177};
+// The level's number on the minimap's frame, and the inventory's first
+// row.
+const Area kLevelNumber{0.915, 0.03, 0.965, 0.06};
+const Area kInventoryRow{202 / 800.0, 0.805, 598 / 800.0, 0.863};
+// The load menu's list of saves, a parchment box in the middle.
+const Area kSaveList{0.3, 0.12, 0.7, 0.88};
+// All of play's display but the two gauges, whose flames move: it stands
+// still once play's fade-in from black has ended and the pointer rests.
+const Area kDisplayButGauges{0.15, 0.0, 0.85, 1.0};
+Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
 const int kBreadCell = 2;
 const int kEmptyCell = 8;
-// Where the pointer rests between actions.
-const int kRestX = 785;
-const int kRestY = 300;
+// The view around the player (the figure stands in its middle) and the
+// darkness at the top of the view, beyond the lantern's light.
+const Area kAroundPlayer{0.3, 0.36, 0.7, 0.64};
+const Area kPlayerFigure{0.47, 0.4, 0.53, 0.54};
+const Area kDarknessAbove{0.2125, 0.081, 0.7875, 0.258};
+// The view of the dungeon between the display's panels and above the
+// line where messages appear: where the lantern's light and the turns
+// show.
+const Area kView{0.21, 0.08, 0.79, 0.70};
+// The status bar across the bottom (rank, experience and the four
+// figures): its frame's rows are searched for below the inventory.
+const Area kStatusBarSearch{0.22, 0.9, 0.78, 1.0};
+// Where the pointer rests between actions: darkness in play, bare wall in
+// the menus.
+const double kRestX = 0.98;
+const double kRestY = 0.484;
 
 // ---- Screen tests -------------------------------------------------------------------
 
@@ -128,51 +205,108 @@ bool ButtonsShown(const ScreenImage& s, const std::vector<PixelRect>& buttons) {
   return true;
 }
 
-std::vector<PixelRect> MainMenuButtons() {
+std::vector<PixelRect> InGameMenuButtons(const ScreenImage& s) {
   std::vector<PixelRect> buttons;
-  for (double y : kMainMenuRows) buttons.push_back(MainMenuButton(y));
+  for (double y : kInGameMenuRows) buttons.push_back(InGameMenuButton(s, y));
   return buttons;
 }
 
-std::vector<PixelRect> InGameMenuButtons() {
-  std::vector<PixelRect> buttons;
-  for (double y : kInGameMenuRows) buttons.push_back(InGameMenuButton(y));
-  return buttons;
-}
+double LogoGold(const ScreenImage& s) { return s.Share(kIntroLogo.On(s), ScreenImage::IsGold); }
 
 bool IntroShown(const ScreenImage& s) {
-  return s.Share(kIntroLogo, ScreenImage::IsGold) > 0.01 && s.Share(kTopLeftCorner, ScreenImage::IsDark) > 0.98;
+  return LogoGold(s) > 0.01 && s.Share(kTopLeftCorner.On(s), ScreenImage::IsDark) > 0.98;
 }
 
 // The legal lines: pale blue-white writing on black, no logo.
 bool LegalSplashShown(const ScreenImage& s) {
   auto pale = [](const mvtest::Rgb& c) { return c.r > 120 && c.b > 150 && c.b >= c.r && c.g >= c.r - 10; };
-  return s.Share(PixelRect{250, 240, 550, 360}, pale) > 0.005 && s.Share(kIntroLogo, ScreenImage::IsGold) < 0.002 &&
-         s.Share(kTopLeftCorner, ScreenImage::IsDark) > 0.98;
+  return s.Share(kLegalLines.On(s), pale) > 0.005 && LogoGold(s) < 0.002 &&
+         s.Share(kTopLeftCorner.On(s), ScreenImage::IsDark) > 0.98;
 }
 
-bool MainMenuShown(const ScreenImage& s) { return ButtonsShown(s, MainMenuButtons()); }
+// The tops of the wooden buttons in the main menu's button column, in the
+// picture's rows.
+std::vector<int> MenuButtonTops(const ScreenImage& s) {
+  const PixelRect column = s.Part(0.8, 0.0, 0.94, 1.0);
+  const int minimumHeight = s.Width() / 40;
+  std::vector<int> tops;
+  int start = -1, last = -1;
+  for (int y = 0; y <= s.Height(); ++y) {
+    const bool wood =
+        y < s.Height() && s.Share(PixelRect{column.x0, y, column.x1, y + 1}, ScreenImage::IsWood) > 0.5;
+    if (wood) {
+      if (start < 0) start = y;
+      last = y;
+    } else if (start >= 0 && (y - last > 6 || y == s.Height())) {
+      if (last - start + 1 >= minimumHeight) tops.push_back(start);
+      start = -1;
+    }
+  }
+  return tops;
+}
 
-bool ScrollShown(const ScreenImage& s, const PixelRect& middle) {
-  return s.Share(middle, ScreenImage::IsParchment) > 0.5;
+// The layout's height in the picture's rows that puts the main menu's five
+// lit buttons where the picture shows them; 0 when it shows no main menu.
+double MainMenuLayoutRows(const ScreenImage& s) {
+  const std::vector<int> tops = MenuButtonTops(s);
+  const std::size_t count = sizeof kMainMenuRows / sizeof kMainMenuRows[0];
+  if (tops.size() != count) return 0.0;
+  const double rows = (tops.back() - tops.front()) / (kMainMenuRows[count - 1] - kMainMenuRows[0]);
+  if (rows < s.Height() * 0.5 || rows > s.Height() * 1.5) return 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::abs(tops[i] - kMainMenuRows[i] * rows) > s.Height() / 50.0) return 0.0;
+  }
+  return rows;
+}
+
+bool MainMenuShown(const ScreenImage& s) { return MainMenuLayoutRows(s) > 0.0; }
+bool InGameMenuShown(const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons(s)); }
+
+bool ScrollShown(const ScreenImage& s, const Area& middle) {
+  return s.Share(middle.On(s), ScreenImage::IsParchment) > 0.5;
 }
 
 bool HintShown(const ScreenImage& s) { return ScrollShown(s, kHintMiddle); }
 
-// In play with nothing in front: both gauges full and bright.
-bool PlayDisplayShown(const ScreenImage& s) {
-  return s.Share(kHealthGauge, ScreenImage::IsGaugeGreen) > 0.04 &&
-         s.Share(kOilGauge, ScreenImage::IsGaugeGreen) > 0.04 && !HintShown(s);
+// The display in play is drawn: both gauges full and bright (the pause
+// and the menus hide or dim them).
+bool GaugesShown(const ScreenImage& s) {
+  return s.Share(kHealthGauge.On(s), ScreenImage::IsGaugeGreen) > 0.04 &&
+         s.Share(kOilGauge.On(s), ScreenImage::IsGaugeGreen) > 0.04;
 }
 
+// In play with nothing in front.
+bool PlayDisplayShown(const ScreenImage& s) { return GaugesShown(s) && !HintShown(s); }
+
+// The brightest patches of the view around the player (the figure left
+// out), brightest first, as (mean brightness, patch).
+std::vector<std::pair<double, PixelRect>> LitPatches(const ScreenImage& s) {
+  const PixelRect around = kAroundPlayer.On(s);
+  const PixelRect figure = kPlayerFigure.On(s);
+  const int side = std::max(8, s.Width() / 40);
+  std::vector<std::pair<double, PixelRect>> patches;
+  for (int y = around.y0; y + side <= around.y1; y += side / 2) {
+    for (int x = around.x0; x + side <= around.x1; x += side / 2) {
+      const PixelRect patch{x, y, x + side, y + side};
+      const bool onFigure = patch.x1 > figure.x0 && patch.x0 < figure.x1 && patch.y1 > figure.y0 && patch.y0 < figure.y1;
+      if (!onFigure) patches.emplace_back(s.MeanBrightness(patch), patch);
+    }
+  }
+  std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return patches;
+}
+
+// The lantern lights the floor around the player; the top of the view,
+// beyond its reach, stays dark.
 bool FloorLit(const ScreenImage& s) {
-  const double floor = s.MeanBrightness(kFloorAroundPlayer);
-  return floor > 20.0 && s.MeanBrightness(kDarknessAbove) < floor / 4.0;
+  const std::vector<std::pair<double, PixelRect>> patches = LitPatches(s);
+  return !patches.empty() && patches.front().first > 20.0 &&
+         s.MeanBrightness(kDarknessAbove.On(s)) < patches.front().first / 4.0;
 }
 
 bool CellEmpty(const ScreenImage& s, int cell) {
-  const PixelRect empty = InventoryCell(kEmptyCell);
-  const double difference = s.MeanDifference(InventoryCell(cell), s, empty.x0, empty.y0);
+  const PixelRect empty = InventoryCell(kEmptyCell).On(s);
+  const double difference = s.MeanDifference(InventoryCell(cell).On(s), s, empty.x0, empty.y0);
   return difference >= 0.0 && difference < 6.0;
 }
 
@@ -185,34 +319,175 @@ int FilledCells(const ScreenImage& s) {
 }
 
 bool PausedShown(const ScreenImage& s) {
-  return s.Share(kPausedSign, ScreenImage::IsGold) > 0.03 && s.Share(kHealthGauge, ScreenImage::IsGaugeGreen) < 0.01;
+  return s.Share(PausedSign(s), ScreenImage::IsGold) > 0.03 &&
+         s.Share(kHealthGauge.On(s), ScreenImage::IsGaugeGreen) < 0.01;
 }
 
 bool CreditsShown(const ScreenImage& s) {
-  return s.Share(PixelRect{280, 100, 520, 400}, ScreenImage::IsParchment) > 0.6 && ButtonsShown(s, {kCreditsOkButton});
+  return s.Share(kCreditsScroll.On(s), ScreenImage::IsParchment) > 0.6 && ButtonsShown(s, {CreditsOkButton(s)});
 }
 
 bool LoadMenuShown(const ScreenImage& s) {
-  return ButtonsShown(s, {kListBackButton, kListLoadButton}) && !MainMenuShown(s);
+  return ButtonsShown(s, {ListBackButton(s), ListLoadButton(s)}) && !MainMenuShown(s);
 }
 
 bool ClosingSplashShown(const ScreenImage& s) {
-  return ButtonsShown(s, {kSplashVisitButton, kSplashExitButton}) && !MainMenuShown(s);
+  return ButtonsShown(s, {SplashVisitButton(s), SplashExitButton(s)}) && !MainMenuShown(s);
 }
+
+// The status bar is drawn whole: the top and the bottom rows of its frame
+// reach across it, and below its bottom there is still a row of the
+// window (the bar is not cut off by the window's lower edge).
+bool StatusBarShown(const ScreenImage& s) {
+  const PixelRect search = kStatusBarSearch.On(s);
+  std::vector<std::pair<int, int>> frameRows;  // runs of frame rows, first and last
+  for (int y = search.y0; y < std::min(search.y1, s.Height()); ++y) {
+    if (s.Share(PixelRect{search.x0, y, search.x1, y + 1}, ScreenImage::IsWood) < 0.9) continue;
+    if (!frameRows.empty() && frameRows.back().second == y - 1) {
+      frameRows.back().second = y;
+    } else {
+      frameRows.emplace_back(y, y);
+    }
+  }
+  if (frameRows.size() < 2) return false;
+  const int top = frameRows.front().first;
+  const int bottom = frameRows.back().second;
+  return bottom - top >= LayoutRows(s) * 0.03 && bottom < s.Height() - 1;
+}
+
+// The share of the view that the lantern lights.
+double LitShare(const ScreenImage& s) {
+  return s.Share(kView.On(s), [](const mvtest::Rgb& c) { return c.r + c.g + c.b > 90; });
+}
+
+// The view has turned from how it was at the start: a good part of the
+// pixels the lantern lit there have clearly changed (a dim lantern lights
+// little of the view, so the share is of those, not of the whole view). A
+// picture of another size has changed wholly.
+bool ViewTurned(const ScreenImage& start, const ScreenImage& now) {
+  if (start.Width() != now.Width() || start.Height() != now.Height()) return true;
+  const PixelRect view = kView.On(start);
+  int lit = 0, changed = 0;
+  for (int y = view.y0; y < view.y1; ++y) {
+    for (int x = view.x0; x < view.x1; ++x) {
+      const mvtest::Rgb p = start.At(x, y), q = now.At(x, y);
+      lit += p.r + p.g + p.b > 90 ? 1 : 0;
+      changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+    }
+  }
+  return changed >= std::max(200, lit / 4);
+}
+
+// The pixels of two pictures of one size that differ clearly.
+int ChangedPixels(const ScreenImage& a, const ScreenImage& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height();
+  int changed = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      const mvtest::Rgb p = a.At(x, y), q = b.At(x, y);
+      changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+    }
+  }
+  return changed;
+}
+
+// ---- The step log and what is kept of a failed run ---------------------------------
+
+// The test's own account of the run: every action and wait with the time
+// since the start, and the last pictures it looked at. Kept in a folder of
+// its own when the run fails.
+class StepLog {
+public:
+  explicit StepLog(fs::path folder) : folder_(std::move(folder)), start_(Clock::now()) {}
+
+  const fs::path& Folder() const { return folder_; }
+
+  void Step(const std::string& name) {
+    step_ = name;
+    Note("---- " + name);
+  }
+
+  void Note(const std::string& line) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%7.1f s] ", Seconds());
+    lines_.push_back(stamp + line);
+  }
+
+  // A picture looked at; the last few of each step are kept.
+  void Picture(const ScreenImage& picture, const std::string& what) {
+    ++pictures_;
+    if (recent_.empty() || recent_.back().step != step_) recent_.push_back({step_, {}});
+    std::deque<Kept>& kept = recent_.back().pictures;
+    kept.push_back({pictures_, what, picture});
+    if (kept.size() > kPicturesPerStep) kept.pop_front();
+  }
+
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  // Writes the log and the last pictures into the folder, with the
+  // game's files given.
+  void Keep(const std::vector<fs::path>& files) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    std::ofstream log(folder_ / "steps.txt");
+    for (const std::string& line : lines_) log << line << "\n";
+    for (const StepPictures& step : recent_) {
+      for (const Kept& kept : step.pictures) {
+        std::string name = std::to_string(kept.number) + "_" + step.step + "_" + kept.what;
+        for (char& c : name) {
+          if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+        }
+        const std::vector<uint8_t> bytes = kept.picture.ToBmp();
+        std::ofstream(folder_ / ("picture_" + name.substr(0, 80) + ".bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+    }
+    for (const fs::path& file : files) {
+      if (fs::is_directory(file, error)) {
+        fs::copy(file, folder_ / file.filename(), fs::copy_options::recursive, error);
+      } else if (fs::exists(file, error)) {
+        fs::copy_file(file, folder_ / file.filename(), fs::copy_options::overwrite_existing, error);
+      }
+    }
+  }
+
+private:
+  struct Kept {
+    int number;
+    std::string what;
+    ScreenImage picture;
+  };
+  struct StepPictures {
+    std::string step;
+    std::deque<Kept> pictures;
+  };
+  static constexpr std::size_t kPicturesPerStep = 3;
+
+  fs::path folder_;
+  Clock::time_point start_;
+  std::string step_ = "start";
+  std::vector<std::string> lines_;
+  std::vector<StepPictures> recent_;
+  int pictures_ = 0;
+};
 
 // ---- The player ---------------------------------------------------------------------
 
-// Acts on the game's window through xdotool and reads the game's own
-// screenshots back.
+using ScreenTest = std::function<bool(const ScreenImage&)>;
+
+// Acts on the game's window through xdotool and looks at what it shows.
 class Player {
 public:
-  Player(std::string xdotool, std::string display, pid_t game, fs::path screenshots, int mouseSpeedX, int mouseSpeedY)
+  Player(std::string xdotool, std::string display, mvtest::ChildProcess& game, StepLog& log, int mouseSpeedX,
+         int mouseSpeedY)
       : xdotool_(std::move(xdotool)),
         environment_(mvtest::EnvironmentWith({"DISPLAY=" + display})),
         game_(game),
-        screenshots_(std::move(screenshots)),
-        travelX_(kTravelPerSpeedUnit * mouseSpeedX),
-        travelY_(kTravelPerSpeedUnit * mouseSpeedY * kWindowHeight / kWindowWidth) {}
+        log_(log),
+        mouseSpeedX_(mouseSpeedX),
+        mouseSpeedY_(mouseSpeedY) {
+    pictures_.Open(display);
+  }
 
   mvtest::ToolResult Tool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), xdotool_);
@@ -220,38 +495,106 @@ public:
   }
 
   // The game's window: the last one the game's process has (it replaces
-  // its first while starting); empty when it has none within timeoutMs.
-  std::string FindWindow(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 200) {
+  // its first while starting); empty when it has none within limitMs.
+  std::string FindWindow(int limitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    do {
       // By the process, or by the title where the window carries no
       // process id (the display is the test's own: no other window is there).
       for (const std::vector<std::string>& search :
-           {std::vector<std::string>{"search", "--pid", std::to_string(game_)},
-            std::vector<std::string>{"search", "--name", "^Brannock$"}}) {
+           {std::vector<std::string>{"search", "--onlyvisible", "--pid", std::to_string(game_.Pid())},
+            std::vector<std::string>{"search", "--onlyvisible", "--name", "^Brannock$"}}) {
         std::istringstream ids(Tool(search).output);
         std::string id, last;
         while (ids >> id) last = id;
         if (!last.empty()) return last;
       }
       mvtest::SleepMs(200);
-    }
+    } while (Clock::now() < deadline);
     return std::string();
   }
 
-  // The game window's size as "WxH"; empty when there is no window
-  // within timeoutMs.
-  std::string WindowSize(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 200) {
-      // The window found may just have been replaced: it is looked for again.
-      const std::string window = FindWindow(timeoutMs);
-      std::istringstream lines(Tool({"getwindowgeometry", window}).output);
-      for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("Geometry: ");
-        if (at != std::string::npos) return line.substr(at + 10);
-      }
-      mvtest::SleepMs(200);
+  // What the window shows now; nothing when there is no window to show it.
+  std::optional<ScreenImage> Look() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (window_.empty()) window_ = FindWindow(5000);
+      if (window_.empty()) return std::nullopt;
+      if (std::optional<ScreenImage> picture = pictures_.Take(std::stoul(window_))) return picture;
+      window_.clear();  // replaced: found again
     }
-    return std::string();
+    return std::nullopt;
+  }
+
+  // Looks until a picture passes test; the passing one, or nothing after
+  // limitMs. Logged as waiting for what.
+  std::optional<ScreenImage> WaitFor(const ScreenTest& test, int limitMs, const std::string& what) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(limitMs);
+    int looks = 0;
+    std::optional<ScreenImage> last;
+    do {
+      if (!game_.Running()) break;  // nothing more to show
+      std::optional<ScreenImage> picture = Look();
+      if (picture) {
+        ++looks;
+        if (test(*picture)) {
+          log_.Picture(*picture, what);
+          log_.Note("saw " + what + " after " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+          return picture;
+        }
+        last = std::move(picture);
+      }
+      mvtest::SleepMs(kPollMs);
+    } while (Clock::now() < deadline);
+    if (last) log_.Picture(*last, "not " + what);
+    log_.Note("did NOT see " + what + " within " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+    return std::nullopt;
+  }
+
+  // The game was started again: its window and its cursor are new.
+  void NewRun() {
+    window_.clear();
+    freshRun_ = true;
+  }
+
+  // Waits for a picture that passes test and shows area as the one before
+  // it did: a dialog that has stopped opening, to be measured.
+  std::optional<ScreenImage> WaitForSettled(const ScreenTest& test, const Area& area, const std::string& what) {
+    std::optional<ScreenImage> previous;
+    return WaitFor(
+        [&](const ScreenImage& s) {
+          const PixelRect r = area.On(s);
+          const bool settled = previous && previous->Width() == s.Width() && previous->Height() == s.Height() &&
+                               test(*previous) && s.MeanDifference(r, *previous, r.x0, r.y0) < 1.0;
+          previous = s;
+          return settled && test(s);
+        },
+        kScreenLimitMs, what + ", settled");
+  }
+
+  // Waits until the area has stayed as it is for a while (kStillMs, over
+  // at least three pictures): the player and the camera have come to rest.
+  // A picture that passes interrupt (a hint that came up) ends the wait
+  // too. The last picture, or nothing after the limit.
+  std::optional<ScreenImage> WaitForStill(const Area& area, const ScreenTest& interrupt, const std::string& what) {
+    std::optional<ScreenImage> since;
+    Clock::time_point sinceTime;
+    int alike = 0;
+    return WaitFor(
+        [&](const ScreenImage& s) {
+          if (interrupt(s)) return true;
+          const PixelRect r = area.On(s);
+          const bool same = since && since->Width() == s.Width() && since->Height() == s.Height() &&
+                            s.MeanDifference(r, *since, r.x0, r.y0) < kStillDifference;
+          if (!same) {
+            since = s;
+            sinceTime = Clock::now();
+            alike = 0;
+            return false;
+          }
+          return ++alike >= 2 && Clock::now() - sinceTime >= std::chrono::milliseconds(kStillMs);
+        },
+        kScreenLimitMs, what);
   }
 
   // Runs xdotool commands on the focused game window (without a window
@@ -271,123 +614,222 @@ public:
 
   static std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000.0); }
 
-  void Key(const std::string& key) {
-    Act({"keydown", key, "sleep", Seconds(kHoldMs), "keyup", key, "sleep", Seconds(kSettleMs)});
+  // A short press of a key.
+  void Press(const std::string& key) {
+    log_.Note("press " + key);
+    Act({"keydown", key, "sleep", Seconds(kPressMs), "keyup", key});
   }
 
-  // The game's pointer follows relative motion only: pushed far past the
-  // top-left corner it stops there, and from there it is moved by the
-  // motion that makes up the wanted place.
-  std::vector<std::string> MoveCommands(int x, int y) const {
-    return {"mousemove_relative", "--", "-3000", "-3000", "sleep", Seconds(kSettleMs),
-            "mousemove_relative", "--", std::to_string(std::lround(x / travelX_)),
-            std::to_string(std::lround(y / travelY_)), "sleep", Seconds(kSettleMs)};
-  }
+  // Lets the current screen be a moment old before a key that switches
+  // the engine's state.
+  void Moment() { mvtest::SleepMs(kMomentMs); }
 
-  // A click at (x, y); afterwards the pointer rests where it hides
-  // nothing the checks look at (darkness in play, bare wall in the menus).
-  void Click(int x, int y) {
-    std::vector<std::string> commands = MoveCommands(x, y);
-    const std::vector<std::string> press = {
-        "mousedown", "1", "sleep", Seconds(kHoldMs), "mouseup", "1", "sleep", Seconds(kClickSettleMs),
-        "mousemove_relative", "--", std::to_string(std::lround((kRestX - x) / travelX_)),
-        std::to_string(std::lround((kRestY - y) / travelY_))};
-    commands.insert(commands.end(), press.begin(), press.end());
+  // Sends xdotool commands that press or let go of a key or button (held
+  // until the matching release).
+  void Send(const std::vector<std::string>& commands) {
+    std::string line;
+    for (const std::string& command : commands) line += (line.empty() ? "" : " ") + command;
+    log_.Note(line);
     Act(commands);
   }
 
-  // Clicks at (x, y) until a screenshot passes test (a click can be lost
-  // while the game is busy); the passing screenshot, or nothing after
+  // Moves the game's cursor to (x, y) of the picture; the picture that
+  // shows it there (the last one looked at when the cursor did not show).
+  // The game's pointer follows relative motion only: it is pushed past the
+  // top-left corner, where it stops, and from there moved by the motion
+  // that makes up the place. Each movement is waited for until the game's
+  // cursor shows it, so that no two of them reach the game in one frame
+  // (where the push past the corner would swallow the way back).
+  std::optional<ScreenImage> MoveTo(int x, int y) {
+    std::optional<ScreenImage> before = Look();
+    if (!before) return before;
+    if (freshRun_) {
+      // Where a new run's cursor starts is not known: it may stand in the
+      // corner already, where the push would not show. It is first moved
+      // into the picture, by a movement the picture shows wherever it
+      // starts.
+      freshRun_ = false;
+      Act({"mousemove_relative", "--", "60", "60"});
+      WaitFor([&before](const ScreenImage& s) { return ChangedPixels(s, *before) >= 50; }, kCursorLimitMs,
+              "the cursor moved");
+      before = Look();
+      if (!before) return before;
+    }
+    log_.Note("move to (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    Act({"mousemove_relative", "--", "-4000", "-4000"});
+    WaitForCursor(*before, 0, 0, "the cursor in the corner");
+    std::optional<ScreenImage> inCorner = Look();
+    if (!inCorner) return inCorner;
+    Act({"mousemove_relative", "--", std::to_string(std::lround(x / TravelX())),
+         std::to_string(std::lround(y / TravelY(*inCorner)))});
+    if (std::optional<ScreenImage> there = WaitForCursor(*inCorner, x, y, "the cursor there")) return there;
+    return Look();
+  }
+
+  // Moves the pointer from (x, y) to where it rests between actions,
+  // hiding nothing the checks look at.
+  void Rest(const ScreenImage& shown, int x, int y) {
+    const int restX = static_cast<int>(kRestX * shown.Width());
+    const int restY = static_cast<int>(kRestY * shown.Height());
+    Act({"mousemove_relative", "--", std::to_string(std::lround((restX - x) / TravelX())),
+         std::to_string(std::lround((restY - y) / TravelY(shown)))});
+  }
+
+  // A click at (x, y) of the picture: the cursor is moved there, the
+  // button pressed once the cursor shows there, and the pointer then rests.
+  void Click(int x, int y) {
+    log_.Note("click at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    const std::optional<ScreenImage> atClick = MoveTo(x, y);
+    if (!atClick) return;
+    // The button, then a small further movement: once the cursor shows
+    // that, the game has taken the click too, and the pointer can leave.
+    const int nudge = 6;
+    Act({"mousedown", "1", "sleep", Seconds(kPressMs), "mouseup", "1", "mousemove_relative", "--",
+         std::to_string(std::lround(nudge / TravelX())), "0"});
+    WaitForCursor(*atClick, x + nudge, y, "the click taken");
+    Rest(*atClick, x + nudge, y);
+  }
+
+  // Clicks at (x, y) until a picture passes test: a click can fall on a
+  // screen that is still changing. The passing picture, or nothing after
   // three clicks.
-  std::optional<ScreenImage> ClickUntil(int x, int y, const std::function<bool(const ScreenImage&)>& test,
-                                        int timeoutMs = 4000) {
+  std::optional<ScreenImage> ClickUntil(int x, int y, const ScreenTest& test, const std::string& what,
+                                        int limitMs = kScreenLimitMs) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       Click(x, y);
-      if (std::optional<ScreenImage> shot = WaitFor(test, timeoutMs)) return shot;
+      if (std::optional<ScreenImage> shot = WaitFor(test, limitMs, what)) return shot;
     }
     return std::nullopt;
   }
 
-  // A screenshot taken with Print Screen; nothing when none came within a
-  // few tries. The picture holds the window's rendered area at its top
-  // left.
-  std::optional<ScreenImage> Screenshot() {
+  // Presses a key that switches the game's state until the window shows
+  // the switch. The engine takes a switching key only from a state that is
+  // a moment old, so a press that came too early is repeated; a press it
+  // took is never repeated before the limit, however slow the frames are.
+  std::optional<ScreenImage> PressUntil(const std::string& key, const ScreenTest& test, const std::string& what) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      std::error_code ignored;
-      for (const auto& entry : fs::directory_iterator(screenshots_, ignored)) fs::remove(entry.path(), ignored);
-      Act({"keydown", "Print", "sleep", Seconds(kHoldMs), "keyup", "Print"});
-      // The key may have been seen on several frames: the file is read once
-      // it is complete and has stopped changing.
-      bool seen = false;
-      std::uintmax_t lastSize = 0;
-      fs::file_time_type lastTime;
-      for (int waited = 0; waited < 6000; waited += 100) {
-        const std::optional<fs::path> file = Newest();
-        if (file) {
-          const std::uintmax_t size = fs::file_size(*file, ignored);
-          const fs::file_time_type time = fs::last_write_time(*file, ignored);
-          if (seen && size == lastSize && time == lastTime) {
-            std::optional<ScreenImage> shot = ScreenImage::FromBmpFile(file->string());
-            if (shot) return shot;
-          }
-          seen = true;
-          lastSize = size;
-          lastTime = time;
-        }
-        mvtest::SleepMs(100);
-      }
+      Moment();
+      Press(key);
+      if (std::optional<ScreenImage> shot = WaitFor(test, kScreenLimitMs, what)) return shot;
     }
     return std::nullopt;
   }
 
-  // Screenshots until one passes test; the passing one, or nothing after
-  // timeoutMs.
-  std::optional<ScreenImage> WaitFor(const std::function<bool(const ScreenImage&)>& test, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Print Screen: the game's screenshot file that the press wrote, once it
+  // is complete; nothing when none came.
+  std::optional<ScreenImage> Screenshot(const fs::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
+    Press("Print");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kScreenLimitMs);
     do {
-      std::optional<ScreenImage> shot = Screenshot();
-      if (shot && test(*shot)) return shot;
-    } while (std::chrono::steady_clock::now() < deadline);
+      // A file being written is refused (its size is not yet the one its
+      // header gives).
+      for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() != ".bmp") continue;
+        if (std::optional<ScreenImage> shot = ScreenImage::FromBmpFile(entry.path().string())) {
+          log_.Picture(*shot, "screenshot file");
+          return shot;
+        }
+      }
+      mvtest::SleepMs(kPollMs);
+    } while (Clock::now() < deadline);
+    log_.Note("no screenshot file came");
     return std::nullopt;
   }
 
 private:
-  std::optional<fs::path> Newest() {
-    std::optional<fs::path> newest;
-    fs::file_time_type newestTime;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(screenshots_, ignored)) {
-      if (entry.path().extension() != ".bmp") continue;
-      const fs::file_time_type time = fs::last_write_time(entry.path(), ignored);
-      if (!newest || time > newestTime) {
-        newest = entry.path();
-        newestTime = time;
-      }
-    }
-    return newest;
+  static std::string Since(Clock::time_point start) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(Clock::now() - start).count());
+    return text;
+  }
+
+  // The box the cursor covers when its point is at (x, y).
+  static PixelRect CursorBox(int x, int y) { return PixelRect{x - 4, y - 4, x + 18, y + 22}; }
+
+  // The game's cursor moves over its rendered picture, which the window
+  // shows stretched: the picture's pixels a motion unit takes across, and
+  // down (the layout's share of the window's rows).
+  double TravelX() const { return kTravelPerSpeedUnit * mouseSpeedX_; }
+  double TravelY(const ScreenImage& shown) const {
+    return kTravelPerSpeedUnit * mouseSpeedY_ * LayoutRows(shown) / shown.Width();
+  }
+
+  // Waits until the picture around (x, y) has changed from before: the
+  // cursor arrived there; the picture showing it. A wait that runs out is
+  // noted and the action goes on (its own check then tells whether it
+  // worked).
+  std::optional<ScreenImage> WaitForCursor(const ScreenImage& before, int x, int y, const std::string& what) {
+    const PixelRect box = before.Clip(CursorBox(x, y));
+    return WaitFor(
+        [&](const ScreenImage& s) {
+          return s.Width() == before.Width() && s.Height() == before.Height() &&
+                 s.MeanDifference(box, before, box.x0, box.y0) > 6.0;
+        },
+        kCursorLimitMs, what);
   }
 
   std::string xdotool_;
   std::vector<std::string> environment_;
-  pid_t game_;
+  mvtest::ChildProcess& game_;
+  StepLog& log_;
+  int mouseSpeedX_;
+  int mouseSpeedY_;
+  mvtest::WindowPictures pictures_;
   std::string window_;
-  fs::path screenshots_;
-  double travelX_;
-  double travelY_;
+  bool freshRun_ = true;
 };
 
-int ConfigInteger(const std::vector<std::string>& lines, const std::string& key, int fallback) {
-  for (const std::string& line : lines) {
-    if (line.rfind(key + "=", 0) == 0) return std::atoi(line.c_str() + key.size() + 1);
+// ---- The run --------------------------------------------------------------------------
+
+// The screen the virtual display has, which full screen covers.
+const int kScreenWidth = 1024;
+const int kScreenHeight = 768;
+
+// Up to four lit patches around the player, apart from one another, for
+// the player to walk to. Walls rise up the screen behind the player, and
+// their lit faces can outshine the floor: patches below the figure,
+// between the player and the camera, come first.
+std::vector<PixelRect> WalkTargets(const ScreenImage& s) {
+  std::vector<std::pair<double, PixelRect>> ordered = LitPatches(s);
+  const int figureBottom = kPlayerFigure.On(s).y1;
+  std::stable_partition(ordered.begin(), ordered.end(),
+                        [figureBottom](const auto& patch) { return patch.second.y0 >= figureBottom; });
+  std::vector<PixelRect> targets;
+  for (const auto& patch : ordered) {
+    const PixelRect& p = patch.second;
+    const bool apart = std::all_of(targets.begin(), targets.end(), [&p](const PixelRect& t) {
+      return std::abs(t.CentreX() - p.CentreX()) > (p.x1 - p.x0) * 2 ||
+             std::abs(t.CentreY() - p.CentreY()) > (p.y1 - p.y0) * 2;
+    });
+    if (patch.first > 20.0 && apart && targets.size() < 4) targets.push_back(p);
   }
-  return fallback;
+  return targets;
 }
 
-// ---- The run --------------------------------------------------------------------------
+// How much the view around the player differs between two pictures of
+// one size: the view follows the player, so a walk changes it.
+double AroundDifference(const ScreenImage& a, const ScreenImage& b) {
+  const PixelRect around = kAroundPlayer.On(a);
+  return a.MeanDifference(around, b, around.x0, around.y0);
+}
+
+// A folder for what a failed run leaves, unique to the run and named after
+// the test.
+fs::path EvidenceFolder() {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return fs::path(MV_X11_EVIDENCE_DIR) / (std::string(test ? test->name() : "run") + "-" + stamp + "-" +
+                                          std::to_string(getpid()));
+}
 
 class X11Playthrough : public ::testing::Test {
 protected:
   void SetUp() override {
+    gLayoutShare = 0.0;
     xvfb = mvtest::FindOnPath("Xvfb");
     xdotool = mvtest::FindOnPath("xdotool");
     if (xvfb.empty() || xdotool.empty()) {
@@ -396,141 +838,366 @@ protected:
                    << (xvfb.empty() ? "Xvfb " : "") << (xdotool.empty() ? "xdotool" : "");
     }
     ASSERT_TRUE(temp.Made());
-    if (!display.Start(xvfb, "1024x768x24", temp / "xvfb.txt", 15000)) {
-      GTEST_SKIP() << "Skipped: the virtual X display could not start: " << display.Error() << "\n"
-                   << Tail(temp / "xvfb.txt", 20);
+    const std::string geometry = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    if (!display.Start(xvfb, geometry, temp / "xvfb.txt", 15000)) {
+      GTEST_SKIP() << "Skipped: the virtual X display could not start: " << display.Error();
     }
     std::error_code error;
     // bin/Media is a link to the media folder beside bin/: copied as a link.
     fs::copy(MV_STAGE_DIR, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     ASSERT_FALSE(error) << error.message();
     fs::remove(root / "bin" / "log.txt", error);
-    fs::create_directories(root / "Media" / "Screenshots", error);
+    fs::create_directories(Screenshots(), error);
+    const std::vector<std::string> config = Config();
+    ASSERT_FALSE(config.empty());
+    player = std::make_unique<Player>(xdotool, display.Display(), game, log, ConfigInteger(config, "MouseSpeedX", 50),
+                                      ConfigInteger(config, "MouseSpeedY", 50));
   }
+
+  void TearDown() override {
+    if (!HasFailure()) return;
+    log.Keep({root / "bin" / "log.txt", temp / "game_output.txt", temp / "xvfb.txt", Screenshots(),
+              root / "Media" / "Config" / "main.cfg"});
+    std::printf("The failed run's pictures, the game's log and output and the step log are in %s\n",
+                log.Folder().c_str());
+  }
+
+  fs::path Screenshots() const { return root / "Media" / "Screenshots"; }
 
   // Starts the game in the display; false when it could not start.
   bool StartGame() {
     const std::vector<std::string> environment = mvtest::EnvironmentWith(
         {"DISPLAY=" + display.Display(), "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
          std::string("LSAN_OPTIONS=suppressions=") + MV_LSAN_SUPPRESSIONS + ":print_suppressions=0"});
+    log.Note("game started");
     return game.Start({(root / "bin" / "morvane").string(), "--debug"}, environment, root.string(),
                       temp / "game_output.txt");
   }
 
   std::vector<std::string> Config() { return ReadLines(root / "Media" / "Config" / "main.cfg"); }
 
-  // What the game printed (a sanitizer report from its start) and logged
-  // last, for failure messages.
-  std::string Evidence() {
-    const std::vector<std::string> output = ReadLines(temp / "game_output.txt");
-    std::string printed;
-    std::size_t from = output.size() > 20 ? output.size() - 20 : 0;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-      if (output[i].find("ERROR: AddressSanitizer") != std::string::npos ||
-          output[i].find("runtime error") != std::string::npos) {
-        from = i;
-        break;
+  // Sets keys of main.cfg that it has, for the next run.
+  void SetConfig(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::vector<std::string> lines = Config();
+    for (std::string& line : lines) {
+      for (const auto& setting : settings) {
+        if (line.rfind(setting.first + "=", 0) == 0) line = setting.first + "=" + setting.second;
       }
     }
-    for (std::size_t i = from; i < output.size() && i < from + 20; ++i) printed += output[i] + "\n";
-    return "--- game output ---\n" + printed + "--- log.txt ---\n" + Tail(root / "bin" / "log.txt", 15);
+    std::ofstream out(root / "Media" / "Config" / "main.cfg", std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+
+  // Where a failure's evidence is kept, for the failure messages.
+  std::string Evidence() const {
+    return "(the pictures, the game's log and output and the step log are kept in " + log.Folder().string() + ")";
+  }
+
+  // PLAY asks for the difficulty, and the first of the four answers,
+  // Easy, starts the game.
+  void NewGame(const ScreenImage& menu) {
+    const PixelRect play = MainMenuButton(menu, kMainMenuRows[kPlayRow]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kQuestionTop); };
+    ASSERT_TRUE(player->ClickUntil(play.CentreX(), play.CentreY(), asked, "the difficulty question"))
+        << "no difficulty question after PLAY " << Evidence();
+    const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the difficulty question");
+    ASSERT_TRUE(question) << Evidence();
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 5u) << "the question and its four answers " << Evidence();
+    const PixelRect easy = lines[lines.size() - 4];
+    ASSERT_TRUE(player->ClickUntil(easy.CentreX(), easy.CentreY(),
+                                   [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); },
+                                   "the question gone"))
+        << Evidence();
+  }
+
+  // Play begins with a hint; the player reads it and puts it away with
+  // Escape. Then the display shows both gauges and the whole status bar,
+  // and the lantern lights the floor around the player in the dark.
+  void FirstHintAndPlay() {
+    ASSERT_TRUE(player->WaitFor(HintShown, kNewLevelLimitMs, "the first hint")) << "no hint when play began "
+                                                                                << Evidence();
+    player->Press("Escape");
+    const std::optional<ScreenImage> play = player->WaitFor(
+        [](const ScreenImage& s) { return PlayDisplayShown(s) && FloorLit(s); }, kScreenLimitMs,
+        "the display in play over the lit floor");
+    ASSERT_TRUE(play) << Evidence();
+    EXPECT_TRUE(StatusBarShown(*play)) << "the status bar is not whole on screen " << Evidence();
+  }
+
+  // A hint that is up is put away.
+  void PutAwayHint() {
+    const std::optional<ScreenImage> shot = player->Look();
+    if (shot && HintShown(*shot)) {
+      player->Press("Escape");
+      player->WaitFor([](const ScreenImage& s) { return !HintShown(s); }, kScreenLimitMs, "the hint put away");
+    }
+  }
+
+  // The display in play with nothing in front: a hint that is up, or
+  // comes up meanwhile, is put away.
+  std::optional<ScreenImage> PlayDisplay() {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<ScreenImage> shot = player->WaitFor(
+          [](const ScreenImage& s) { return PlayDisplayShown(s) || HintShown(s); }, kScreenLimitMs,
+          "the display in play or a hint");
+      if (!shot || !HintShown(*shot)) return shot;
+      PutAwayHint();
+    }
+    return std::nullopt;
+  }
+
+  // The display in play with nothing in front and the view at rest (the
+  // player standing, the camera still).
+  std::optional<ScreenImage> PlayAtRest() {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (!PlayDisplay()) return std::nullopt;
+      const std::optional<ScreenImage> shot = player->WaitForStill(
+          kView, [](const ScreenImage& s) { return !PlayDisplayShown(s); }, "the view at rest");
+      if (!shot || PlayDisplayShown(*shot)) return shot;
+      PutAwayHint();
+    }
+    return std::nullopt;
+  }
+
+  // Acts in play: more hints may come up at any time and take the click
+  // or the key; such a hint is put away and, unless the action was done
+  // all the same, the action is tried again. The picture showing it done,
+  // or nothing.
+  std::optional<ScreenImage> InPlay(const std::function<void()>& action, const ScreenTest& done,
+                                    const std::string& what, int attempts = 3) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      PutAwayHint();
+      action();
+      std::optional<ScreenImage> shot = player->WaitFor(
+          [&done](const ScreenImage& s) { return HintShown(s) || (PlayDisplayShown(s) && done(s)); },
+          kScreenLimitMs / 3, what + " or a hint");
+      if (shot && !HintShown(*shot)) return shot;
+      shot = PlayDisplay();
+      if (shot && done(*shot)) return shot;
+    }
+    return std::nullopt;
+  }
+
+  // Holds a key or the button down in play until the window shows done
+  // (judged against the picture the hold began on), then lets it go.
+  // start brings the game to where the hold begins and gives that picture;
+  // press and release are the xdotool commands. A hint that comes up
+  // meanwhile takes play's keys and the button: it is put away and the
+  // hold begun again. The picture showing it done, or nothing.
+  std::optional<ScreenImage> HoldInPlay(const std::function<std::optional<ScreenImage>()>& start,
+                                        const std::vector<std::string>& press,
+                                        const std::vector<std::string>& release,
+                                        const std::function<bool(const ScreenImage&, const ScreenImage&)>& done,
+                                        const std::string& what, int limitMs = kScreenLimitMs) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::optional<ScreenImage> begin = start();
+      if (!begin) return begin;
+      player->Send(press);
+      const std::optional<ScreenImage> shot = player->WaitFor(
+          [&](const ScreenImage& s) { return HintShown(s) || (PlayDisplayShown(s) && done(*begin, s)); }, limitMs,
+          what + " or a hint");
+      player->Send(release);
+      if (!shot || !HintShown(*shot)) return shot;
+      PutAwayHint();
+    }
+    return std::nullopt;
+  }
+
+  // Switches the game's state with a key from play: whatever the window
+  // shows is looked at first; a hint is put away, and from play the key is
+  // pressed (once the state is a moment old) until the window shows the
+  // goal. A key press is taken once: a press is repeated only when the
+  // goal did not come within the limit (the engine refuses a switch from a
+  // state younger than a quarter of a second).
+  std::optional<ScreenImage> SwitchFromPlay(const std::string& key, const ScreenTest& goal, const std::string& what) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<ScreenImage> shot = player->WaitFor(
+          [&goal](const ScreenImage& s) { return goal(s) || HintShown(s) || PlayDisplayShown(s); }, kScreenLimitMs,
+          what + ", a hint or play");
+      if (!shot) return shot;
+      if (goal(*shot)) return shot;
+      if (HintShown(*shot)) {
+        PutAwayHint();
+        continue;
+      }
+      player->Moment();
+      player->Press(key);
+      player->WaitFor([&goal](const ScreenImage& s) { return goal(s) || HintShown(s); }, kScreenLimitMs, what);
+    }
+    return std::nullopt;
+  }
+
+  // The controls held down in play, each from a view at rest: A and D
+  // turn the view, S dims the lantern (less of the view is lit) and W
+  // brightens it (twice as much is lit as before), and the player walks
+  // while the left button is held, before it is let go (the view follows
+  // the player).
+  void HeldControls() {
+    {
+      log.Step("the view turned");
+      for (const std::string key : {"a", "d"}) {
+        const std::optional<ScreenImage> turned = HoldInPlay(
+            [this] { return PlayAtRest(); }, {"keydown", key}, {"keyup", key},
+            [](const ScreenImage& begin, const ScreenImage& s) { return ViewTurned(begin, s); },
+            "the view turned by " + key);
+        EXPECT_TRUE(turned) << key << " held did not turn the view " << Evidence();
+      }
+    }
+    {
+      log.Step("the lantern dimmed and brightened");
+      const std::vector<std::tuple<std::string, double, std::string>> holds = {
+          {"s", 0.7, "less of the view lit"}, {"w", 2.0, "more of the view lit"}};
+      for (const auto& [key, ratio, what] : holds) {
+        const double factor = ratio;
+        const std::optional<ScreenImage> lit = HoldInPlay(
+            [this] {
+              const std::optional<ScreenImage> rest = PlayAtRest();
+              if (rest) log.Note("lit share " + std::to_string(LitShare(*rest)));
+              return rest;
+            },
+            {"keydown", key}, {"keyup", key},
+            [factor](const ScreenImage& begin, const ScreenImage& s) {
+              return factor < 1.0 ? LitShare(s) < LitShare(begin) * factor : LitShare(s) > LitShare(begin) * factor;
+            },
+            what);
+        if (lit) log.Note("lit share " + std::to_string(LitShare(*lit)));
+        EXPECT_TRUE(lit) << key << " held did not show " << what << " " << Evidence();
+      }
+    }
+    {
+      log.Step("walk with the button held");
+      const std::optional<ScreenImage> rest = PlayAtRest();
+      ASSERT_TRUE(rest) << Evidence();
+      const std::vector<PixelRect> targets = WalkTargets(*rest);
+      ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
+      std::optional<ScreenImage> walked;
+      for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
+        const PixelRect target = targets[attempt];
+        walked = HoldInPlay(
+            [&] {
+              return PlayAtRest() ? player->MoveTo(target.CentreX(), target.CentreY()) : std::optional<ScreenImage>();
+            },
+            {"mousedown", "1"}, {"mouseup", "1"},
+            [](const ScreenImage& begin, const ScreenImage& s) { return AroundDifference(s, begin) > 8.0; },
+            "the player walking while the button is held", kScreenLimitMs / 3);
+        if (const std::optional<ScreenImage> shown = player->Look()) {
+          player->Rest(*shown, target.CentreX(), target.CentreY());
+        }
+      }
+      EXPECT_TRUE(walked) << "holding the button on the lit floor did not walk the player " << Evidence();
+      // The walk ends before the next step; where it led may raise a
+      // question (a staircase asks whether to go down), which is put away.
+      EXPECT_TRUE(PlayAtRest()) << Evidence();
+    }
   }
 
   std::string xvfb;
   std::string xdotool;
   mvtest::TempFolder temp{"mv_x11_play"};
   const fs::path root{temp / "run"};
-  // Declared in this order so that the game ends before its display.
+  StepLog log{EvidenceFolder()};
+  // Declared in this order so that the player's connection closes before
+  // the game ends, and the game ends before its display.
   mvtest::VirtualDisplay display;
   mvtest::ChildProcess game;
+  std::unique_ptr<Player> player;
 };
 
 TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   const std::vector<std::string> config = Config();
-  ASSERT_FALSE(config.empty());
   const fs::path configPath = root / "Media" / "Config" / "main.cfg";
   const fs::file_time_type configTime = fs::last_write_time(configPath);
   ASSERT_TRUE(StartGame());
-  Player player(xdotool, display.Display(), game.Pid(), root / "Media" / "Screenshots",
-                ConfigInteger(config, "MouseSpeedX", 50), ConfigInteger(config, "MouseSpeedY", 50));
-  const std::string size = player.WindowSize(60000);
-  ASSERT_FALSE(size.empty()) << "the game opened no window\n" << Evidence();
-  ASSERT_EQ(std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight), size)
-      << "the places checked are those of the shipped 800x600 window";
+
+  // The window: the configured mode's size.
+  {
+    log.Step("window");
+    ASSERT_FALSE(player->FindWindow(kStartLimitMs).empty()) << "the game opened no window " << Evidence();
+    const std::optional<ScreenImage> first = player->WaitFor([](const ScreenImage&) { return true; },
+                                                             kStartLimitMs, "the window's first picture");
+    ASSERT_TRUE(first) << Evidence();
+    log.Note("window " + std::to_string(first->Width()) + "x" + std::to_string(first->Height()));
+    EXPECT_EQ(ConfigInteger(config, "WindowWidth", 0), first->Width());
+    EXPECT_EQ(ConfigInteger(config, "WindowHeight", 0), first->Height());
+  }
 
   // The intro's logo, then the legal lines; the player cuts both short
-  // with Escape.
+  // with Escape. Escape is pressed on the intro while its logo is still
+  // coming up, so that the intro, not the splash after it, takes it. The
+  // main menu is laid out over the whole window.
   {
-    SCOPED_TRACE("intro and splash");
-    ASSERT_TRUE(player.WaitFor(IntroShown, 30000)) << Evidence();
-    player.Key("Escape");
-    ASSERT_TRUE(player.WaitFor(LegalSplashShown, 30000)) << Evidence();
-    player.Key("Escape");
+    log.Step("intro and splash");
+    const std::optional<ScreenImage> intro = player->WaitFor(IntroShown, kStartLimitMs, "the intro's logo");
+    ASSERT_TRUE(intro) << Evidence();
+    const double gold = LogoGold(*intro);
+    const std::optional<ScreenImage> next = player->WaitFor(
+        [gold](const ScreenImage& s) { return (IntroShown(s) && LogoGold(s) > gold * 1.2) || LegalSplashShown(s); },
+        kScreenLimitMs, "the logo coming up");
+    if (next && IntroShown(*next)) player->Press("Escape");
+    ASSERT_TRUE(player->WaitFor(LegalSplashShown, kScreenLimitMs, "the legal splash")) << Evidence();
+    player->Press("Escape");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    gLayoutShare = MainMenuLayoutRows(*menu) / menu->Height();
+    log.Note("the layout's height takes " + std::to_string(gLayoutShare) + " of the window's rows");
+    EXPECT_NEAR(1.0, gLayoutShare, 0.02) << "the game lays its screens out over another height than the window's "
+                                         << Evidence();
   }
 
-  // The main menu's buttons; PLAY asks for the difficulty, and the first
-  // of the four answers, Easy, starts the game.
+  // Print Screen writes what the window shows: the rendered picture at the
+  // top left of a screen-sized image, the main menu's buttons at the same
+  // places of the layout, and, row by row, the picture the window shows
+  // stretched.
   {
-    SCOPED_TRACE("main menu and new game");
-    ASSERT_TRUE(player.WaitFor(MainMenuShown, 30000)) << Evidence();
-    const PixelRect play = MainMenuButton(kMainMenuRows[0]);
-    const std::optional<ScreenImage> question = player.ClickUntil(
-        play.CentreX(), play.CentreY(), [](const ScreenImage& s) { return ScrollShown(s, kQuestionTop); });
-    ASSERT_TRUE(question) << "no difficulty question after PLAY\n" << Evidence();
-    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-    ASSERT_GE(lines.size(), 5u) << "the question and its four answers";
-    const PixelRect easy = lines[lines.size() - 4];
-    ASSERT_TRUE(player.ClickUntil(easy.CentreX(), easy.CentreY(),
-                                  [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); }))
-        << Evidence();
-  }
-
-  // Play begins with a hint; the player reads it and puts it away with
-  // Escape. Then the display shows both gauges and the lantern lights the
-  // floor around the player in the dark.
-  {
-    SCOPED_TRACE("first hint and the display in play");
-    ASSERT_TRUE(player.WaitFor(HintShown, 30000)) << "no hint when play began\n" << Evidence();
-    player.Key("Escape");
-    const std::optional<ScreenImage> play = player.WaitFor(PlayDisplayShown, 15000);
-    ASSERT_TRUE(play) << Evidence();
-    EXPECT_TRUE(FloorLit(*play)) << "floor " << play->MeanBrightness(kFloorAroundPlayer) << ", above "
-                                 << play->MeanBrightness(kDarknessAbove);
-  }
-
-  // A hint that came up meanwhile is put away with Escape.
-  auto putAwayHint = [&player] {
-    const std::optional<ScreenImage> shot = player.Screenshot();
-    if (shot && HintShown(*shot)) player.Key("Escape");
-  };
-
-  // Acts in play: more hints may come up at any time and take the click;
-  // such a hint is put away and, unless the action was done all the same,
-  // the action is tried again. The screenshot showing it done, or nothing.
-  auto inPlay = [&player](const std::function<void()>& action, const std::function<bool(const ScreenImage&)>& done) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      action();
-      std::optional<ScreenImage> shot = player.WaitFor(
-          [&done](const ScreenImage& s) { return HintShown(s) || (PlayDisplayShown(s) && done(s)); }, 6000);
-      if (shot && !HintShown(*shot)) return shot;
-      if (shot) player.Key("Escape");
-      shot = player.WaitFor(PlayDisplayShown, 6000);
-      if (shot && done(*shot)) return shot;
+    log.Step("screenshot");
+    const std::optional<ScreenImage> shown = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(shown) << Evidence();
+    const std::optional<ScreenImage> file = player->Screenshot(Screenshots());
+    ASSERT_TRUE(file) << "Print Screen wrote no screenshot " << Evidence();
+    ASSERT_GE(file->Width(), shown->Width());
+    const std::optional<ScreenImage> shot = file->Cropped(PixelRect{0, 0, shown->Width(), file->Height()});
+    const double shotRows = MainMenuLayoutRows(*shot);
+    ASSERT_GT(shotRows, 0.0) << "the screenshot shows no main menu " << Evidence();
+    double difference = 0.0;
+    int compared = 0;
+    for (int y = 0; y < shown->Height(); y += 3) {
+      const int shotY = static_cast<int>(y * shotRows / LayoutRows(*shown));
+      for (int x = 0; x < shown->Width() && x < shot->Width() && shotY < shot->Height(); x += 3) {
+        const mvtest::Rgb a = shown->At(x, y), b = shot->At(x, shotY);
+        difference += (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b)) / 3.0;
+        ++compared;
+      }
     }
-    return std::optional<ScreenImage>();
-  };
+    ASSERT_GT(compared, 0);
+    EXPECT_LT(difference / compared, 8.0) << "the screenshot differs from the window's picture " << Evidence();
+  }
+
+  {
+    log.Step("new game");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    NewGame(*menu);
+    if (HasFatalFailure()) return;
+  }
+
+  {
+    log.Step("first hint and the display in play");
+    FirstHintAndPlay();
+    if (HasFatalFailure()) return;
+  }
 
   // Using an item: a left click on the bread in the inventory eats it (the
   // cells that follow may move up).
   {
-    SCOPED_TRACE("use an item");
-    const std::optional<ScreenImage> before = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(before);
-    ASSERT_FALSE(CellEmpty(*before, kBreadCell)) << "the player starts with bread";
+    log.Step("use an item");
+    const std::optional<ScreenImage> before = PlayDisplay();
+    ASSERT_TRUE(before) << Evidence();
+    ASSERT_FALSE(CellEmpty(*before, kBreadCell)) << "the player starts with bread " << Evidence();
     const int filled = FilledCells(*before);
-    const PixelRect bread = InventoryCell(kBreadCell);
-    EXPECT_TRUE(inPlay([&] { player.Click(bread.CentreX(), bread.CentreY()); },
-                       [filled](const ScreenImage& s) { return FilledCells(s) == filled - 1; }))
+    const PixelRect bread = InventoryCell(kBreadCell).On(*before);
+    EXPECT_TRUE(InPlay([&] { player->Click(bread.CentreX(), bread.CentreY()); },
+                       [filled](const ScreenImage& s) { return FilledCells(s) == filled - 1; }, "the bread eaten"))
         << Evidence();
   }
 
@@ -538,141 +1205,133 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   // panel changes), a second click equips it again (the panel is as
   // before).
   {
-    SCOPED_TRACE("equip a weapon");
-    const std::optional<ScreenImage> armed = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(armed);
-    const PixelRect sword = InventoryCell(kSwordCell);
-    auto panelDifference = [&armed](const ScreenImage& s) {
-      return s.MeanDifference(kWeaponPanel, *armed, kWeaponPanel.x0, kWeaponPanel.y0);
+    log.Step("equip a weapon");
+    const std::optional<ScreenImage> armed = PlayDisplay();
+    ASSERT_TRUE(armed) << Evidence();
+    const PixelRect sword = InventoryCell(kSwordCell).On(*armed);
+    const PixelRect panel = kWeaponPanel.On(*armed);
+    auto panelDifference = [&armed, panel](const ScreenImage& s) {
+      return s.MeanDifference(panel, *armed, panel.x0, panel.y0);
     };
-    EXPECT_TRUE(inPlay([&] { player.Click(sword.CentreX(), sword.CentreY()); },
-                       [&](const ScreenImage& s) { return panelDifference(s) > 10.0; }))
-        << "the weapon panel did not change when the sword was taken off";
-    EXPECT_TRUE(inPlay([&] { player.Click(sword.CentreX(), sword.CentreY()); },
-                       [&](const ScreenImage& s) { return panelDifference(s) < 3.0; }))
-        << "the weapon panel did not show the sword again";
+    EXPECT_TRUE(InPlay([&] { player->Click(sword.CentreX(), sword.CentreY()); },
+                       [&](const ScreenImage& s) { return panelDifference(s) > 10.0; }, "the sword taken off"))
+        << "the weapon panel did not change when the sword was taken off " << Evidence();
+    EXPECT_TRUE(InPlay([&] { player->Click(sword.CentreX(), sword.CentreY()); },
+                       [&](const ScreenImage& s) { return panelDifference(s) < 3.0; }, "the sword equipped again"))
+        << "the weapon panel did not show the sword again " << Evidence();
   }
 
-  // Walking: a click on the lit floor between the player and the camera
-  // (below the figure on the screen, where no wall stands in the way of
-  // the view) sends the player there; the view, which follows the player,
-  // moves over the floor. The brightest patches are tried first.
+  // Walking: a click on the lit floor near the player sends the player
+  // there; the view, which follows the player, moves over the floor.
   {
-    SCOPED_TRACE("walk");
-    const std::optional<ScreenImage> before = player.WaitFor(PlayDisplayShown, 6000);
-    ASSERT_TRUE(before);
-    std::vector<std::pair<double, PixelRect>> patches;
-    for (int y = 325; y <= 370; y += 10) {
-      for (int x = kFloorAroundPlayer.x0; x + 20 <= kFloorAroundPlayer.x1; x += 20) {
-        const PixelRect patch{x, y, x + 20, y + 20};
-        patches.emplace_back(before->MeanBrightness(patch), patch);
-      }
-    }
-    std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    ASSERT_GT(patches.front().first, 20.0) << "no lit floor in front of the player";
-    auto moved = [&before](const ScreenImage& s) {
-      return PlayDisplayShown(s) &&
-             s.MeanDifference(kFloorAroundPlayer, *before, kFloorAroundPlayer.x0, kFloorAroundPlayer.y0) > 8.0;
-    };
+    log.Step("walk");
+    const std::optional<ScreenImage> before = PlayDisplay();
+    ASSERT_TRUE(before) << Evidence();
+    const std::vector<PixelRect> targets = WalkTargets(*before);
+    ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
     bool walked = false;
-    for (std::size_t attempt = 0; attempt < 3 && !walked; ++attempt) {
-      putAwayHint();
-      player.Click(patches[attempt].second.CentreX(), patches[attempt].second.CentreY());
-      walked = player.WaitFor(moved, 4000).has_value();
+    for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
+      const PixelRect target = targets[attempt];
+      // Twice, as a hint may come up and take the click.
+      walked = InPlay([&] { player->Click(target.CentreX(), target.CentreY()); },
+                      [&](const ScreenImage& s) { return AroundDifference(s, *before) > 8.0; }, "the view moved", 2)
+                   .has_value();
     }
-    EXPECT_TRUE(walked) << "the view did not move after clicks on the floor\n" << Evidence();
+    EXPECT_TRUE(walked) << "the view did not move after clicks on the lit floor " << Evidence();
   }
 
-  // The pause key shows the pause sign over the dimmed game, and ends it.
+  HeldControls();
+  if (HasFatalFailure()) return;
+
+  // The pause key shows the pause sign over the dimmed game, and ends it:
+  // the display in play comes back.
   {
-    SCOPED_TRACE("pause");
-    std::optional<ScreenImage> paused;
-    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
-      putAwayHint();
-      player.Key("p");
-      paused = player.WaitFor(PausedShown, 4000);
-    }
-    EXPECT_TRUE(paused) << Evidence();
-    player.Key("p");
-    EXPECT_TRUE(player.WaitFor(PlayDisplayShown, 6000)) << Evidence();
+    log.Step("pause");
+    ASSERT_TRUE(SwitchFromPlay("p", PausedShown, "the pause sign")) << "P did not pause " << Evidence();
+    // A hint or a question may come up as soon as play goes on, and dim
+    // the display behind it: play is back all the same.
+    EXPECT_TRUE(player->PressUntil(
+        "p", [](const ScreenImage& s) { return !PausedShown(s) && (GaugesShown(s) || HintShown(s)); },
+        "play back"))
+        << "P did not end the pause " << Evidence();
   }
 
   // Escape opens the in-game menu; its EXIT asks, and Yes (the last
   // answer) goes back to the main menu.
   {
-    SCOPED_TRACE("in-game menu back to the main menu");
-    std::optional<ScreenImage> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      putAwayHint();
-      player.Key("Escape");
-      menu = player.WaitFor([](const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons()); }, 3000);
-    }
+    log.Step("in-game menu back to the main menu");
+    const std::optional<ScreenImage> menu = SwitchFromPlay("Escape", InGameMenuShown, "the in-game menu");
     ASSERT_TRUE(menu) << Evidence();
-    // A hint that falls due meanwhile can hold the clicks without being
-    // seen; Escape puts it and the question away, and the player asks again.
-    const PixelRect exit = InGameMenuButton(kInGameMenuRows[2]);
-    bool left = false;
-    for (int round = 0; round < 2 && !left; ++round) {
-      if (round > 0) {
-        player.Key("Escape");
-        ASSERT_TRUE(player.WaitFor([](const ScreenImage& s) { return ButtonsShown(s, InGameMenuButtons()); }, 6000))
-            << Evidence();
-      }
-      const std::optional<ScreenImage> question =
-          player.ClickUntil(exit.CentreX(), exit.CentreY(),
-                            [](const ScreenImage& s) { return ScrollShown(s, PixelRect{260, 220, 540, 300}); });
-      ASSERT_TRUE(question) << Evidence();
-      const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-      ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes";
-      left = player.ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, 5000).has_value();
-    }
-    ASSERT_TRUE(left) << "Yes did not lead back to the main menu\n" << Evidence();
+    const PixelRect exit = InGameMenuButton(*menu, kInGameMenuRows[2]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kInGameQuestionTop); };
+    ASSERT_TRUE(player->ClickUntil(exit.CentreX(), exit.CentreY(), asked, "the exit question")) << Evidence();
+    const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the exit question");
+    ASSERT_TRUE(question) << Evidence();
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes " << Evidence();
+    ASSERT_TRUE(player->ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, "the main menu"))
+        << "Yes did not lead back to the main menu " << Evidence();
   }
 
   // The load menu opens from the main menu and its back button returns.
   {
-    SCOPED_TRACE("load menu");
-    const PixelRect load = MainMenuButton(kMainMenuRows[1]);
-    ASSERT_TRUE(player.ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown)) << Evidence();
-    ASSERT_TRUE(player.ClickUntil(kListBackButton.CentreX(), kListBackButton.CentreY(), MainMenuShown)) << Evidence();
+    log.Step("load menu");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect load = MainMenuButton(*menu, kMainMenuRows[kLoadRow]);
+    const std::optional<ScreenImage> list =
+        player->ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown, "the load menu");
+    ASSERT_TRUE(list) << Evidence();
+    const PixelRect back = ListBackButton(*list);
+    ASSERT_TRUE(player->ClickUntil(back.CentreX(), back.CentreY(), MainMenuShown, "the main menu")) << Evidence();
   }
 
   // The credits scroll; its OK button goes back.
   {
-    SCOPED_TRACE("credits");
-    const PixelRect credits = MainMenuButton(kMainMenuRows[3]);
-    ASSERT_TRUE(player.ClickUntil(credits.CentreX(), credits.CentreY(), CreditsShown)) << Evidence();
-    ASSERT_TRUE(player.ClickUntil(kCreditsOkButton.CentreX(), kCreditsOkButton.CentreY(), MainMenuShown))
-        << Evidence();
+    log.Step("credits");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect credits = MainMenuButton(*menu, kMainMenuRows[kCreditsRow]);
+    const std::optional<ScreenImage> scroll =
+        player->ClickUntil(credits.CentreX(), credits.CentreY(), CreditsShown, "the credits");
+    ASSERT_TRUE(scroll) << Evidence();
+    const PixelRect ok = CreditsOkButton(*scroll);
+    ASSERT_TRUE(player->ClickUntil(ok.CentreX(), ok.CentreY(), MainMenuShown, "the main menu")) << Evidence();
   }
 
   // EXIT asks (a random quip of one or two lines, then Quit and Cancel);
   // Quit shows the closing splash, whose EXIT ends the program with exit
   // code 0 and the settings written back.
   {
-    SCOPED_TRACE("exit");
-    const PixelRect exit = MainMenuButton(kMainMenuRows[4]);
-    const std::optional<ScreenImage> question =
-        player.ClickUntil(exit.CentreX(), exit.CentreY(),
-                          [](const ScreenImage& s) { return ScrollShown(s, PixelRect{280, 270, 520, 330}); });
+    log.Step("exit");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect exit = MainMenuButton(*menu, kMainMenuRows[kExitRow]);
+    auto asked = [](const ScreenImage& s) { return ScrollShown(s, kExitQuestion); };
+    ASSERT_TRUE(player->ClickUntil(exit.CentreX(), exit.CentreY(), asked, "the quit question")) << Evidence();
+    const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the quit question");
     ASSERT_TRUE(question) << Evidence();
-    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea);
-    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel";
+    const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
+    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel " << Evidence();
     const PixelRect quit = lines[lines.size() - 2];
-    ASSERT_TRUE(player.ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown)) << Evidence();
+    const std::optional<ScreenImage> splash =
+        player->ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown, "the closing splash");
+    ASSERT_TRUE(splash) << Evidence();
+    const PixelRect splashExit = SplashExitButton(*splash);
     std::optional<int> code;
     for (int attempt = 0; attempt < 3 && !code; ++attempt) {
-      player.Click(kSplashExitButton.CentreX(), kSplashExitButton.CentreY());
-      code = game.WaitForExit(15000);
+      player->Click(splashExit.CentreX(), splashExit.CentreY());
+      code = game.WaitForExit(kScreenLimitMs);
     }
-    ASSERT_TRUE(code) << "the game did not end after EXIT\n" << Evidence();
+    log.Note(code ? "the game ended with code " + std::to_string(*code) : std::string("the game did not end"));
+    ASSERT_TRUE(code) << "the game did not end after EXIT " << Evidence();
     EXPECT_EQ(0, *code) << Evidence();
   }
 
-  const std::vector<std::string> log = ReadLines(root / "bin" / "log.txt");
-  EXPECT_TRUE(HasLine(log, "Exit granted"));
-  EXPECT_TRUE(HasLine(log, "DEBUG: Setting camera's controller type to MvKRNRotateCameraCtrl"))
-      << "play was never entered";
+  const std::vector<std::string> gameLog = ReadLines(root / "bin" / "log.txt");
+  EXPECT_TRUE(HasLine(gameLog, "Exit granted")) << Evidence();
+  EXPECT_TRUE(HasLine(gameLog, "DEBUG: Setting camera's controller type to MvKRNRotateCameraCtrl"))
+      << "play was never entered " << Evidence();
   // The settings were written back at the end, the window's size and the
   // game's own section among them.
   EXPECT_TRUE(fs::last_write_time(configPath) > configTime) << "the settings were not written back";
@@ -680,6 +1339,174 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   EXPECT_TRUE(HasLine(written, "[KRN]"));
   EXPECT_TRUE(HasLine(written, "WindowWidth=800"));
   EXPECT_TRUE(HasLine(written, "WindowHeight=600"));
+}
+
+// Full screen on a display without a window manager: Alt+Enter on the
+// main menu makes the window cover the screen, with the menu laid out over
+// all of it; a game started there shows its whole display, status bar
+// included, and its held controls act; Alt+Enter in play pauses the game
+// and gives the window back at its size, where P plays on.
+TEST_F(X11Playthrough, FullScreenByAltEnterShowsTheWholeGameAndGivesTheWindowBack) {
+  SetConfig({{"ShowIntro", "0"}});
+  const std::vector<std::string> config = Config();
+  const int windowWidth = ConfigInteger(config, "WindowWidth", 0);
+  const int windowHeight = ConfigInteger(config, "WindowHeight", 0);
+  ASSERT_EQ(kScreenWidth, ConfigInteger(config, "ScreenWidth", 0)) << "full screen's mode is the display's size";
+  ASSERT_EQ(kScreenHeight, ConfigInteger(config, "ScreenHeight", 0)) << "full screen's mode is the display's size";
+  ASSERT_TRUE(StartGame());
+  auto sized = [](int width, int height, const ScreenTest& test) {
+    return [width, height, test](const ScreenImage& s) {
+      return s.Width() == width && s.Height() == height && test(s);
+    };
+  };
+
+  {
+    log.Step("full screen from the main menu");
+    const std::optional<ScreenImage> menu =
+        player->WaitFor(sized(windowWidth, windowHeight, MainMenuShown), kStartLimitMs, "the main menu in the window");
+    ASSERT_TRUE(menu) << Evidence();
+    const std::optional<ScreenImage> full = player->PressUntil(
+        "alt+Return", sized(kScreenWidth, kScreenHeight, MainMenuShown), "the main menu over the whole screen");
+    ASSERT_TRUE(full) << "Alt+Enter did not give the game the whole screen " << Evidence();
+    gLayoutShare = MainMenuLayoutRows(*full) / full->Height();
+    log.Note("the layout's height takes " + std::to_string(gLayoutShare) + " of the screen's rows");
+    EXPECT_NEAR(1.0, gLayoutShare, 0.02) << "the game lays its screens out over another height than the screen's "
+                                         << Evidence();
+  }
+
+  {
+    log.Step("new game in full screen");
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kScreenLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    NewGame(*menu);
+    if (HasFatalFailure()) return;
+  }
+
+  {
+    log.Step("first hint and the display in play in full screen");
+    FirstHintAndPlay();
+    if (HasFatalFailure()) return;
+    const std::optional<ScreenImage> play = PlayDisplay();
+    ASSERT_TRUE(play) << Evidence();
+    EXPECT_EQ(kScreenWidth, play->Width());
+    EXPECT_EQ(kScreenHeight, play->Height());
+  }
+
+  HeldControls();
+  if (HasFatalFailure()) return;
+
+  {
+    log.Step("back to the window");
+    ASSERT_TRUE(SwitchFromPlay("alt+Return", sized(windowWidth, windowHeight, PausedShown),
+                               "the paused game in the window"))
+        << "Alt+Enter in play did not give the window back paused " << Evidence();
+    // A hint may come up as soon as play goes on, and dim the display
+    // behind it: play is back all the same, and the hint is put away.
+    ASSERT_TRUE(player->PressUntil(
+        "p",
+        sized(windowWidth, windowHeight,
+              [](const ScreenImage& s) { return !PausedShown(s) && (GaugesShown(s) || HintShown(s)); }),
+        "play in the window"))
+        << "P did not play on in the window " << Evidence();
+    const std::optional<ScreenImage> play = PlayDisplay();
+    ASSERT_TRUE(play) << Evidence();
+    EXPECT_EQ(windowWidth, play->Width());
+    EXPECT_EQ(windowHeight, play->Height());
+    EXPECT_TRUE(StatusBarShown(*play)) << "the status bar is not whole on screen " << Evidence();
+  }
+}
+
+// The restart: a save written by the game is loaded in a fresh process.
+// A new game started on level 11 (the intro left out) offers to save on
+// its way down, and Continue saves it automatically; what play shows then
+// is kept, and the run is ended. A fresh run lists the save in its load
+// menu, and loading it plays on on level 11 (the level's number looks as
+// it did) with the same inventory.
+//
+// Disabled until a save loads after the program restarts: today the load
+// is refused ("Cannot load Media\Saves\autosave.gin: it is damaged or cut
+// short", after "Failed to spawn saved object of class Tollan").
+TEST_F(X11Playthrough, DISABLED_ASaveTheGameWroteLoadsInAFreshRun) {
+  const fs::path save = root / "Media" / "Saves" / "autosave.gin";
+  std::optional<ScreenImage> saved;
+  {
+    log.Step("a save written by the game");
+    SetConfig({{"StartLevel", "11"}, {"ShowIntro", "0"}});
+    std::error_code ignored;
+    fs::remove(save, ignored);
+    ASSERT_TRUE(StartGame());
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kStartLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    NewGame(*menu);
+    if (HasFatalFailure()) return;
+    // The offer is a scroll where hints open: a question of two lines, then
+    // Save and Continue.
+    ASSERT_TRUE(player->WaitFor(HintShown, kNewLevelLimitMs, "the offer to save"))
+        << "no offer to save on the way to level 11 " << Evidence();
+    const std::optional<ScreenImage> offer = player->WaitForSettled(HintShown, kDialogArea, "the offer to save");
+    ASSERT_TRUE(offer) << Evidence();
+    const std::vector<PixelRect> lines = offer->ParchmentLines(kDialogArea.On(*offer));
+    ASSERT_EQ(4u, lines.size()) << "two lines of question, Save and Continue " << Evidence();
+    ASSERT_TRUE(player->ClickUntil(lines.back().CentreX(), lines.back().CentreY(), PlayDisplayShown,
+                                   "play on level 11"))
+        << Evidence();
+    ASSERT_TRUE(PlayDisplay()) << Evidence();
+    saved = player->WaitForStill(
+        kDisplayButGauges, [](const ScreenImage& s) { return !PlayDisplayShown(s); }, "play on level 11 at rest");
+    ASSERT_TRUE(saved && PlayDisplayShown(*saved)) << Evidence();
+    ASSERT_TRUE(fs::file_size(save, ignored) > 0 && !ignored) << "Continue saved nothing " << Evidence();
+    game.Stop();
+    log.Note("the run ended");
+  }
+
+  {
+    log.Step("restart and load the save");
+    ASSERT_TRUE(StartGame());
+    player->NewRun();
+    const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kStartLimitMs, "the main menu");
+    ASSERT_TRUE(menu) << Evidence();
+    const PixelRect load = MainMenuButton(*menu, kMainMenuRows[kLoadRow]);
+    ASSERT_TRUE(player->ClickUntil(load.CentreX(), load.CentreY(), LoadMenuShown, "the load menu")) << Evidence();
+    const std::optional<ScreenImage> list = player->WaitForSettled(LoadMenuShown, kSaveList, "the load menu");
+    ASSERT_TRUE(list) << Evidence();
+    // The list's title, then a line per save: the automatic save is the
+    // only one.
+    const std::vector<PixelRect> lines = list->ParchmentLines(kSaveList.On(*list));
+    ASSERT_EQ(2u, lines.size()) << "the list's title and the one save " << Evidence();
+    const PixelRect entry = lines[1];
+    ASSERT_TRUE(player->ClickUntil(
+        entry.CentreX(), entry.CentreY(),
+        [&list, entry](const ScreenImage& s) { return s.MeanDifference(entry, *list, entry.x0, entry.y0) > 10.0; },
+        "the save chosen"))
+        << Evidence();
+    // A refused save leaves the load menu up and says why in the log.
+    const fs::path gameLogPath = root / "bin" / "log.txt";
+    auto refusal = [&gameLogPath] {
+      for (const std::string& line : ReadLines(gameLogPath)) {
+        if (line.rfind("ERROR: Cannot load", 0) == 0) return line;
+      }
+      return std::string();
+    };
+    const PixelRect loadButton = ListLoadButton(*list);
+    ASSERT_TRUE(player->ClickUntil(
+        loadButton.CentreX(), loadButton.CentreY(),
+        [&refusal](const ScreenImage& s) { return !LoadMenuShown(s) || !refusal().empty(); }, "the load taken"))
+        << Evidence();
+    ASSERT_TRUE(player->WaitFor([&refusal](const ScreenImage& s) { return GaugesShown(s) || !refusal().empty(); },
+                                kNewLevelLimitMs, "play after loading"))
+        << Evidence();
+    ASSERT_EQ("", refusal()) << "the save did not load " << Evidence();
+    ASSERT_TRUE(PlayDisplay()) << Evidence();
+    const std::optional<ScreenImage> loaded = player->WaitForStill(
+        kDisplayButGauges, [](const ScreenImage& s) { return !PlayDisplayShown(s); }, "the loaded game at rest");
+    ASSERT_TRUE(loaded && PlayDisplayShown(*loaded)) << Evidence();
+    const PixelRect level = kLevelNumber.On(*loaded);
+    EXPECT_LT(loaded->MeanDifference(level, *saved, level.x0, level.y0), 3.0)
+        << "the loaded game is not on level 11 " << Evidence();
+    const PixelRect inventory = kInventoryRow.On(*loaded);
+    EXPECT_LT(loaded->MeanDifference(inventory, *saved, inventory.x0, inventory.y0), 3.0)
+        << "the loaded inventory is not the saved one " << Evidence();
+  }
 }
 
 }  // namespace
