@@ -121,7 +121,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // ---- Options -------------------------------------------------------------------
 
 // What runs side by side (see the header).
-enum class Comparison { None, Visible, OneThread };
+enum class Comparison { Nothing, Visible, OneThread };
 
 struct Options {
   std::string stageBin = MV_GAME_FRAME_STAGE_BIN;
@@ -130,7 +130,7 @@ struct Options {
   std::string csv;
   bool keep = false;
   bool window = false;
-  Comparison comparison = Comparison::None;
+  Comparison comparison = Comparison::Nothing;
   long rounds = 3;
   long busy = 0;
   bool spin = false;  // a process of --busy
@@ -189,7 +189,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   }
   // A comparison runs measurements of its own: it keeps no single run's
   // folder or times.
-  return options.comparison == Comparison::None || (options.csv.empty() && !options.keep && !options.window);
+  return options.comparison == Comparison::Nothing || (options.csv.empty() && !options.keep && !options.window);
 }
 
 // ---- The run folder ----------------------------------------------------------------
@@ -1095,7 +1095,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.spin) Spin();
-  if (options.comparison != Comparison::None) return Compare(options);
+  if (options.comparison != Comparison::Nothing) return Compare(options);
   // Headless unless asked otherwise; sound to OpenAL's null output.
   if (!options.window) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);

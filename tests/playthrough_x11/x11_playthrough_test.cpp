@@ -1422,11 +1422,7 @@ TEST_F(X11Playthrough, FullScreenByAltEnterShowsTheWholeGameAndGivesTheWindowBac
 // is kept, and the run is ended. A fresh run lists the save in its load
 // menu, and loading it plays on on level 11 (the level's number looks as
 // it did) with the same inventory.
-//
-// Disabled until a save loads after the program restarts: today the load
-// is refused ("Cannot load Media\Saves\autosave.gin: it is damaged or cut
-// short", after "Failed to spawn saved object of class Tollan").
-TEST_F(X11Playthrough, DISABLED_ASaveTheGameWroteLoadsInAFreshRun) {
+TEST_F(X11Playthrough, ASaveTheGameWroteLoadsInAFreshRun) {
   const fs::path save = root / "Media" / "Saves" / "autosave.gin";
   std::optional<ScreenImage> saved;
   {
