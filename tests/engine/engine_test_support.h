@@ -31,6 +31,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvConfigCache.h"
 #include "engine/MvEngine.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 namespace enginetest {
@@ -169,25 +170,14 @@ inline ::testing::AssertionResult HasExitSequence(const std::vector<std::string>
   return InOrder(lines, {"", "Engine requesting exit", "Exit granted"});
 }
 
-// Runs body in a child process and returns its exit status: 0 when the body
-// returned with no failed expectation. The child ends through exit(), so
-// static destructors (the engine's among them) run as at a normal end.
-inline int RunInChild(const std::function<void()>& body) {
+// Runs body in a child process (see RunBodyInChild), after checking that
+// no earlier test left the engine's exit requested.
+inline int RunInChild(const std::function<void()>& body, unsigned timeLimitSeconds = 120) {
   // The child starts from this process's state. An earlier test that left
   // the engine's exit requested would make every engine start in this
   // process fail far from its cause: it is reported here instead.
   EXPECT_FALSE(GExit) << "an earlier test in this process left the engine's exit requested (GExit)";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(120);  // a hanging child fails the test instead of blocking it
-    body();
-    std::fflush(nullptr);
-    std::exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testsupport::RunBodyInChild(body, timeLimitSeconds);
 }
 
 // ---- Child side ------------------------------------------------------------------

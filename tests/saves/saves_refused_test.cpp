@@ -25,6 +25,7 @@
 #include "game/frontend/MvKRNGame.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
+#include "support/ChildProcess.h"
 #include "support/RealGame.h"
 #include "support/TempFolder.h"
 
@@ -34,19 +35,9 @@ namespace fs = std::filesystem;
 typedef MvStringT<char> Str;
 typedef std::vector<char> Bytes;
 
-int RunInChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(180);  // a hanging child fails the test instead of blocking it
-    body();
-    std::fflush(nullptr);
-    std::exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// Loading the real game's saves under the sanitizers takes longer than
+// an engine test's child is given.
+constexpr unsigned kChildTimeLimitSeconds = 180;
 
 Bytes ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -312,7 +303,7 @@ void LoadDamagedSaves(const Bytes& good, const Bytes& playing, const fs::path& s
 }
 
 TEST_F(RealGameSaves, RefusedSavesLeaveTheRunningGameAsItWas) {
-  EXPECT_EQ(0, RunInChild([this] {
+  EXPECT_EQ(0, testsupport::RunBodyInChild([this] {
     const Bytes good = PlayToTheLevel2Autosave();
     ASSERT_GT(good.size(), 1000u);
     // Some frames of play draw the level's entities onto the minimap.
@@ -322,7 +313,7 @@ TEST_F(RealGameSaves, RefusedSavesLeaveTheRunningGameAsItWas) {
     const Bytes playing = ReadBytes(SavePath("playing.gin"));
     ASSERT_GT(playing.size(), 1000u);
     LoadDamagedSaves(good, playing, SavePath(""));
-  }));
+  }, kChildTimeLimitSeconds));
 }
 
 // The levels the seeds are saved on, each reached by the stairs (the
@@ -365,7 +356,7 @@ void LoadSeeds(const fs::path& saves, const fs::path& folder) {
 
 TEST_F(RealGameSaves, TheGamesOwnSavesOfSeveralLevelsLoad) {
   const char* writeTo = std::getenv("MV_WRITE_SAVE_SEEDS");
-  EXPECT_EQ(0, RunInChild([&] {
+  EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
     ASSERT_NE(mvtest::StartRealGame(temp.Path()), nullptr);
     ASSERT_TRUE(mvtest::FixLevelSeed(7));
     if (writeTo) {
@@ -374,7 +365,7 @@ TEST_F(RealGameSaves, TheGamesOwnSavesOfSeveralLevelsLoad) {
       ASSERT_TRUE(mvtest::PlayNewGame(1));
       LoadSeeds(SavePath(""), MV_SAVE_SEEDS_DIR);
     }
-  }));
+  }, kChildTimeLimitSeconds));
 }
 
 }  // namespace
