@@ -1249,9 +1249,11 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     log.Step("pause");
     ASSERT_TRUE(SwitchFromPlay("p", PausedShown, "the pause sign")) << "P did not pause " << Evidence();
     // A hint or a question may come up as soon as play goes on, and dim
-    // the display behind it: play is back all the same.
+    // the display behind it: play is back all the same. The hint's own
+    // pause picture lies where the pause sign stands, and the dimmed
+    // gauges read as hidden, so a hint is judged before the pause sign.
     EXPECT_TRUE(player->PressUntil(
-        "p", [](const ScreenImage& s) { return !PausedShown(s) && (GaugesShown(s) || HintShown(s)); },
+        "p", [](const ScreenImage& s) { return HintShown(s) || (!PausedShown(s) && GaugesShown(s)); },
         "play back"))
         << "P did not end the pause " << Evidence();
   }
@@ -1405,7 +1407,7 @@ TEST_F(X11Playthrough, FullScreenByAltEnterShowsTheWholeGameAndGivesTheWindowBac
     ASSERT_TRUE(player->PressUntil(
         "p",
         sized(windowWidth, windowHeight,
-              [](const ScreenImage& s) { return !PausedShown(s) && (GaugesShown(s) || HintShown(s)); }),
+              [](const ScreenImage& s) { return HintShown(s) || (!PausedShown(s) && GaugesShown(s)); }),
         "play in the window"))
         << "P did not play on in the window " << Evidence();
     const std::optional<ScreenImage> play = PlayDisplay();
