@@ -5,6 +5,7 @@
 // first and never list a name that is not one path component; the options
 // screen shows the configured values and its choices are stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -401,6 +402,38 @@ TEST(FrontLoadMenu, SavesListedNewestFirstAndOneLoaded) {
               EXPECT_EQ(loaded->GetLevel(), 5u);
               EXPECT_EQ(State(), "MvKRNGameStateInterlude");
               EXPECT_FALSE(Control(game, "loadgame")->IsActive());
+            }),
+            0);
+}
+
+// Only regular files are offered and loaded: a named pipe (whose read
+// would wait for a writer for ever) or a folder under a save's name is not
+// listed, and a load of it by name is refused at once with a line, the
+// running game left as it was.
+TEST(FrontLoadMenu, EntriesThatAreNoRegularFilesAreNeitherListedNorLoaded) {
+  StagedTree tree;
+  const fs::path saves = tree.Media() / "Saves";
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, config);
+              ASSERT_NE(game, nullptr);
+              MvKRNMap* map = CreateTestMap(game, 3);
+              ASSERT_NE(map, nullptr);
+              ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\in.gin")));
+              ASSERT_EQ(mkfifo((saves / "pipe.gin").c_str(), 0644), 0);
+              ASSERT_TRUE(fs::create_directory(saves / "folder.gin"));
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
+              MvUIControlListBox* list = List(game, "LoadGameListBox");
+              ASSERT_NE(list, nullptr);
+              game->Draw(Engine().Render());
+              EXPECT_EQ(Items(list), std::vector<std::string>{"in.gin"});
+              for (const std::string name : {"pipe.gin", "folder.gin"}) {
+                const std::string path = "..\\Media\\Saves\\" + name;
+                EXPECT_FALSE(game->LoadGame(MvStringT<char>(path.c_str())));
+                EXPECT_EQ(LogCount(tree, "ERROR: " + path + " is not a regular file"), 1) << name;
+                EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              }
             }),
             0);
 }
