@@ -2,13 +2,15 @@
 // are refused with their error line, and nothing of the running game
 // changes (objects and their count, the player's position, health,
 // inventory and kill count, the level, the state and the modal control);
-// the good save the game itself wrote still loads afterwards. The game's
+// the good save the game itself wrote still loads afterwards. An automatic
+// save into a full save folder is refused, the old save kept. The game's
 // own saves of several levels, kept as the seeds of the save fuzz target,
 // load and play their levels.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "game/world/MvKRNPlayer.h"
 #include "support/ChildProcess.h"
 #include "support/RealGame.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -352,6 +355,30 @@ void LoadSeeds(const fs::path& saves, const fs::path& folder) {
     ASSERT_NE(player, nullptr);
     EXPECT_GT(player->Inventory().GetNumItemsOfType(Str("OilFlask")) + player->Inventory().GetNumItemsOfType(Str("Dagger")), 0);
   }
+}
+
+// The automatic save on the staircase with the save folder full (a small
+// file system of its own, filled after the first automatic save): refused
+// with a line, the previous save byte for byte and no new file beside it;
+// the game goes on down to the next level.
+TEST_F(RealGameSaves, AFullSaveFolderRefusesTheAutosaveAndPlayGoesOn) {
+  const fs::path saves = fs::path(temp.Path()) / "Media" / "Saves";
+  fs::create_directories(saves);
+  mvtest::SmallFileSystem disk(saves.string());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+    const Bytes first = PlayToTheLevel2Autosave();
+    ASSERT_GT(first.size(), 1000u);
+    ASSERT_TRUE(disk.Fill());
+    static_cast<MvKRNGame*>(Engine().App())->GetHUD()->ControlLeftClicked(Str("DialogNextLevel"));
+    EXPECT_TRUE(mvtest::PlayLevel(3));
+    EXPECT_EQ(ReadBytes(saves / "autosave.gin"), first);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(saves)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "autosave.gin"}));
+    EXPECT_EQ(1, LogCount("ERROR: The game could not be saved as Saves\\autosave.gin"));
+  }, kChildTimeLimitSeconds));
 }
 
 TEST_F(RealGameSaves, TheGamesOwnSavesOfSeveralLevelsLoad) {

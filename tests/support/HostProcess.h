@@ -3,11 +3,14 @@
 // rest of this process's environment passed on.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -15,9 +18,12 @@ extern char** environ;
 namespace mvtest {
 
 // Runs host with arguments in the working folder workDir; returns its exit
-// code, -1 when it could not start or did not end normally.
+// code, -1 when it could not start or did not end normally. A run still
+// going after timeLimitSeconds (0: no limit) is killed and gives -1, so a
+// host that hangs fails its test instead of holding it up.
 inline int RunHostProcess(const std::string& host, const std::string& workDir,
-                          const std::vector<std::string>& arguments, const std::string& lsanSuppressions) {
+                          const std::vector<std::string>& arguments, const std::string& lsanSuppressions,
+                          unsigned timeLimitSeconds = 0) {
   std::vector<std::string> all = {host};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -47,8 +53,19 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, timeLimitSeconds > 0 ? WNOHANG : 0);
+    if (ended == pid) break;
+    if (ended < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace mvtest
