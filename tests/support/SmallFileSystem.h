@@ -42,9 +42,11 @@ public:
   bool Mounted() const { return mounted_; }
   const std::string& Why() const { return why_; }
 
-  // Fills the file system with one more file, name, until not one byte more
-  // fits. True when it ended full (the last write failed with ENOSPC).
-  bool Fill(const std::string& name = ".filler") const {
+  // Fills the file system with one more file, name (or more of it), until
+  // not one byte more fits, then gives back room for bytesLeft bytes, in
+  // whole pages as the file system counts them. True when it ended full
+  // (the last write failed with ENOSPC) and the room could be given back.
+  bool Fill(size_t bytesLeft = 0, const std::string& name = ".filler") const {
     const int fd = open((folder_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::vector<char> block(4096, 'f');
@@ -61,8 +63,12 @@ public:
       full = written < 0 && errno == ENOSPC;
       break;
     }
+    const off_t page = 4096;
+    const off_t room = (static_cast<off_t>(bytesLeft) + page - 1) / page * page;
+    const off_t end = lseek(fd, 0, SEEK_END);
+    const bool given = end >= room && ftruncate(fd, end - room) == 0;
     close(fd);
-    return full;
+    return full && given;
   }
 
 private:
