@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -324,10 +325,8 @@ protected:
     EXPECT_FALSE(image.Export("Maps/x.tga"));
     EXPECT_FALSE(image.IsValid());
     EXPECT_EQ(ReadFile("Maps/x.tga"), old);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Maps")) {
-      if (entry.path().filename() != ".filler") names.push_back(entry.path().filename().string());
-    }
+    std::vector<std::string> names = FolderNames("Maps");
+    names.erase(std::remove(names.begin(), names.end(), ".filler"), names.end());
     EXPECT_EQ(names, std::vector<std::string>{"x.tga"});
     EXPECT_TRUE(Logged("ERROR: Failed to export Maps/x.tga"));
   }

@@ -192,21 +192,6 @@ protected:
     EXPECT_EQ(written ? 640 : 1024, width);
     return written;
   }
-
-  std::vector<std::string> ConfigFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Config")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  int LogCount(const std::string& text) const {
-    int count = 0;
-    for (const std::string& line : LogLines()) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-  }
 };
 
 TEST_F(ConfigWriteFailure, AFailingStepKeepsTheOldFileByteForByte) {
@@ -219,7 +204,7 @@ TEST_F(ConfigWriteFailure, AFailingStepKeepsTheOldFileByteForByte) {
     EXPECT_FALSE(ChangeAndWriteBack());
     w32FailNextReplacementStep(nullptr);
     EXPECT_EQ(original, ReadFile("Config/main.cfg"));
-    EXPECT_EQ(std::vector<std::string>{"main.cfg"}, ConfigFolder());
+    EXPECT_EQ(std::vector<std::string>{"main.cfg"}, FolderNames("Config"));
     EXPECT_EQ(1, LogCount(std::string("Config/main.cfg: the ") + step + " failed ("));
     EXPECT_EQ(++refused, LogCount("WARNING: Failed to write configuration file "));
   }
@@ -233,7 +218,7 @@ TEST_F(ConfigWriteFailure, AFullDiskKeepsTheOldFileByteForByte) {
   ASSERT_TRUE(disk.Fill());
   EXPECT_FALSE(ChangeAndWriteBack());
   EXPECT_EQ(original, ReadFile("Config/main.cfg"));
-  EXPECT_EQ((std::vector<std::string>{".filler", "main.cfg"}), ConfigFolder());
+  EXPECT_EQ((std::vector<std::string>{".filler", "main.cfg"}), FolderNames("Config"));
   EXPECT_EQ(1, LogCount("WARNING: Failed to write configuration file "));
 }
 
@@ -244,7 +229,7 @@ TEST_F(ConfigWriteFailure, ANewFileLeftByACrashIsRemovedByTheNextWriteBack) {
   WriteFile("Config/main.cfg", original);
   WriteFile("Config/main.cfg.tmpQ4rT8kLm", "[Engine]\nSa");
   EXPECT_TRUE(ChangeAndWriteBack());
-  EXPECT_EQ(std::vector<std::string>{"main.cfg"}, ConfigFolder());
+  EXPECT_EQ(std::vector<std::string>{"main.cfg"}, FolderNames("Config"));
 }
 
 // A symbolic link planted where the new text used to be written first is

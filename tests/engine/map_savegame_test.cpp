@@ -113,22 +113,8 @@ protected:
     other.Destroy();
   }
 
-  // Log lines that contain text.
-  int LogCount(const std::string& text) const {
-    int count = 0;
-    for (const std::string& line : LogLines()) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-  }
-
   // The names in the save folder, sorted.
-  std::vector<std::string> SaveFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Saves")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> SaveFolder() const { return FolderNames("Saves"); }
 
   TestGame game;
   MvStringT<char> previousMedia;

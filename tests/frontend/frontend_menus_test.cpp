@@ -406,38 +406,6 @@ TEST(FrontLoadMenu, SavesListedNewestFirstAndOneLoaded) {
             0);
 }
 
-// Only regular files are offered and loaded: a named pipe (whose read
-// would wait for a writer for ever) or a folder under a save's name is not
-// listed, and a load of it by name is refused at once with a line, the
-// running game left as it was.
-TEST(FrontLoadMenu, EntriesThatAreNoRegularFilesAreNeitherListedNorLoaded) {
-  StagedTree tree;
-  const fs::path saves = tree.Media() / "Saves";
-  ASSERT_EQ(RunInChild([&] {
-              FrontConfig config;
-              config.showIntro = "0";
-              MvKRNGame* game = StartGame(tree, config);
-              ASSERT_NE(game, nullptr);
-              MvKRNMap* map = CreateTestMap(game, 3);
-              ASSERT_NE(map, nullptr);
-              ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\in.gin")));
-              ASSERT_EQ(mkfifo((saves / "pipe.gin").c_str(), 0644), 0);
-              ASSERT_TRUE(fs::create_directory(saves / "folder.gin"));
-              game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
-              MvUIControlListBox* list = List(game, "LoadGameListBox");
-              ASSERT_NE(list, nullptr);
-              game->Draw(Engine().Render());
-              EXPECT_EQ(Items(list), std::vector<std::string>{"in.gin"});
-              for (const std::string name : {"pipe.gin", "folder.gin"}) {
-                const std::string path = "..\\Media\\Saves\\" + name;
-                EXPECT_FALSE(game->LoadGame(MvStringT<char>(path.c_str())));
-                EXPECT_EQ(LogCount(tree, "ERROR: " + path + " is not a regular file"), 1) << name;
-                EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
-              }
-            }),
-            0);
-}
-
 // The options, credits, list menus and closing picture put their buttons
 // where other screens have theirs (the OK, Load and Quit buttons share a
 // place). A screen not shown keeps its buttons hidden with it, so that a
@@ -517,6 +485,8 @@ TEST(FrontModsMenu, ModsListedNewestFirstAndOneLoaded) {
 // lie: a symbolic link out of "Mods" (to another folder, to the root) or out
 // of "Saves" is not listed, and one that takes a listed name's place
 // before the click is refused with a line; links that stay inside count.
+// A named pipe or a folder under a save's name is neither listed nor
+// opened either: loading it by name is refused at once with a line.
 TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpened) {
   StagedTree tree;
   const fs::path mods = tree.Bin() / "Mods";
@@ -559,6 +529,10 @@ TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpene
               ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\in.gin")));
               fs::copy_file(saves / "in.gin", elsewhere / "out.gin");
               fs::create_symlink(elsewhere / "out.gin", saves / "out.gin");
+              // A named pipe (whose read would wait for a writer for ever)
+              // and a folder under a save's name are no saves either.
+              ASSERT_EQ(mkfifo((saves / "pipe.gin").c_str(), 0644), 0);
+              ASSERT_TRUE(fs::create_directory(saves / "folder.gin"));
               game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
               MvUIControlListBox* loadList = List(game, "LoadGameListBox");
               ASSERT_NE(loadList, nullptr);
@@ -567,6 +541,12 @@ TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpene
               EXPECT_FALSE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\out.gin")));
               EXPECT_EQ(LogCount(tree, "ERROR: Cannot load ..\\Media\\Saves\\out.gin: it is no file in the Saves folder"), 1);
               EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              for (const std::string name : {"pipe.gin", "folder.gin"}) {
+                const std::string path = "..\\Media\\Saves\\" + name;
+                EXPECT_FALSE(game->LoadGame(MvStringT<char>(path.c_str())));
+                EXPECT_EQ(LogCount(tree, "ERROR: " + path + " is not a regular file"), 1) << name;
+                EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              }
               EXPECT_TRUE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\in.gin")));
             }),
             0);

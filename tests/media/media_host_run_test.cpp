@@ -3,16 +3,21 @@
 // frames with debug lines on, once as shipped and once straight into the
 // main menu, and its log names no texture, sound, font, configuration
 // file, definition or configuration value that could not be read; then on
-// a main.cfg that is missing or empty.
+// a main.cfg that is missing or empty; then on a main.cfg that is a named
+// pipe (refused with a line instead of hanging the start) and with a full
+// configuration folder at exit (main.cfg kept as it was, with a line).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/HostProcess.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 
@@ -35,10 +40,11 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // Runs the host of the copied tree with the given arguments from the tree's
-// root; its exit code, -1 when it did not end normally.
-int RunHost(const fs::path& root, const std::vector<std::string>& arguments) {
+// root; its exit code, -1 when it did not end normally or (with a time
+// limit) was killed after it.
+int RunHost(const fs::path& root, const std::vector<std::string>& arguments, unsigned timeLimitSeconds = 0) {
   return mvtest::RunHostProcess((root / "bin" / "morvane").string(), root.string(), arguments,
-                                MV_LSAN_SUPPRESSIONS);
+                                MV_LSAN_SUPPRESSIONS, timeLimitSeconds);
 }
 
 // Lines of a log that name something the game could not read: textures,
@@ -196,5 +202,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenConfig{"Missing", true, false}, BrokenConfig{"Empty", false, false},
                       BrokenConfig{"EmptyWithoutTheRenderPlugin", false, true}),
     [](const ::testing::TestParamInfo<BrokenConfig>& info) { return std::string(info.param.what); });
+
+// Far more than a start and a few frames take under the sanitizers on a busy
+// machine; a host still running then is taken to hang.
+const unsigned kHostTimeLimitSeconds = 300;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MediaHostFiles : public MediaHostRun {
+protected:
+  // Runs the game for a few frames; its exit code, -1 when it did not end
+  // (killed after the time limit) or not normally.
+  int RunWithin() { return RunHost(root, {"--frames", "30"}, kHostTimeLimitSeconds); }
+
+  // Log lines that contain text.
+  int LogCount(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : ReadLines(root / "bin" / "log.txt")) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+  const fs::path config{root / "Media" / "Config"};
+};
+
+TEST_F(MediaHostFiles, ANamedPipeAsMainCfgIsRefusedInsteadOfHangingTheStart) {
+  ASSERT_TRUE(fs::remove(config / "main.cfg"));
+  ASSERT_EQ(mkfifo((config / "main.cfg").c_str(), 0644), 0);
+  EXPECT_NE(RunWithin(), -1) << "the host did not end";
+  EXPECT_EQ(LogCount("Media\\Config\\main.cfg is not a regular file"), 1);
+  EXPECT_TRUE(fs::is_fifo(config / "main.cfg"));
+}
+
+// The configuration folder on a small file system of its own, filled: the
+// settings written back at exit do not fit. The game runs, and main.cfg
+// stays byte for byte, with nothing beside it, and the log says so.
+TEST_F(MediaHostFiles, AFullConfigurationFolderAtExitKeepsMainCfgAndSaysSo) {
+  const fs::path aside = root / "Config.aside";
+  fs::rename(config, aside);
+  fs::create_directory(config);
+  mvtest::SmallFileSystem disk(config.string());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  std::error_code error;
+  fs::copy(aside, config, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(disk.Fill());
+  const std::string before = ReadBytes(config / "main.cfg");
+  ASSERT_FALSE(before.empty());
+
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Exit granted"), 1);
+  EXPECT_EQ(ReadBytes(config / "main.cfg"), before);
+  std::vector<std::string> extra;
+  for (const auto& entry : fs::directory_iterator(config)) {
+    const std::string name = entry.path().filename().string();
+    if (!fs::exists(aside / name) && name != ".filler") extra.push_back(name);
+  }
+  EXPECT_EQ(extra, std::vector<std::string>{});
+  EXPECT_EQ(LogCount("WARNING: Failed to write configuration file "), 1);
+  EXPECT_EQ(LogCount("WARNING: Failed to write the configuration file"), 1);
+}
 
 }  // namespace
