@@ -177,6 +177,9 @@ class D3d9Threads : public DeviceTest {
     std::vector<uint32_t> depth;
   };
   Frame Capture() { return {Pixels(), Internal()->DepthValues()}; }
+  // Capture, with worker w held on a band: once the flush has seen it make
+  // no headway, it goes on.
+  Frame CaptureAfterStallOf(d3d9::RasterThreads* queue, int w);
 };
 
 // Index of the first differing element, or -1.
@@ -383,6 +386,16 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
+D3d9Threads::Frame D3d9Threads::CaptureAfterStallOf(d3d9::RasterThreads* queue, int w) {
+  std::thread release([&] {
+    WaitFor([&] { return queue->stalls() > 0; });
+    queue->ReleaseWorker(w);
+  });
+  Frame frame = Capture();
+  release.join();
+  return frame;
+}
+
 TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
   UseDevice(1, D3DSWAPEFFECT_DISCARD, true);
   DenseScene();
@@ -400,14 +413,8 @@ TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
   queue->HoldWorker(0);
   DenseScene();
   ASSERT_TRUE(WaitFor([&] { return queue->WorkerHolding(0); })) << "worker 0 took no band";
-  // The flush draws every other band, then waits for worker 0's: once it
-  // has seen it make no headway, worker 0 goes on.
-  std::thread release([&] {
-    WaitFor([&] { return queue->stalls() > 0; });
-    queue->ReleaseWorker(0);
-  });
-  const Frame frame = Capture();
-  release.join();
+  // The flush draws every other band, then waits for worker 0's.
+  const Frame frame = CaptureAfterStallOf(queue, 0);
   EXPECT_GE(queue->stalls(), 1u);
   EXPECT_EQ(queue->activeWorkers(), 0) << "the stalled worker still takes bands";
   EXPECT_EQ(FirstDifference(frame.color, reference.color), -1) << "colour";
@@ -449,12 +456,7 @@ TEST_F(D3d9Threads, TheWorkerThatStalledIsTheOneLeftOut) {
     for (int w = 0; w < active; ++w)
       ASSERT_TRUE(WaitFor([&] { return queue->WorkerHolding(w); })) << "worker " << w << " took no band";
     for (int w = 1; w < active; ++w) queue->ReleaseWorker(w);
-    std::thread release([&] {
-      WaitFor([&] { return queue->stalls() > 0; });
-      queue->ReleaseWorker(0);
-    });
-    const Frame frame = Capture();
-    release.join();
+    const Frame frame = CaptureAfterStallOf(queue, 0);
     EXPECT_GE(queue->stalls(), 1u);
     // Half as many take bands, and the one the flush waited for (worker 0,
     // unless another lost its processor just then) is not one of them.

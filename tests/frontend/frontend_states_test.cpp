@@ -464,21 +464,14 @@ TEST(FrontPlayStates, NothingOfTheHiddenPackIsDrawnOutsidePlay) {
                 device.Forget();
                 game->Draw(&device);
               };
-              const struct {
-                const char* state;
-                const char* question;  // clicked to open a modal question; null for none
-              } hidden[] = {{"MvKRNGameStatePaused", nullptr},
-                            {"MvKRNGameStateInGameMenu", nullptr},
-                            {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
-                            {"MvKRNGameStateModal", nullptr},
-                            {"MvKRNGameStateWorldComplete", nullptr}};
-              for (const auto& c : hidden) {
-                SCOPED_TRACE(std::string(c.state) + (c.question ? " with a question" : ""));
-                game->ChangeToState(MvStringT<char>(c.state));
-                if (c.question) {
-                  ASSERT_TRUE(Click(game, c.question));
-                  ASSERT_NE(ModalId(), "");
-                }
+              const CoveredState hidden[] = {{"MvKRNGameStatePaused", nullptr},
+                                             {"MvKRNGameStateInGameMenu", nullptr},
+                                             {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
+                                             {"MvKRNGameStateModal", nullptr},
+                                             {"MvKRNGameStateWorldComplete", nullptr}};
+              for (const CoveredState& c : hidden) {
+                SCOPED_TRACE(c.Name());
+                ASSERT_TRUE(Enter(game, c));
                 Frame(game);
                 drawFrame();
                 EXPECT_TRUE(packTexts().empty());
