@@ -27,8 +27,11 @@ std::string MediaFolder() {
   return media.GetLength() > 0 ? std::string(media.c_str()) : std::string(".");
 }
 
-
 }  // namespace
+
+MvStringT<char> MvGame::SaveGamePath(const MvStringT<char>& name) {
+  return MvStringT<char>((MediaFolder() + "\\" + (name.GetLength() > 0 ? name.c_str() : "")).c_str());
+}
 
 bool MvGame::SaveGame(MvStringT<char> name) {
   MvMap* world = Map();
@@ -36,9 +39,8 @@ bool MvGame::SaveGame(MvStringT<char> name) {
     GLog.WriteLine("ERROR: Cannot save a game without a map");
     return false;
   }
-  const std::string media = MediaFolder();
-  mvCreateDirectory((media + "\\Saves").c_str());
-  const std::string path = media + "\\" + name.c_str();
+  mvCreateDirectory((MediaFolder() + "\\Saves").c_str());
+  const std::string path = SaveGamePath(name).c_str();
 
   // The new save goes into a file of its own, made beside the old one under
   // a name nobody can have planted (a link there would send the save
@@ -83,7 +85,7 @@ bool MvGame::SaveGame(MvStringT<char> name) {
 }
 
 bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
-  const std::string path = MediaFolder() + "\\" + name.c_str();
+  const std::string path = SaveGamePath(name).c_str();
   MvBin bin;
   bin.Loading(false);
   if (!bin.Open(path.c_str(), 0)) {

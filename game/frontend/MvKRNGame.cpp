@@ -1,5 +1,6 @@
 #include "game/frontend/MvKRNGame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/MvBin.h"
@@ -20,6 +21,21 @@
 MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
 
 namespace {
+
+// A digest of a file's bytes (64-bit FNV-1a); 0 when it cannot be read.
+uint64_t FileDigest(const char* path) {
+  FILE* file = w32fopen(path, "rb");
+  if (!file) return 0;
+  uint64_t digest = 0xcbf29ce484222325ull;
+  unsigned char buffer[4096];
+  size_t read = 0;
+  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    for (size_t i = 0; i < read; ++i) digest = (digest ^ buffer[i]) * 0x100000001b3ull;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return failed ? 0 : digest;
+}
 
 // The game states in the order they are added.
 const char* const kStateNames[] = {
@@ -85,7 +101,15 @@ bool MvKRNGame::Init() {
 
 void MvKRNGame::CreateMap() {
   gameHints.RemoveAll();
+  gameSaves.clear();
   MvGame::CreateMap();
+}
+
+bool MvKRNGame::SaveGame(MvStringT<char> name) {
+  if (!MvGame::SaveGame(name)) return false;
+  const uint64_t digest = FileDigest(SaveGamePath(name).c_str());
+  if (digest != 0) gameSaves.push_back(digest);
+  return true;
 }
 
 void MvKRNGame::Destroy() {
@@ -257,7 +281,16 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     return false;
   }
 
-  // Only a complete load replaces the running game.
+  // Only a complete load replaces the running game. The game goes on from
+  // the save: the hints shown since it was written stay away only when
+  // this very game wrote it. A save of another game brings the hints its
+  // own player saw, and no hint of the game that ran.
+  const uint64_t digest = FileDigest(name);
+  if (digest == 0 || std::find(gameSaves.begin(), gameSaves.end(), digest) == gameSaves.end()) {
+    gameHints.RemoveAll();
+    gameSaves.clear();
+    if (digest != 0) gameSaves.push_back(digest);
+  }
   DestroyMap();
   map = loaded;
   setDifficulty(savedDifficulty);

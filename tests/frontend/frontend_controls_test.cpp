@@ -227,20 +227,13 @@ TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
               };
               auto holds = [&](int slot) { return player->Inventory().GetItem(slot) >= 0; };
 
-              const struct {
-                const char* state;
-                const char* question;  // clicked to open a modal question; null for none
-              } covered[] = {{"MvKRNGameStatePlaying", "IGMenuExitBtn"},
-                             {"MvKRNGameStateInGameMenu", nullptr},
-                             {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
-                             {"MvKRNGameStateWorldComplete", nullptr}};
-              for (const auto& c : covered) {
-                SCOPED_TRACE(std::string(c.state) + (c.question ? " with a question" : ""));
-                game->ChangeToState(MvStringT<char>(c.state));
-                if (c.question) {
-                  ASSERT_TRUE(Click(game, c.question));
-                  ASSERT_NE(ModalId(), "");
-                }
+              const CoveredState covered[] = {{"MvKRNGameStatePlaying", "IGMenuExitBtn"},
+                                              {"MvKRNGameStateInGameMenu", nullptr},
+                                              {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
+                                              {"MvKRNGameStateWorldComplete", nullptr}};
+              for (const CoveredState& c : covered) {
+                SCOPED_TRACE(c.Name());
+                ASSERT_TRUE(Enter(game, c));
                 clickCell(0, false);
                 clickCell(0, true);
                 EXPECT_TRUE(holds(kept));

@@ -141,4 +141,13 @@ void Pump() {
   }
 }
 
+std::string CoveredState::Name() const { return std::string(state) + (question ? " with a question" : ""); }
+
+bool Enter(MvKRNGame* game, const CoveredState& covered) {
+  game->ChangeToState(MvStringT<char>(covered.state));
+  if (!covered.question) return true;
+  EXPECT_TRUE(Click(game, covered.question)) << covered.question;
+  return ModalId() != "";
+}
+
 }  // namespace fronttest
