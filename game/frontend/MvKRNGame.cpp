@@ -210,7 +210,9 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     GLog.printf("ERROR: Cannot load %s: the file cannot be opened", name);
     return false;
   }
-  const int32_t version = bin.GetVersion();
+  // The header's own version: one of 0 or below leaves the stream at its
+  // default, the current version, which would pass for a current save.
+  const int32_t version = bin.GetFileVersion();
   if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
     GLog.printf("ERROR: Cannot load %s: it is not a save game", name);
     return false;
