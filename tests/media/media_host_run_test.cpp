@@ -3,8 +3,8 @@
 // frames with debug lines on, once as shipped and once straight into the
 // main menu, and its log names no texture, sound, font, configuration
 // file, definition or configuration value that could not be read; then on
-// a main.cfg that is missing or empty, and one that can be read but not
-// written.
+// a main.cfg that is missing or empty, one that can be read but not
+// written, and one that asks for a display size the device does not offer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -325,6 +325,39 @@ INSTANTIATE_TEST_SUITE_P(ReadOnlyMainCfg, MediaHostUnwritableConfig,
                          [](const ::testing::TestParamInfo<Unwritable>& info) {
                            return std::string(info.param == Unwritable::kImmutable ? "Immutable" : "ReadOnlyForAUser");
                          });
+
+// A display size the device does not offer (0, which the configuration's
+// rules make 640 x 480, or one below every mode) is corrected at the first
+// start to one it offers, with a line, and that size is written back.
+struct UnofferedSize {
+  const char* what;
+  const char* width;
+  const char* height;
+};
+
+void PrintTo(const UnofferedSize& size, std::ostream* out) { *out << size.what; }
+
+class MediaHostUnofferedSize : public MediaHostRun, public ::testing::WithParamInterface<UnofferedSize> {};
+
+TEST_P(MediaHostUnofferedSize, StartsAtOnceInASizeTheDeviceOffers) {
+  const UnofferedSize& c = GetParam();
+  const fs::path config = root / "Media" / "Config" / "main.cfg";
+  SetLine(config, "WindowWidth", c.width);
+  SetLine(config, "WindowHeight", c.height);
+  const std::vector<std::string> log = Run(30);
+  EXPECT_TRUE(Contains(log, "Connected to game: Brannock"));
+  EXPECT_EQ(1, CountContaining(log, "is not offered by the device; using 800x600"));
+  EXPECT_FALSE(Contains(log, "-safe"));
+  const std::vector<std::string> written = ReadLines(config);
+  EXPECT_TRUE(Contains(written, "WindowWidth=800"));
+  EXPECT_TRUE(Contains(written, "WindowHeight=600"));
+  EXPECT_TRUE(Contains(written, "Safe=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplaySizes, MediaHostUnofferedSize,
+    ::testing::Values(UnofferedSize{"Zero", "0", "0"}, UnofferedSize{"BelowEveryMode", "640", "480"}),
+    [](const ::testing::TestParamInfo<UnofferedSize>& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     BrokenMainCfg, MediaHostConfig,
