@@ -541,6 +541,22 @@ int MvKRNMap::LoadObjectConfig() {
   return objConfig.GetNumTypes();
 }
 
+bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
+  if (missing) *missing = MvStringT<char>();
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    if (configFiles[i].GetLength() == 0 || !krnFileReadable(MediaPath(configFiles[i]).c_str())) {
+      if (missing) *missing = configFiles[i];
+      return false;
+    }
+  }
+  return configFiles.GetCount() > 0;
+}
+
+bool MvKRNMap::ConfiguredFilesPresent(MvStringT<char>* missing) {
+  LoadConfigList();
+  return ConfigFilesPresent(missing);
+}
+
 bool MvKRNMap::GetNativeBaseFor(const char* name, MvStringT<char>& out) {
   char native[_KRNObjSpawnDef::kNameSize];
   if (!name || !objConfig.GetNativeType(name, native, sizeof native)) return false;
