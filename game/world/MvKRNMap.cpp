@@ -267,6 +267,8 @@ void MvKRNMap::ExportTestMap() {}
 
 bool MvKRNMap::LoadConfigList() { return false; }
 
+unsigned MvKRNMap::LastLevel() const { return 0; }
+
 void MvKRNMap::PopulateMap() {}
 
 MvKRNLevelInfo* MvKRNMap::GenerateLevelInfo() { return nullptr; }

@@ -235,6 +235,9 @@ public:
   virtual bool IsExitHole(int x, int y);
   // Does nothing here.
   virtual void ExportTestMap();
+  // The last level the level settings cover, beyond which no level of this
+  // map can be made or loaded; 0 here (no bound known).
+  virtual unsigned LastLevel() const;
 
 protected:
   // False here: a derived map fills the configuration-file list.

@@ -2,7 +2,9 @@
 // be. A missing object configuration file (a save names every file of the
 // list and is refused when one is not there) is said on screen and in the
 // log when the player asks for a new game, and the game stays in the main
-// menu.
+// menu. A StartLevel beyond the last level the level settings cover (a save
+// of such a level is refused) starts the game on that last level, with a
+// line, and the game's save loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +28,8 @@ typedef MvStringT<char> Str;
 
 // Starting the real game under the sanitizers on a busy machine.
 constexpr unsigned kChildTimeLimitSeconds = 180;
+// Frames a level gets to come up.
+constexpr int kLevelFrames = 600;
 
 const std::string kDefaultConfigs =
     "Config\\armour.cfg,Config\\core.cfg,Config\\dungeons.cfg,Config\\enemies.cfg,Config\\magic.cfg,"
@@ -122,6 +126,36 @@ TEST(RealGameNewGame, AMissingObjectConfigurationFileIsSaidAndNoGameStarts) {
       game->GetHUD()->ControlLeftClicked(Str("CancelModal"));
       EXPECT_EQ(Engine().GUI()->GetModalControl(), nullptr);
       EXPECT_EQ(CurrentState(), "MvKRNGameStateMainMenu");
+    }, kChildTimeLimitSeconds));
+  }
+}
+
+TEST(RealGameNewGame, AStartLevelBeyondTheLastLevelIsBoundedAndItsSaveLoads) {
+  for (const char* startLevel : {"82", "2147483647"}) {
+    SCOPED_TRACE(startLevel);
+    Tree tree;
+    ASSERT_TRUE(tree.Made());
+    ASSERT_TRUE(mvtest::SetConfigValue(tree.Config("main.cfg"), "StartLevel", startLevel));
+    EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+      MvKRNGame* game = AskForANewGame(tree);
+      ASSERT_NE(game, nullptr);
+      MvKRNMap* map = mvtest::RunningMap();
+      ASSERT_NE(map, nullptr);
+      const unsigned last = map->LastLevel();
+      ASSERT_GT(last, 1u);
+      // The level comes up (questions on the way are closed).
+      for (int frame = 0; frame < kLevelFrames && (map->GetLevel() != last || map->IsChangingLevel()); ++frame) {
+        Engine().GUI()->SetModalControl(nullptr);
+        mvtest::RealFrame();
+        map = mvtest::RunningMap();
+        ASSERT_NE(map, nullptr);
+      }
+      EXPECT_EQ(map->GetLevel(), last);
+      EXPECT_FALSE(map->IsChangingLevel());
+      EXPECT_EQ(1, LogCount("WARNING: StartLevel " + std::string(startLevel) + " lies beyond the last level " +
+                            std::to_string(last)));
+      ASSERT_TRUE(game->SaveGame(Str("Saves\\start.gin")));
+      EXPECT_TRUE(game->LoadGame(Str("Media\\Saves\\start.gin")));
     }, kChildTimeLimitSeconds));
   }
 }
