@@ -100,7 +100,7 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
   MvKRNConfigCache cache;
   // A file that can be read but not written (read-only, immutable, on a
   // read-only file system) starts the game with its settings; nothing is
-  // then written back to it, and the player is told so once, here.
+  // then written back to it, which the log says once, here.
   const bool writable = configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
   if (!writable && configFile.Open(configPath.c_str(), MVFILE_READONLY)) {
     GLog.printf("WARNING: The configuration file %s cannot be written: changed settings will not be kept",

@@ -173,8 +173,8 @@ namespace {
 
 // A game is made only from object configuration files that are all there:
 // its saves name them, and a save whose files are missing is refused, so a
-// game without them would lose all progress. Otherwise the player is told
-// which file is missing and stays in the menu.
+// game without them would lose all progress. When one is missing, the
+// player is told which, on screen and in the log, and stays in the menu.
 void StartNewGame(int difficulty) {
   ClearModal();
   MvGame* game = Game();

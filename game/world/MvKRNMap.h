@@ -235,8 +235,8 @@ public:
   virtual bool IsExitHole(int x, int y);
   // Does nothing here.
   virtual void ExportTestMap();
-  // The last level the level settings cover, beyond which no level of this
-  // map can be made or loaded; 0 here (no bound known).
+  // The last level the level settings cover, beyond which a saved level of
+  // this map is refused; 0 here (no bound known).
   virtual unsigned LastLevel() const;
 
 protected:
