@@ -92,7 +92,9 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
     GLog.printf("ERROR: Failed to open save game %s", path.c_str());
     return false;
   }
-  const int32_t version = bin.GetVersion();
+  // The header's own version: one of 0 or below leaves the stream at its
+  // default, the current version, which would pass for a current save.
+  const int32_t version = bin.GetFileVersion();
   if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
     GLog.printf("ERROR: %s is not a save game", path.c_str());
     return false;

@@ -15,7 +15,6 @@
 #include "game/frontend/MvKRNGameState.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
-#include "game/world/MvKRNSpawnDef.h"
 #include "platform/win32/win32_file.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
@@ -56,18 +55,6 @@ const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
 
 
-// A saved map names the object configuration files its level is made of:
-// at least one, each of them there below the media folder.
-bool ConfigFilesPresent(const TDArray<MvStringT<char>>& files) {
-  if (files.GetCount() == 0) return false;
-  const MvStringT<char> media = Engine().getMediaDir();
-  for (int i = 0; i < files.GetCount(); ++i) {
-    const MvStringT<char> path = media + MvStringT<char>("\\") + files[i];
-    if (files[i].GetLength() == 0 || !krnFileReadable(path.c_str())) return false;
-  }
-  return true;
-}
-
 MvKRNGameState* AsGameState(MvBaseState* state) {
   return state ? static_cast<MvKRNGameState*>(state->SafeCast(&MvKRNGameState::Type)) : nullptr;
 }
@@ -97,6 +84,17 @@ bool MvKRNGame::Init() {
     audio->SetMasterVolume(kStartVolumeLevel);
   }
   return true;
+}
+
+bool MvKRNGame::NewGameConfigFilesPresent(MvStringT<char>& missing) {
+  missing = MvStringT<char>();
+  // A map of the game's class, never started, reads the list a new game's
+  // map is made from.
+  MvMap* probe = SpawnOfClass<MvMap>(GetMapType());
+  MvKRNMap* dungeon = probe ? static_cast<MvKRNMap*>(probe->SafeCast(&MvKRNMap::Type)) : nullptr;
+  const bool present = !dungeon || dungeon->ConfiguredFilesPresent(&missing);
+  DiscardMap(probe);
+  return present;
 }
 
 void MvKRNGame::CreateMap() {
@@ -234,7 +232,9 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     GLog.printf("ERROR: Cannot load %s: the file cannot be opened", name);
     return false;
   }
-  const int32_t version = bin.GetVersion();
+  // The header's own version: one of 0 or below leaves the stream at its
+  // default, the current version, which would pass for a current save.
+  const int32_t version = bin.GetFileVersion();
   if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
     GLog.printf("ERROR: Cannot load %s: it is not a save game", name);
     return false;
@@ -275,7 +275,7 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     DiscardMap(read);
     return false;
   }
-  if (!ConfigFilesPresent(loaded->GetConfigFiles())) {
+  if (!loaded->ConfigFilesPresent()) {
     GLog.printf("ERROR: Cannot load %s: its object configuration files are missing", name);
     DiscardMap(read);
     return false;

@@ -75,6 +75,12 @@ class MvKRNGame : public MvGame {
   // A new game: the hints and saves of the last game are forgotten (its
   // new player sees every hint), then MvGame::CreateMap.
   void CreateMap() override;
+  // Whether a new game can be made whose saves will load: the object
+  // configuration files a map of the game's class is made from are all
+  // there (MvKRNMap::ConfiguredFilesPresent). The first one that is not
+  // goes to missing (empty when none is named). True for a map class that
+  // is no dungeon map.
+  bool NewGameConfigFilesPresent(MvStringT<char>& missing);
   // Shows the named hint once per player while [App] Hints is not 0
   // (defined with the hint class, MvKRNHint.cpp). A hint already shown in
   // this game, though not to the player (one loaded from a save written

@@ -3,6 +3,7 @@
 // rest of this process's environment passed on.
 #pragma once
 
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +15,17 @@ extern char** environ;
 
 namespace mvtest {
 
+// The user a host process runs as: this process's own, or (when this
+// process may change users, as root does) the one given.
+constexpr uid_t kSameUser = static_cast<uid_t>(-1);
+
 // Runs host with arguments in the working folder workDir; returns its exit
-// code, -1 when it could not start or did not end normally.
+// code, -1 when it could not start or did not end normally. With a user,
+// the process drops to that user and its group, without supplementary
+// groups, before the host starts.
 inline int RunHostProcess(const std::string& host, const std::string& workDir,
-                          const std::vector<std::string>& arguments, const std::string& lsanSuppressions) {
+                          const std::vector<std::string>& arguments, const std::string& lsanSuppressions,
+                          uid_t user = kSameUser, gid_t group = 0) {
   std::vector<std::string> all = {host};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -39,13 +47,26 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
   for (std::string& entry : environment) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (user == kSameUser) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+  } else {
+    // Only async-signal-safe calls between fork and exec.
+    pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      if (chdir(workDir.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+        _exit(127);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
