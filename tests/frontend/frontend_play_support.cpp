@@ -127,7 +127,10 @@ void ClickRight() { Click(VK_RBUTTON); }
 
 void LeftButton(bool down) { Button(VK_LBUTTON, down); }
 
-void Key(const char* name, bool down) { ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name; }
+void Key(const char* name, bool down) {
+  ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name;
+  Pump();
+}
 
 void Frame(MvKRNGame* game, float dt) {
   Engine().FrameStarted() = mvGetSystemTime();

@@ -67,7 +67,8 @@ void ClickLeft();
 void ClickRight();
 // The left button alone going down or up.
 void LeftButton(bool down);
-// A key pushed as the window would receive it.
+// A key pushed as the window would receive it, and the message pump of the
+// frame that takes it (Pump).
 void Key(const char* name, bool down);
 // One frame of the game: display (cursor) and state, with the frame start
 // set now.
