@@ -100,7 +100,7 @@ class MvRogueMap : public MvKRNMap {
   const TDArray<int32_t>& GetPickupIndices() const { return pickupIndices; }
   // The last level the level settings cover: the highest last level of the
   // definitions of the level-settings class; 0 when there is none.
-  unsigned LastLevel() const;
+  unsigned LastLevel() const override;
 
   // Spawns one pickup from the pickup index list at the position; nothing
   // when the list is empty or no entry is accepted within a bounded number

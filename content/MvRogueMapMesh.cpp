@@ -176,8 +176,9 @@ void MvRogueMap::DebugDraw(MvRenderBase* const render) { MvKRNMap::DebugDraw(ren
 bool MvRogueMap::LoadConfigList() {
   const MvStringT<char> media = Engine().getMediaDir();
   const std::string path = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Config\\main.cfg";
+  // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  file.Open(path.c_str(), 0x1000001);
+  file.Open(path.c_str(), MVFILE_READONLY);
   MvScriptDaemon* script = Engine().Script();
   int count = 0;
   // A count below one (the daemon reports at least one value for a key

@@ -208,11 +208,8 @@ void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
     return false;
   };
 
-  for (int tries = 0;; ++tries) {
-    if (tries == kPlaceTriesRelaxed && enemy && player) {
-      mvLogPrintf("WARNING: No free spot 5 cells from the player for %s in %i tries; placed nearer",
-                  entity->GetName(), tries);
-    }
+  int tries = 0;
+  for (;; ++tries) {
     if (tries >= kPlaceTriesFallback) {
       // No spot passed the tests: the first free floor cell will do.
       mvLogPrintf("WARNING: No free spot found for %s; placed on the first free floor cell", entity->GetName());
@@ -241,6 +238,14 @@ void MvRogueMap::PlaceEntityAtRandomPos(MvDemoEntity* entity, bool centre) {
     if (ok) break;
     x = mvRand() % width;
     y = mvRand() % height;
+  }
+  // Said once the spot is chosen: a spot drawn after the distance was given
+  // up may still lie far enough.
+  const float distance = (p - q).Size();
+  if (enemy && player && distance < minDistance) {
+    mvLogPrintf(
+        "WARNING: No free spot 5 cells from the player for %s; placed %.1f cells from it after %i refused spots",
+        entity->GetName(), static_cast<double>(distance / gridScale), tries);
   }
   if (centre) CellCentre(x, y, &p);
   if (!IsFloorWidget(entity)) p.y = entity->GetDrawScale().y;

@@ -8,7 +8,13 @@
 
 // ---- MvBin -----------------------------------------------------------------
 
-MvBin::MvBin() : loading(false), saving(true), version(static_cast<int32_t>(GEngineVer)), error(false), loadSize(-1) {}
+MvBin::MvBin()
+    : loading(false),
+      saving(true),
+      version(static_cast<int32_t>(GEngineVer)),
+      fileVersion(static_cast<int32_t>(GEngineVer)),
+      error(false),
+      loadSize(-1) {}
 
 MvBin::MvBin(const MvStringT<char>& path) : MvBin() { Open(path.c_str(), 0x1000001); }
 
@@ -34,8 +40,10 @@ bool MvBin::Open(const char* path, uint32_t flags) {
   isOpen = true;
   SetFullPath(path);
   if (loading) {
-    const int fileVersion = LoadVersion();
+    fileVersion = LoadVersion();
     if (fileVersion > 0) version = fileVersion;
+  } else {
+    fileVersion = version;
   }
   return true;
 }
@@ -48,10 +56,10 @@ int MvBin::LoadVersion() {
   char tag[4] = {0, 0, 0, 0};
   const size_t got = std::fread(tag, 1, sizeof(tag), handle);
   if (got == sizeof(tag) && std::memcmp(tag, "GINF", 4) == 0) {
-    int32_t fileVersion = 0;
-    Stream(&fileVersion, 4, 1);
+    int32_t headerVersion = 0;
+    Stream(&headerVersion, 4, 1);
     // A version cut short is no version.
-    return IsOK() ? fileVersion : 0;
+    return IsOK() ? headerVersion : 0;
   }
   Loading(false);
   return kMvArchiveHeaderlessVersion;

@@ -41,6 +41,12 @@ public:
   bool IsLoading() const { return loading; }
   bool IsSaving() const { return saving; }
   int GetVersion() const { return version; }
+  // The version as the file's header holds it: 262 without a header, and
+  // also a header's 0 or negative version, which GetVersion does not take
+  // (the stream keeps its default). Readers of files that must carry a
+  // version of their own (save games) check this one. GetVersion's value
+  // until a file is opened for loading.
+  int GetFileVersion() const { return fileVersion; }
 
   // False once a read came up short, a write failed, an open failed or a
   // length read from the stream was refused; cleared by Open.
@@ -58,6 +64,7 @@ protected:
   bool loading;
   bool saving;
   int32_t version;
+  int32_t fileVersion;
   bool error;
 
 private:

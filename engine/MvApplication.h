@@ -163,6 +163,10 @@ class MvGame : public MvApplication {
   static constexpr int kDefaultDifficulty = 1;
   // Negative values become 0; there is no upper limit.
   void setDifficulty(int d) { difficulty = d < 0 ? 0 : d; }
+  // The file a save game of this name is written to and read from: the
+  // media folder ("." when none is set, so that saves never land in the
+  // root folder), "\", name.
+  static MvStringT<char> SaveGamePath(const MvStringT<char>& name);
 
 protected:
   // Destroys and deletes the old minimap, spawns the minimap type

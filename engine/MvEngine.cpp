@@ -396,7 +396,9 @@ bool MvEngine::LoadNativeLibs() {
   // An empty media folder stands for the working folder itself, never for
   // the root of the file system.
   const std::string media = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
-  MvCfgFile file((media + "\\Config\\main.cfg").c_str());
+  // Read only: the list is read from a file that may not be writable.
+  MvCfgFile file;
+  file.Open((media + "\\Config\\main.cfg").c_str(), MVFILE_READONLY);
   if (!script) return false;
   int count = 0;
   if (!script->LoadPropertyListSize("Engine", &file, "Libs", count) || count < 1) return false;

@@ -25,8 +25,11 @@ std::string MediaFolder() {
   return media.GetLength() > 0 ? std::string(media.c_str()) : std::string(".");
 }
 
-
 }  // namespace
+
+MvStringT<char> MvGame::SaveGamePath(const MvStringT<char>& name) {
+  return MvStringT<char>((MediaFolder() + "\\" + (name.GetLength() > 0 ? name.c_str() : "")).c_str());
+}
 
 bool MvGame::SaveGame(MvStringT<char> name) {
   MvMap* world = Map();
@@ -34,9 +37,8 @@ bool MvGame::SaveGame(MvStringT<char> name) {
     GLog.WriteLine("ERROR: Cannot save a game without a map");
     return false;
   }
-  const std::string media = MediaFolder();
-  mvCreateDirectory((media + "\\Saves").c_str());
-  const std::string path = media + "\\" + name.c_str();
+  mvCreateDirectory((MediaFolder() + "\\Saves").c_str());
+  const std::string path = SaveGamePath(name).c_str();
 
   // The new save goes into a file of its own, made beside the old one under
   // a name nobody can have planted (a link there would send the save
@@ -69,14 +71,16 @@ bool MvGame::SaveGame(MvStringT<char> name) {
 }
 
 bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
-  const std::string path = MediaFolder() + "\\" + name.c_str();
+  const std::string path = SaveGamePath(name).c_str();
   MvBin bin;
   bin.Loading(false);
   if (!bin.Open(path.c_str(), 0)) {
     GLog.printf("ERROR: Failed to open save game %s", path.c_str());
     return false;
   }
-  const int32_t version = bin.GetVersion();
+  // The header's own version: one of 0 or below leaves the stream at its
+  // default, the current version, which would pass for a current save.
+  const int32_t version = bin.GetFileVersion();
   if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
     GLog.printf("ERROR: %s is not a save game", path.c_str());
     return false;

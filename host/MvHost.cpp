@@ -3,7 +3,7 @@
 // created with the game's default text), starts the engine, creates the
 // application class that [KRN] AppType names, launches it, runs the frame
 // loop and writes the configuration back at the end, the game's section
-// included.
+// included, unless the file cannot be written.
 #include "host/MvHost.h"
 
 #include <cstdio>
@@ -98,15 +98,22 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
   const std::string configPath = options.media + "\\Config\\main.cfg";
   MvKRNCfgFile configFile;
   MvKRNConfigCache cache;
-  if (!configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE) ||
-      !cache.ReadConfigFromFile(&configFile)) {
+  // A file that can be read but not written (read-only, immutable, on a
+  // read-only file system) starts the game with its settings; nothing is
+  // then written back to it, which the log says once, here.
+  const bool writable = configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
+  if (!writable && configFile.Open(configPath.c_str(), MVFILE_READONLY)) {
+    GLog.printf("WARNING: The configuration file %s cannot be written: changed settings will not be kept",
+                configPath.c_str());
+  }
+  if (!configFile.IsValid() || !cache.ReadConfigFromFile(&configFile)) {
     std::fprintf(stderr, "morvane: cannot read %s\n", configPath.c_str());
     GLog.printf("ERROR: Cannot read the configuration file %s", configPath.c_str());
     return 1;
   }
   // Settings the file lacks take their defaults; the engine's start reads
   // some of them from the file itself.
-  cache.CompleteConfigFile(&configFile);
+  if (writable) cache.CompleteConfigFile(&configFile);
 
   MvEngine& engine = Engine();
   engine.SetConfig(&cache);
@@ -138,7 +145,9 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
 
   // Settings changed during the run (safe mode, display, options) reach the
   // file only here.
-  if (!cache.WriteConfigToFile(&configFile)) GLog.WriteLine("WARNING: Failed to write the configuration file");
+  if (writable && !cache.WriteConfigToFile(&configFile)) {
+    GLog.WriteLine("WARNING: Failed to write the configuration file");
+  }
   engine.Exit();
   return exitCode;
 }

@@ -23,133 +23,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
-#include <string>
 #include <vector>
 
-#include "content/MvRogueMap.h"
-#include "core/mvRuntime.h"
-#include "engine/MvApplication.h"
-#include "engine/MvEngine.h"
-#include "engine/MvScriptDaemon.h"
-#include "engine/modules/world/WorldTestSupport.h"
-#include "engine/support/RecordingRenderDevice.h"
-#include "game/world/MvKRNConfig.h"
-#include "game/world/MvKRNPlayer.h"
+#include "ContentBenchWorld.h"
 
 namespace {
 
-// The seed of the next level Init generates.
-unsigned gSeed = 1;
-unsigned NextSeed() { return gSeed; }
-
-unsigned SeedOf(unsigned level, unsigned run) { return 7919u * run + 104729u * level + 17u; }
-
-}  // namespace
-
-// The generator map with a level change the benchmark can start.
-class BenchRogueMap : public MvRogueMap {
-  MV_DECLARE_SPAWNABLE(BenchRogueMap, MvRogueMap)
-
-  // Marks the change to newLevel as the dispatcher's SetLevel does
-  // (without its switch of game states); the next Step carries it out.
-  void RequestLevel(unsigned newLevel) {
-    ResetLevel();
-    level = newLevel;
-  }
-};
-MV_IMPLEMENT_SPAWNABLE(BenchRogueMap, MvRogueMap)
-
-// A game whose player is the map's player object, as the game application
-// finds it.
-class BenchGame : public MvGame {
-public:
-  MvActor* GetPlayer() override {
-    MvMap* world = Map();
-    if (!world) return nullptr;
-    for (int id = 0; id < world->NumObjects(); ++id) {
-      MvGameObj* object = world->GetObject(id);
-      if (!object || !object->IsValid()) continue;
-      if (MvKRNPlayer* player = static_cast<MvKRNPlayer*>(object->SafeCast(&MvKRNPlayer::Type))) return player;
-    }
-    return nullptr;
-  }
-};
-
-namespace {
-
-// The engine with the staged media folder, a script daemon, the game's
-// configuration, an in-memory render device and a game on the generator
-// map.
-struct World {
-  World() {
-    previousMedia = Engine().getMediaDir();
-    Engine().setMediaDir(MvStringT<char>(MV_STAGED_MEDIA_DIR));
-    previousConfig = Engine().GetConfig();
-    Engine().SetConfig(&config);
-    config.SetString("KRN", "PlayerTypes", "Tollan");
-    useRender = new mvtest::ScopedEngineRender(&device);
-    device.Init();
-    useScript = new worldtest::ScopedEngineSlot<MvScriptDaemon>(worldtest::WorldEngineSlots::ScriptSlot(), &script);
-    useApp = new mvtest::ScopedEngineApp(&game);
-    game.SetMapType(MvStringT<char>("BenchRogueMap"));
-    mvSetRogueSeedSource(&NextSeed);
-  }
-
-  ~World() {
-    mvSetRogueSeedSource(nullptr);
-    game.Destroy();
-    delete useApp;
-    delete useScript;
-    device.Exit();
-    delete useRender;
-    Engine().SetConfig(previousConfig);
-    Engine().setMediaDir(previousMedia);
-  }
-
-  // A new game at level 1.
-  BenchRogueMap* NewGame(int difficulty, unsigned run) {
-    game.setDifficulty(difficulty);
-    gSeed = SeedOf(1, run);
-    game.CreateMap();
-    return Map();
-  }
-  BenchRogueMap* Map() {
-    MvMap* map = game.Map();
-    return map ? static_cast<BenchRogueMap*>(map->SafeCast(&BenchRogueMap::Type)) : nullptr;
-  }
-  // The level change to level, in milliseconds.
-  double ChangeTo(unsigned level, unsigned run) {
-    BenchRogueMap* map = Map();
-    gSeed = SeedOf(level, run);
-    map->RequestLevel(level);
-    const double cpuStart = ThreadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    map->Step(1.0f / 60.0f);
-    const auto end = std::chrono::steady_clock::now();
-    lastCpuMs = ThreadCpuMs() - cpuStart;
-    return std::chrono::duration<double, std::milli>(end - start).count();
-  }
-  // The CPU time this thread has used, in milliseconds.
-  static double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-  }
-
-  double lastCpuMs = 0.0;  // the CPU time of the last ChangeTo
-
-  MvStringT<char> previousMedia;
-  MvConfigCache* previousConfig = nullptr;
-  MvKRNConfigCache config;
-  mvtest::RecordingRenderDevice device;
-  MvScriptDaemon script;
-  BenchGame game;
-  mvtest::ScopedEngineRender* useRender = nullptr;
-  worldtest::ScopedEngineSlot<MvScriptDaemon>* useScript = nullptr;
-  mvtest::ScopedEngineApp* useApp = nullptr;
-};
+using contentbench::BenchRogueMap;
+using contentbench::World;
 
 const unsigned kLastLevel = 80;
 

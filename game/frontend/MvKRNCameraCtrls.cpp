@@ -221,11 +221,17 @@ MvKRNRotateCameraCtrl::MvKRNRotateCameraCtrl()
       mfRotateSpeed(65.0f),
       mfRotateDamping(3.5f),
       mfZoomVelocity(0.0f),
-      mfZoomDamping(3.5f) {}
+      mfZoomDamping(3.5f),
+      mQuickSlotKeysUpSeen(0) {}
 
 MvKRNRotateCameraCtrl::~MvKRNRotateCameraCtrl() { MvController::Destroy(); }
 
 void MvKRNRotateCameraCtrl::Serialize(MvBin&) {}
+
+void MvKRNRotateCameraCtrl::OnActivate() {
+  MvKRNSlideCameraCtrl::OnActivate();
+  mQuickSlotKeysUpSeen = 0;
+}
 
 void MvKRNRotateCameraCtrl::SetCameraTarget(MvGameObj* object) { mTargetID = object ? object->GetID() : -1; }
 
@@ -270,6 +276,7 @@ void MvKRNRotateCameraCtrl::HandleMouse(float seconds) {
 
 void MvKRNRotateCameraCtrl::ProcessInput(float seconds) {
   MvGUI* gui = RunningGUI();
+  if (gui && gui->IsModal()) mQuickSlotKeysUpSeen = 0;
   if (!(gui && gui->IsModal())) {
     MvGameObj* target = GetCameraTarget();
     MvCamera* camera = As<MvCamera>(subject);
@@ -302,7 +309,12 @@ void MvKRNRotateCameraCtrl::ProcessInput(float seconds) {
     if (player) {
       MvKRNPlayerHUD* display = As<MvKRNPlayerHUD>(player->GetHUD());
       for (int digit = 0; digit <= 9; ++digit) {
-        if (display && IsKeyDown('0' + digit)) display->UseQuickSlot(digit);
+        const uint32_t bit = 1u << digit;
+        if (!IsKeyDown('0' + digit)) {
+          mQuickSlotKeysUpSeen |= bit;
+        } else if (display && (mQuickSlotKeysUpSeen & bit) != 0) {
+          display->UseQuickSlot(digit);
+        }
       }
     }
 

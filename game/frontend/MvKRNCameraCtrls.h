@@ -84,9 +84,16 @@ class MvKRNRotateCameraCtrl : public MvKRNSlideCameraCtrl {
   ~MvKRNRotateCameraCtrl() override;
 
   void Serialize(MvBin& bin) override;
+  // The slide controller's, and no digit key is taken for a quick slot
+  // until it has been seen up (see ProcessInput).
+  void OnActivate() override;
   // Without a modal control: places the camera behind the target and reads
   // the play keys. Always: the slide controller's input (cursor, clicks,
-  // volume keys).
+  // volume keys). A digit key uses its quick slot only once it has been
+  // seen up since this controller took over from a dialog (or any other
+  // controller) or last saw a modal control: a digit pressed for the
+  // hot-key prompt, still down when the prompt closes, never uses the item
+  // it was assigned to.
   void ProcessInput(float seconds) override;
   // Zooms the minimap: in for a positive step, out for a negative one.
   void MouseWheel(int delta) override;
@@ -132,6 +139,8 @@ protected:
   float mfRotateDamping;
   float mfZoomVelocity;
   float mfZoomDamping;
+  // Bit d: digit key d has been seen up since the controller took over.
+  uint32_t mQuickSlotKeysUpSeen;
 };
 
 class MvKRNMenuCtrl : public MvKRNSlideCameraCtrl {

@@ -1,5 +1,6 @@
 #include "game/frontend/MvKRNGame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/MvBin.h"
@@ -14,12 +15,26 @@
 #include "game/frontend/MvKRNGameState.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
-#include "game/world/MvKRNSpawnDef.h"
 #include "platform/win32/win32_file.h"
 
 MV_IMPLEMENT_SPAWNABLE(MvKRNGame, MvGame)
 
 namespace {
+
+// A digest of a file's bytes (64-bit FNV-1a); 0 when it cannot be read.
+uint64_t FileDigest(const char* path) {
+  FILE* file = w32fopen(path, "rb");
+  if (!file) return 0;
+  uint64_t digest = 0xcbf29ce484222325ull;
+  unsigned char buffer[4096];
+  size_t read = 0;
+  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    for (size_t i = 0; i < read; ++i) digest = (digest ^ buffer[i]) * 0x100000001b3ull;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return failed ? 0 : digest;
+}
 
 // The game states in the order they are added.
 const char* const kStateNames[] = {
@@ -39,18 +54,6 @@ const int32_t kSaveDifficultyVersion = 267;
 const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
 
-
-// A saved map names the object configuration files its level is made of:
-// at least one, each of them there below the media folder.
-bool ConfigFilesPresent(const TDArray<MvStringT<char>>& files) {
-  if (files.GetCount() == 0) return false;
-  const MvStringT<char> media = Engine().getMediaDir();
-  for (int i = 0; i < files.GetCount(); ++i) {
-    const MvStringT<char> path = media + MvStringT<char>("\\") + files[i];
-    if (files[i].GetLength() == 0 || !krnFileReadable(path.c_str())) return false;
-  }
-  return true;
-}
 
 MvKRNGameState* AsGameState(MvBaseState* state) {
   return state ? static_cast<MvKRNGameState*>(state->SafeCast(&MvKRNGameState::Type)) : nullptr;
@@ -83,9 +86,28 @@ bool MvKRNGame::Init() {
   return true;
 }
 
+bool MvKRNGame::NewGameConfigFilesPresent(MvStringT<char>& missing) {
+  missing = MvStringT<char>();
+  // A map of the game's class, never started, reads the list a new game's
+  // map is made from.
+  MvMap* probe = SpawnOfClass<MvMap>(GetMapType());
+  MvKRNMap* dungeon = probe ? static_cast<MvKRNMap*>(probe->SafeCast(&MvKRNMap::Type)) : nullptr;
+  const bool present = !dungeon || dungeon->ConfiguredFilesPresent(&missing);
+  DiscardMap(probe);
+  return present;
+}
+
 void MvKRNGame::CreateMap() {
   gameHints.RemoveAll();
+  gameSaves.clear();
   MvGame::CreateMap();
+}
+
+bool MvKRNGame::SaveGame(MvStringT<char> name) {
+  if (!MvGame::SaveGame(name)) return false;
+  const uint64_t digest = FileDigest(SaveGamePath(name).c_str());
+  if (digest != 0) gameSaves.push_back(digest);
+  return true;
 }
 
 void MvKRNGame::Destroy() {
@@ -210,7 +232,9 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     GLog.printf("ERROR: Cannot load %s: the file cannot be opened", name);
     return false;
   }
-  const int32_t version = bin.GetVersion();
+  // The header's own version: one of 0 or below leaves the stream at its
+  // default, the current version, which would pass for a current save.
+  const int32_t version = bin.GetFileVersion();
   if (!bin.IsOK() || version <= kMvArchiveHeaderlessVersion) {
     GLog.printf("ERROR: Cannot load %s: it is not a save game", name);
     return false;
@@ -251,13 +275,22 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
     DiscardMap(read);
     return false;
   }
-  if (!ConfigFilesPresent(loaded->GetConfigFiles())) {
+  if (!loaded->ConfigFilesPresent()) {
     GLog.printf("ERROR: Cannot load %s: its object configuration files are missing", name);
     DiscardMap(read);
     return false;
   }
 
-  // Only a complete load replaces the running game.
+  // Only a complete load replaces the running game. The game goes on from
+  // the save: the hints shown since it was written stay away only when
+  // this very game wrote it. A save of another game brings the hints its
+  // own player saw, and no hint of the game that ran.
+  const uint64_t digest = FileDigest(name);
+  if (digest == 0 || std::find(gameSaves.begin(), gameSaves.end(), digest) == gameSaves.end()) {
+    gameHints.RemoveAll();
+    gameSaves.clear();
+    if (digest != 0) gameSaves.push_back(digest);
+  }
   DestroyMap();
   map = loaded;
   setDifficulty(savedDifficulty);

@@ -5,9 +5,12 @@
 // the game runs it hands clicks and the heads-up drawing to the current
 // game state, finds the player for everybody who asks, gives the audio
 // device its listener frame, loads saved games and answers the debug
-// commands of the window menu. Its only data is the list of the hints
-// shown in the game being played (see ShowHint).
+// commands of the window menu. Its only data are the hints shown in the
+// game being played and the saves that game wrote (see ShowHint).
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -62,11 +65,22 @@ class MvKRNGame : public MvGame {
   // no object configuration file or one that is not there is refused with
   // one "ERROR: " line, the running game untouched and the result false.
   // On success the new map replaces the old one and sets its level again,
-  // which leads to the interlude; true.
+  // which leads to the interlude; true. A save this game wrote goes on this
+  // game, with the hints shown in it; any other save goes on a game of its
+  // own, whose hints are those its player has seen (the save holds no
+  // more): the hints shown here are forgotten.
   bool LoadGame(MvStringT<char> path) override;
-  // A new game: the hints of the last game are forgotten (its new player
-  // sees them all), then MvGame::CreateMap.
+  // MvGame::SaveGame; a save written is remembered as one of this game's.
+  bool SaveGame(MvStringT<char> name) override;
+  // A new game: the hints and saves of the last game are forgotten (its
+  // new player sees every hint), then MvGame::CreateMap.
   void CreateMap() override;
+  // Whether a new game can be made whose saves will load: the object
+  // configuration files a map of the game's class is made from are all
+  // there (MvKRNMap::ConfiguredFilesPresent). The first one that is not
+  // goes to missing (empty when none is named). True for a map class that
+  // is no dungeon map.
+  bool NewGameConfigFilesPresent(MvStringT<char>& missing);
   // Shows the named hint once per player while [App] Hints is not 0
   // (defined with the hint class, MvKRNHint.cpp). A hint already shown in
   // this game, though not to the player (one loaded from a save written
@@ -75,7 +89,12 @@ class MvKRNGame : public MvGame {
   void ShowHint(MvStringT<char> hintName) override;
 
 protected:
-  // The hints shown since the current game began, kept across loads and a
-  // game over; a new game empties it.
+  // The hints shown since the current game began, kept across loads of its
+  // own saves and a game over; a new game, or a load of a save it did not
+  // write, empties it.
   TDArray<MvStringT<char>> gameHints;
+  // The saves the current game wrote or was loaded from, each known by a
+  // digest of its bytes: a file written over by another game, or one that
+  // game never wrote, is not among them, whatever its name.
+  std::vector<uint64_t> gameSaves;
 };

@@ -25,6 +25,7 @@
 #include "engine/ui/MvUIEngineAccess.h"
 #include "game/frontend/MvKRNAudio.h"
 #include "game/frontend/MvKRNFileList.h"
+#include "game/frontend/MvKRNGame.h"
 #include "game/frontend/MvKRNHUD.h"
 #include "game/frontend/MvKRNStateOptions.h"
 #include "game/frontend/MvKRNUIDialog.h"
@@ -170,9 +171,29 @@ namespace {
 
 // ---- Commands -----------------------------------------------------------------------
 
+// A game is made only from object configuration files that are all there:
+// its saves name them, and a save whose files are missing is refused, so a
+// game without them would lose all progress. When one is missing, the
+// player is told which, on screen and in the log, and stays in the menu.
 void StartNewGame(int difficulty) {
-  if (MvGame* game = Game()) game->setDifficulty(difficulty);
   ClearModal();
+  MvGame* game = Game();
+  MvKRNGame* krnGame = game ? static_cast<MvKRNGame*>(game->SafeCast(&MvKRNGame::Type)) : nullptr;
+  Str missing;
+  if (krnGame && !krnGame->NewGameConfigFilesPresent(missing)) {
+    Str said;
+    if (missing.GetLength() > 0) {
+      GLog.printf("ERROR: Cannot start a new game: the object configuration file %s is missing", missing.c_str());
+      said = Str("the object configuration\nfile ") + missing + Str("\nis missing.\n");
+    } else {
+      GLog.WriteLine("ERROR: Cannot start a new game: [KRN] Configs names no file where it lists one");
+      said = Str("the list of object\nconfiguration files names\nno file where it lists one.\n");
+    }
+    OpenScroll("dlg_nonewgame", 0.25f, 0.3f, 0.5f, 0.3f, Str("No game can start:\n") + said, {{"OK", "CancelModal"}},
+               4, 0.15f);
+    return;
+  }
+  if (game) game->setDifficulty(difficulty);
   ChangeTo("MvKRNGameStatePlaying");
 }
 

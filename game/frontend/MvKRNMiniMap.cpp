@@ -35,8 +35,9 @@ const float kSquareSide = 0.2f;
 const float kCentreX = 0.9f;
 const float kCentreY = 0.1f;
 
-// The tiles show through the frame's round window only: within 0.41 of the
-// frame's side of its centre, inside the gold ring (screen widths).
+// The tiles and icons show through the frame's round window only: within
+// 0.41 of the frame's side of its centre, inside the gold ring (screen
+// widths).
 const float kWindowRadius = 0.41f * kSquareSide;
 // The level number's place in the window's top right corner (screen
 // fractions); the "Level" tooltip answers the cursor there. No tile is
@@ -281,9 +282,16 @@ void MvKRNMiniMap::DrawActorList(MvRenderBase* const render, float) {
     // The region lies on the floor: the point's second coordinate is z.
     if (!region.IntersectsCircle(MvVector(location.x, location.z, 0.0f), entity->GetDrawScale().x)) continue;
     const MvVector p = WorldPosToRenderPos(location);
-    const float size = WorldScaleToRenderScale(entity->GetMiniMapScale() * (1.0f + 2.0f * t));
-    render->DrawSprite(p.x - size / 2.0f, (p.y - size / 2.0f) * aspect, size, size * aspect, record.icon, kDepth, kWhite,
-                       0.0f, kUVMin, kUVMin, kUVMax, kUVMax);
+    // An icon is not clipped, but one whose place lies outside the frame's
+    // round window (the turned square's corners, the edges of the region)
+    // would stand on the frame or beside it: it is not drawn.
+    const float dx = p.x - kCentreX;
+    const float dy = p.y - kCentreY;
+    if (dx * dx + dy * dy <= kWindowRadius * kWindowRadius) {
+      const float size = WorldScaleToRenderScale(entity->GetMiniMapScale() * (1.0f + 2.0f * t));
+      render->DrawSprite(p.x - size / 2.0f, (p.y - size / 2.0f) * aspect, size, size * aspect, record.icon, kDepth,
+                         kWhite, 0.0f, kUVMin, kUVMin, kUVMax, kUVMax);
+    }
     if (entity->GetShowsOnMiniMap() && !IsActorVisible(record.id)) actors[i].state = kListed;
   }
 }

@@ -60,7 +60,9 @@ protected:
   // without a player.
   void GetActiveRegion(MvVector& min, MvVector& max) const override;
   // The listed entities inside (or within twice their radius of) the
-  // square; heading is not used for the icons.
+  // square: an entity out of the player's sight is marked to be revealed
+  // again, and its icon is drawn, unclipped, when its place lies inside the
+  // frame's round window. heading is not used for the icons.
   void DrawActorList(MvRenderBase* const render, float heading) override;
   // A world length as a fraction of the screen width.
   float WorldScaleToRenderScale(float size) override;

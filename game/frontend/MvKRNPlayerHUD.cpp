@@ -311,7 +311,9 @@ void MvKRNPlayerHUD::Destroy() {
 }
 
 void MvKRNPlayerHUD::Draw(MvRenderBase* const render) {
-  if (!render) return;
+  // A hidden display draws nothing: the player draws it with itself in
+  // every state that shows the dungeon.
+  if (!render || !IsActive()) return;
   MvKRNHUD::Draw(render);
   MvKRNPlayer* player = GetOwnerPlayer();
   if (!player) return;
@@ -326,13 +328,15 @@ void MvKRNPlayerHUD::Draw(MvRenderBase* const render) {
 void MvKRNPlayerHUD::DrawCellOverlays(MvRenderBase* const render, MvKRNPlayer* player) {
   MvUIControl* cells = CellsControl();
   MvMap* map = RunningMap();
-  if (!cells || !map) return;
+  // The overlays belong to their cells: none while the pack is hidden
+  // (outside play), where the cells themselves are not drawn.
+  if (!cells || !cells->IsActive() || !map) return;
   MvFontMgr* fonts = render->FontMgr();
   MvKRNInventory& inventory = player->Inventory();
   const MvARGB white(255, 255, 255, 255);
   for (int k = 0; k < cells->GetNumChildControls(); ++k) {
     MvKRNInvItemCtrl* cell = AsCell(cells->GetChildControl(k));
-    if (!cell) continue;
+    if (!cell || !cell->IsActive()) continue;
     const int slot = cell->GetInvItemSlotIndex();
     if (slot < 0 || slot >= inventory.GetNumberOfSlots()) continue;
     const int id = inventory.GetItem(slot);

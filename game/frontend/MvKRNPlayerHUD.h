@@ -77,9 +77,10 @@ class MvKRNPlayerHUD : public MvKRNHUD {
   void Step(float dt) override;
   // Empties the messages, then destroys the HUD part (the cells with it).
   void Destroy() override;
-  // The control tree, then, for a valid player owner: weapon panel, stats
-  // and player cell, cell overlays, messages, with a lantern the lantern
-  // cell, and the quick-slot bar.
+  // Nothing while the display is hidden; else the control tree, then, for
+  // a valid player owner: weapon panel, stats and player cell, the
+  // overlays of the shown cells (none while "ingame_playerhud" is hidden),
+  // messages, with a lantern the lantern cell, and the quick-slot bar.
   void Draw(MvRenderBase* const render) override;
 
   // Shows the message. A timed message whose non-empty text equals one

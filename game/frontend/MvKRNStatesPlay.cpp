@@ -1,5 +1,6 @@
 #include "game/frontend/MvKRNStatesPlay.h"
 
+#include "core/mvLog.h"
 #include "core/mvRuntime.h"
 #include "engine/MvApplication.h"
 #include "engine/MvAudio.h"
@@ -102,6 +103,14 @@ void MvKRNGameStatePlaying::OnEntry() {
     MvMap* map = app->Map();
     MvKRNMap* dungeon = map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
     // Level 0 and negative levels do not exist: only a real level is set.
+    // Nor does one beyond the last level the level settings cover: a game
+    // there could never be loaded from its saves.
+    const unsigned last = dungeon ? dungeon->LastLevel() : 0;
+    if (last > 0 && startLevel > 0 && static_cast<unsigned>(startLevel) > last) {
+      mvLogPrintf("WARNING: StartLevel %i lies beyond the last level %u; the game starts on level %u", startLevel,
+                  last, last);
+      startLevel = static_cast<int>(last);
+    }
     if (dungeon && startLevel != 1 && startLevel > 0) dungeon->SetLevel(static_cast<unsigned>(startLevel));
   }
 

@@ -267,6 +267,8 @@ void MvKRNMap::ExportTestMap() {}
 
 bool MvKRNMap::LoadConfigList() { return false; }
 
+unsigned MvKRNMap::LastLevel() const { return 0; }
+
 void MvKRNMap::PopulateMap() {}
 
 MvKRNLevelInfo* MvKRNMap::GenerateLevelInfo() { return nullptr; }
@@ -539,6 +541,22 @@ int MvKRNMap::LoadObjectConfig() {
     objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
   }
   return objConfig.GetNumTypes();
+}
+
+bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
+  if (missing) *missing = MvStringT<char>();
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    if (configFiles[i].GetLength() == 0 || !krnFileReadable(MediaPath(configFiles[i]).c_str())) {
+      if (missing) *missing = configFiles[i];
+      return false;
+    }
+  }
+  return configFiles.GetCount() > 0;
+}
+
+bool MvKRNMap::ConfiguredFilesPresent(MvStringT<char>* missing) {
+  LoadConfigList();
+  return ConfigFilesPresent(missing);
 }
 
 bool MvKRNMap::GetNativeBaseFor(const char* name, MvStringT<char>& out) {

@@ -235,6 +235,9 @@ public:
   virtual bool IsExitHole(int x, int y);
   // Does nothing here.
   virtual void ExportTestMap();
+  // The last level the level settings cover, beyond which a saved level of
+  // this map is refused; 0 here (no bound known).
+  virtual unsigned LastLevel() const;
 
 protected:
   // False here: a derived map fills the configuration-file list.
@@ -288,6 +291,15 @@ public:
   int GetNumExploredCells() const { return exploredCells; }
   int GetHighestFloorType() const { return highestFloorType; }
   const TDArray<MvStringT<char>>& GetConfigFiles() const { return configFiles; }
+  // Whether the object configuration files of the list are all there below
+  // the media folder, as loading a save of this map requires: at least one
+  // is named, and each names a file that can be read. The first one that
+  // is not goes to missing (left empty for an empty list).
+  bool ConfigFilesPresent(MvStringT<char>* missing = nullptr) const;
+  // The same for the list a new level of this map is made from, read first
+  // (LoadConfigList): asked of a map of the game's class before a new game
+  // is made, so that no game starts whose saves would be refused.
+  bool ConfiguredFilesPresent(MvStringT<char>* missing = nullptr);
   const TDArray<int>& GetVisibleCells() const { return visibleCells; }
   const TDArray<MvKRNFloorVertex>& GetVertices() const { return vertices; }
   const TDArray<int>& GetSkippedFloors() const { return skippedFloors; }

@@ -236,7 +236,7 @@ RasterThreads::RasterThreads(int threads, int height, bool adapt)
     // Each thread starts in a part of the target of its own.
     workers_.back()->firstBand = static_cast<int>(int64_t{i} * bandCount_ / threads);
   }
-  active_ = activeWorkers_.count();
+  ApplyActiveWorkers();
   idleMeter_.Sample();
   watchSeen_.resize(static_cast<size_t>(threads));
   watchMoved_.resize(static_cast<size_t>(threads));
@@ -397,11 +397,16 @@ void RasterThreads::Publish(bool wake) {
   }
 }
 
+void RasterThreads::ApplyActiveWorkers() {
+  for (size_t w = 0; w + 1 < workers_.size(); ++w)
+    workers_[w]->takesBands = activeWorkers_.takes(static_cast<int>(w));
+  active_ = activeWorkers_.count();
+}
+
 void RasterThreads::WakeActive() {
-  const int active = active_.load();
-  for (int i = 0; i < active; ++i) {
-    Worker& worker = *workers_[static_cast<size_t>(i)];
-    if (worker.sleeping) worker.wake.notify_one();
+  for (size_t w = 0; w + 1 < workers_.size(); ++w) {
+    Worker& worker = *workers_[w];
+    if (worker.takesBands.load() && worker.sleeping) worker.wake.notify_one();
   }
 }
 
@@ -419,7 +424,8 @@ bool RasterThreads::AnyBandFree(uint64_t end) const {
   return false;
 }
 
-bool RasterThreads::WaitForBands(uint64_t end, std::chrono::nanoseconds* waited) {
+bool RasterThreads::WaitForBands(uint64_t end, std::chrono::nanoseconds* waited,
+                                 int* stalledWorker) {
   using Clock = std::chrono::steady_clock;
   Worker& caller = *workers_.back();
   Clock::time_point start{};
@@ -455,7 +461,11 @@ bool RasterThreads::WaitForBands(uint64_t end, std::chrono::nanoseconds* waited)
     for (int b = 0; b < bandCount_ && !stalled; ++b) {
       const int holder = bands_[static_cast<size_t>(b)].holder.load();
       stalled = holder >= 0 && now - watchMoved_[static_cast<size_t>(holder)] >= kStallTime;
-      if (stalled) ++stalls_;
+      if (stalled) {
+        ++stalls_;
+        *stalledWorker = holder;
+        lastStalledWorker_ = holder;
+      }
     }
     std::unique_lock<std::mutex> lock(mutex_);
     finishing_ = true;
@@ -473,7 +483,7 @@ void RasterThreads::ReleaseWorker(int w) { workers_[static_cast<size_t>(w)]->hel
 void RasterThreads::SetActiveWorkers(int count) {
   activeWorkers_.set(count);
   std::lock_guard<std::mutex> lock(mutex_);
-  active_ = activeWorkers_.count();
+  ApplyActiveWorkers();
   WakeActive();
 }
 
@@ -482,7 +492,8 @@ void RasterThreads::Finish() {
   Publish(unpublishedWork_ >= kWakeWork);
   const uint64_t end = batchStart_ + recorded_;
   std::chrono::nanoseconds waited{0};
-  const bool stalled = WaitForBands(end, &waited);
+  int stalledWorker = -1;
+  const bool stalled = WaitForBands(end, &waited, &stalledWorker);
   if (recorded_ > 0) {
     ++flushes_;
     // The processor time the workers spent drawing since the last flush.
@@ -490,12 +501,13 @@ void RasterThreads::Finish() {
     for (size_t w = 0; w + 1 < workers_.size(); ++w) busy += workers_[w]->busy.load();
     ActiveWorkers::Flush flush;
     flush.stalled = stalled;
+    flush.stalledWorker = stalledWorker;
     flush.waited = waited;
     flush.workersDrew = std::chrono::nanoseconds(busy - busyAtFlush_);
     busyAtFlush_ = busy;
     if (adapt_ && workers_.size() > 1) {
       activeWorkers_.AfterFlush(flush, [this] { return idleMeter_.Sample() >= 1.0; });
-      active_ = activeWorkers_.count();
+      ApplyActiveWorkers();
     }
   }
   // Every band has run every command: the batch's memory is free.
@@ -566,7 +578,7 @@ bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
   uint64_t started = 0;
   for (int k = 0; k < bandCount_; ++k) {
     // A worker no longer among the active ones stops taking bands.
-    if (!caller && worker.index >= active_.load(std::memory_order_relaxed)) break;
+    if (!caller && !worker.takesBands.load(std::memory_order_relaxed)) break;
     int band = worker.firstBand + k;
     if (band >= bandCount_) band -= bandCount_;
     Band& b = bands_[static_cast<size_t>(band)];
@@ -599,7 +611,7 @@ bool RasterThreads::RunBands(Worker& worker, uint64_t available) {
 
 void RasterThreads::WorkerLoop(int index) {
   Worker& worker = *workers_[static_cast<size_t>(index)];
-  auto active = [&] { return index < active_.load(); };
+  auto active = [&] { return worker.takesBands.load(); };
   for (;;) {
     const uint64_t available = published_.load();
     if (active() && RunBands(worker, available)) continue;

@@ -17,7 +17,9 @@
 // no headway for a while and the calling thread waited longer than the
 // processor time the workers spent drawing since the last flush (alone it
 // would have been done sooner), fewer workers take bands from then on (half
-// as many). A stall that cost less than the workers saved changes nothing:
+// as many, and never the one that stalled: a thread that lost its processor
+// is the one most likely to lose it again). A stall that cost less than the
+// workers saved changes nothing:
 // on a busy machine the workers still draw most of the frame. One more
 // worker is tried after a stretch of flushes without a stall that held the
 // frame, and only when the machine left at least a processor idle
@@ -103,12 +105,13 @@ void RunClear(const ClearJob& job, Owns owns) {
   }
 }
 
-// How many workers take bands (see above): half as many after a flush
-// that a worker making no headway held up longer than the workers saved;
-// one more after a calm stretch of flushes, if the machine left a
-// processor idle; a stretch that doubles (up to a limit) when an added
-// worker soon holds a flush up and halves (down to its first length) when
-// one lasts.
+// How many workers take bands, and which (see above): half as many after a
+// flush that a worker making no headway held up longer than the workers
+// saved, the stalled worker put last in line so that it is the one left
+// out; one more after a calm stretch of flushes, if the machine left a
+// processor idle, the worker left out longest first; a stretch that doubles
+// (up to a limit) when an added worker soon holds a flush up and halves
+// (down to its first length) when one lasts.
 class ActiveWorkers {
  public:
   static constexpr uint64_t kFirstStretch = 32;
@@ -117,16 +120,25 @@ class ActiveWorkers {
   // What a flush that ran commands saw.
   struct Flush {
     bool stalled = false;  // it waited for a worker making no headway
+    int stalledWorker = -1;  // that worker's index, -1 when unknown
     // How long the calling thread waited for bands others held, and the
     // processor time the workers spent drawing since the last flush.
     std::chrono::nanoseconds waited{0}, workersDrew{0};
   };
 
-  // most: the workers there are; first: how many take bands at first.
-  ActiveWorkers(int most, int first) : most_(most), count_(first < most ? first : most) {}
+  // most: the workers there are (indices 0 to most - 1, in that order in
+  // line); first: how many take bands at first.
+  ActiveWorkers(int most, int first) : most_(most), count_(first < most ? first : most) {
+    for (int w = 0; w < most; ++w) line_.push_back(w);
+  }
   int count() const { return count_; }
   void set(int count) { count_ = count < 0 ? 0 : (count > most_ ? most_ : count); }
   uint64_t stretch() const { return stretch_; }
+  // Whether worker w takes bands: it is among the first count() in line.
+  bool takes(int w) const {
+    const auto at = std::find(line_.begin(), line_.end(), w);
+    return at != line_.end() && at - line_.begin() < count_;
+  }
 
   // After a flush that ran commands; processorIdle() (asked only when one
   // more worker would be tried, at most every kFirstStretch flushes) tells
@@ -139,6 +151,8 @@ class ActiveWorkers {
     if (flush.stalled && flush.waited > flush.workersDrew) {
       if (tryingMore_) stretch_ = stretch_ * 2 < kLongestStretch ? stretch_ * 2 : kLongestStretch;
       tryingMore_ = false;
+      const auto stalled = std::find(line_.begin(), line_.end(), flush.stalledWorker);
+      if (stalled != line_.end()) std::rotate(stalled, stalled + 1, line_.end());
       count_ /= 2;
       calmSince_ = flushes_;
       return;
@@ -161,6 +175,7 @@ class ActiveWorkers {
  private:
   int most_;
   int count_;
+  std::vector<int> line_;  // worker indices; the first count_ take bands
   uint64_t flushes_ = 0;
   uint64_t calmSince_ = 0;     // flush of the last stall or added worker
   uint64_t idleLookedAt_ = 0;  // flush at which processorIdle was last asked
@@ -209,10 +224,14 @@ class RasterThreads {
   uint64_t pixelsWritten() const;
   uint64_t pixelsCovered() const;
 
-  // Workers that take bands now (threads() - 1 at most), and flushes that
-  // waited for a worker that made no headway, since construction.
+  // Workers that take bands now (threads() - 1 at most), whether worker w
+  // is one of them, and flushes that waited for a worker that made no
+  // headway, since construction.
   int activeWorkers() const { return active_.load(); }
+  bool WorkerTakesBands(int w) const { return workers_[static_cast<size_t>(w)]->takesBands.load(); }
   uint64_t stalls() const { return stalls_.load(); }
+  // The worker the last stall waited for; -1 before any.
+  int lastStalledWorker() const { return lastStalledWorker_.load(); }
   // For tests: the next band worker w takes is held (the worker makes no
   // headway while WorkerHolding(w)) until ReleaseWorker(w); and the number
   // of workers that take bands, as stalls and calm stretches set it.
@@ -237,6 +256,7 @@ class RasterThreads {
     alignas(64) std::atomic<uint32_t> headway{0};
     // Processor time spent drawing bands, in nanoseconds.
     std::atomic<uint64_t> busy{0};
+    std::atomic<bool> takesBands{false};  // one of the active workers
     std::atomic<bool> held{false};     // HoldWorker
     std::atomic<bool> holding{false};  // stopped by it with a band
     std::condition_variable wake;   // it waits here for commands (with mutex_)
@@ -275,11 +295,14 @@ class RasterThreads {
   void RunBand(Worker& worker, int band, uint64_t from, uint64_t to);
   bool AllDone(uint64_t end) const;
   // Waits until every band has run the commands up to end; true when a
-  // worker holding a band made no headway for a while meanwhile. *waited:
-  // how long the calling thread waited, having no band left to draw.
-  bool WaitForBands(uint64_t end, std::chrono::nanoseconds* waited);
+  // worker holding a band made no headway for a while meanwhile (its index
+  // in *stalledWorker). *waited: how long the calling thread waited, having
+  // no band left to draw.
+  bool WaitForBands(uint64_t end, std::chrono::nanoseconds* waited, int* stalledWorker);
   // A band with commands left before end that nobody holds.
   bool AnyBandFree(uint64_t end) const;
+  // Tells the workers which of them take bands, as activeWorkers_ says.
+  void ApplyActiveWorkers();
   // Wakes the sleeping workers that may take bands (with mutex_ held).
   void WakeActive();
   // The bands of each primitive of a draw, in the batch's memory.
@@ -308,8 +331,9 @@ class RasterThreads {
   // Adapting the workers that take bands (see the top of this file).
   const bool adapt_;
   ActiveWorkers activeWorkers_;
-  std::atomic<int> active_{0};     // activeWorkers_.count(), read by the workers
+  std::atomic<int> active_{0};     // activeWorkers_.count()
   std::atomic<uint64_t> stalls_{0};
+  std::atomic<int> lastStalledWorker_{-1};
   uint64_t flushes_ = 0;           // Finish calls that ran commands
   uint64_t busyAtFlush_ = 0;       // the workers' busy times added up at the last flush
   // Processors the machine left idle between two looks (from the system's

@@ -13,18 +13,16 @@ namespace {
 
 // Asynchronous state: follows the events as they are translated.
 bool gKeyDown[256];
-// A key pressed and released again before the program read its state (both
-// events taken in one go, as happens whenever a frame lasts longer than the
-// press) would never be seen held by a program that polls its keys once a
-// frame: the press would be lost. Such a release waits: the key stays down
-// until the program has read it held and then found its message queue
-// empty (its next frame), or, when nothing reads it, until the queue has
-// been found empty twice, so that an unread press does not linger.
-// Indexed like gKeyDown by the code the event sets (the side code for
-// modifiers).
-bool gPressUnread[256];
-bool gReleaseWaiting[256];
-int gEmptyQueuesWaited[256];
+// Times the program has found its message queue empty: the ends of the
+// pumps that begin its frames.
+int64_t gEmptyQueues = 0;
+// gEmptyQueues when each key last changed, indexed like gKeyDown by the
+// code the event sets (the side code for modifiers). A key that never
+// changed counts as changed long ago.
+struct KeyChange {
+  int64_t at = -2;
+};
+KeyChange gLastChange[256];
 // Synchronous state: follows the key messages as they leave the queue, so
 // that a character gets the Shift that was held when its key went down.
 struct SyncState {
@@ -148,6 +146,21 @@ int sideKeyFor(SDL_Keycode sym) {
   }
 }
 
+// The codes a key event sets: its virtual key (0 for keys without one),
+// its side code (modifiers only, else 0) and the one its state is kept
+// under.
+struct KeyCodes {
+  int virtualKey;
+  int sideKey;
+  int code;
+};
+
+KeyCodes keyCodesOf(const SDL_KeyboardEvent& event) {
+  const int virtualKey = virtualKeyFor(event.keysym.sym, event.keysym.scancode);
+  const int sideKey = sideKeyFor(event.keysym.sym);
+  return KeyCodes{virtualKey, sideKey, sideKey != 0 ? sideKey : virtualKey};
+}
+
 void setKey(int virtualKey, int sideKey, bool down) {
   if (sideKey == 0) {
     gKeyDown[virtualKey] = down;
@@ -156,30 +169,6 @@ void setKey(int virtualKey, int sideKey, bool down) {
   gKeyDown[sideKey] = down;
   const int left = sideKey & ~1;  // VK_L* are even, VK_R* the next code
   gKeyDown[virtualKey] = gKeyDown[left] || gKeyDown[left + 1];
-}
-
-// The generic code of a side code (VK_LSHIFT .. VK_RMENU), 0 for others.
-int genericKeyOf(int sideKey) {
-  switch (sideKey) {
-    case VK_LSHIFT:
-    case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU: return VK_MENU;
-    default: return 0;
-  }
-}
-
-// A read that found the key down: its press has been seen. A generic
-// modifier's read sees both sides.
-void notePressRead(int virtualKey) {
-  gPressUnread[virtualKey] = false;
-  const int left = virtualKey == VK_SHIFT ? VK_LSHIFT
-                   : virtualKey == VK_CONTROL ? VK_LCONTROL
-                   : virtualKey == VK_MENU ? VK_LMENU
-                                           : 0;
-  if (left != 0) gPressUnread[left] = gPressUnread[left + 1] = false;
 }
 
 // Input goes to the event's window, else to the window with the focus.
@@ -370,23 +359,23 @@ constexpr CharacterPair kPunctuation[] = {
 
 // ---- Shared with the rest of the stand-in ---------------------------------------
 
-void w32TranslateKey(const SDL_KeyboardEvent& event) {
-  const int virtualKey = virtualKeyFor(event.keysym.sym, event.keysym.scancode);
-  if (virtualKey == 0) return;
-  const int sideKey = sideKeyFor(event.keysym.sym);
+bool w32KeyEventMustWait(const SDL_KeyboardEvent& event, bool byPump) {
+  const KeyCodes key = keyCodesOf(event);
+  if (key.virtualKey == 0) return false;
   const bool down = event.type == SDL_KEYDOWN;
-  const int code = sideKey != 0 ? sideKey : virtualKey;
-  const bool wasDown = gKeyDown[code] && !gReleaseWaiting[code];
-  gReleaseWaiting[code] = false;
-  if (down) {
-    if (!wasDown) gPressUnread[code] = true;
-    setKey(virtualKey, sideKey, true);
-  } else if (gKeyDown[code] && gPressUnread[code]) {
-    gReleaseWaiting[code] = true;  // still down until its press is read
-    gEmptyQueuesWaited[code] = 0;
-  } else {
-    setKey(virtualKey, sideKey, false);
-  }
+  if (gKeyDown[key.code] == down) return false;  // a repeat, or the release of a key not down
+  const int64_t emptyQueuesSince = gEmptyQueues - gLastChange[key.code].at;
+  return emptyQueuesSince < (byPump ? 1 : 2);
+}
+
+void w32TranslateKey(const SDL_KeyboardEvent& event) {
+  const KeyCodes key = keyCodesOf(event);
+  const int virtualKey = key.virtualKey;
+  if (virtualKey == 0) return;
+  const bool down = event.type == SDL_KEYDOWN;
+  const bool wasDown = gKeyDown[key.code];
+  if (wasDown != down) gLastChange[key.code].at = gEmptyQueues;
+  setKey(virtualKey, key.sideKey, down);
 
   const W32WindowPtr w = targetOf(event.windowID);
   if (!w) return;
@@ -444,21 +433,11 @@ void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
 
 void w32ClearKeyState() {
   std::fill(std::begin(gKeyDown), std::end(gKeyDown), false);
-  std::fill(std::begin(gPressUnread), std::end(gPressUnread), false);
-  std::fill(std::begin(gReleaseWaiting), std::end(gReleaseWaiting), false);
+  std::fill(std::begin(gLastChange), std::end(gLastChange), KeyChange());
   gSync.shift = gSync.control = gSync.alt = false;
 }
 
-void w32NoteQueueEmpty() {
-  for (int code = 0; code < 256; ++code) {
-    if (!gReleaseWaiting[code]) continue;
-    if (gPressUnread[code] && ++gEmptyQueuesWaited[code] < 2) continue;
-    gReleaseWaiting[code] = false;
-    gPressUnread[code] = false;
-    const int generic = genericKeyOf(code);
-    setKey(generic != 0 ? generic : code, generic != 0 ? code : 0, false);
-  }
-}
+void w32NoteQueueEmpty() { ++gEmptyQueues; }
 
 POINT w32PointerPosition() { return gVirtualPointer; }
 
@@ -533,15 +512,13 @@ void w32ApplyCursorState() {
 
 SHORT GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
-  w32TakeSdlEvents();
-  if (!gKeyDown[virtualKey]) return 0;
-  notePressRead(virtualKey);
-  return INT16_MIN;
+  w32TakeSdlEvents(false);
+  return gKeyDown[virtualKey] ? INT16_MIN : 0;
 }
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
-  w32TakeSdlEvents();
+  w32TakeSdlEvents(false);
   *point = w32PointerPosition();
   return TRUE;
 }
@@ -559,7 +536,7 @@ int ShowCursor(BOOL show) {
   const bool shown = show != FALSE;
   if (shown != gCursorShown) {
     // Movements made in the old state are counted in that state.
-    w32TakeSdlEvents();
+    w32TakeSdlEvents(false);
     gCursorShown = shown;
     gPendingX = gPendingY = 0.0;
   }

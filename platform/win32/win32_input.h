@@ -85,12 +85,17 @@ typedef int16_t SHORT;
 
 // High bit (0x8000) set while the key or button is down. Generic codes
 // (VK_SHIFT, VK_CONTROL, VK_MENU) are down while either side is. Pending
-// SDL events are taken in first, so the answer is current. A key pressed
-// and released before any read saw it down is not lost: it reads down
-// until a read has seen it and the program next finds its message queue
-// empty (at the latest the second time it finds the queue empty), so a
-// program that polls once a frame sees every press, however long its
-// frames take.
+// SDL events are taken in first, in the order they came, so the answer is
+// current, with one exception that lets a program which reads its keys
+// once a frame see the keys as a person pressed them, however long its
+// frames take: a key changes at most once a frame, and each press and
+// each release stays until every read of the next frame has seen it. A
+// frame ends each time the program finds its message queue empty. A
+// change that comes sooner waits, and all input after it waits with it,
+// so a key tapped inside one frame reads down for a frame and up the next,
+// keys tapped one after another never read held together, two taps are
+// two presses, and the key messages (and the characters made from them)
+// stay in step with this state. Buttons change with their events.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.

@@ -94,6 +94,18 @@ void translate(const SDL_Event& event) {
   }
 }
 
+// SDL events taken but not yet translated, in arrival order. A key change
+// that the program has not yet had a whole frame to see waits here, and
+// every event after it waits with it, so that input keeps its order.
+std::deque<SDL_Event>& heldEvents() {
+  static std::deque<SDL_Event> events;
+  return events;
+}
+
+bool mustWait(const SDL_Event& event, bool byPump) {
+  return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && w32KeyEventMustWait(event.key, byPump);
+}
+
 }  // namespace
 
 // ---- Shared with the rest of the stand-in ---------------------------------------
@@ -114,18 +126,24 @@ void w32RemovePostedFor(HWND window) {
   }
 }
 
-void w32TakeSdlEvents() {
+void w32TakeSdlEvents(bool byPump) {
   if (!w32VideoRunning()) return;
   SDL_PumpEvents();
+  std::deque<SDL_Event>& held = heldEvents();
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) held.push_back(event);
+  while (!held.empty() && !mustWait(held.front(), byPump)) {
+    event = held.front();
+    held.pop_front();
+    translate(event);
+  }
 }
 
 // ---- Win32 calls --------------------------------------------------------------------
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT firstMessage, UINT lastMessage, UINT removeFlags) {
   if (message == nullptr) return FALSE;
-  w32TakeSdlEvents();
+  w32TakeSdlEvents(true);
   Queue& q = queue();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!matches(*it, window, firstMessage, lastMessage)) continue;

@@ -93,17 +93,31 @@ bool w32FullScreenPicture(const W32Window& window, int* pictureWidth, int* pictu
 LRESULT w32Send(const W32WindowPtr& window, UINT message, WPARAM wParam, LPARAM lParam);
 void w32Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void w32RemovePostedFor(HWND window);
-// Takes SDL's pending events and translates them into queued messages.
-void w32TakeSdlEvents();
+// Takes SDL's pending events and translates them, in order, into queued
+// messages and key state, up to the first key change that must wait
+// (w32KeyEventMustWait); the rest waits for a later call. byPump: the call
+// comes from the message pump (PeekMessageA), not from a read of the state.
+void w32TakeSdlEvents(bool byPump);
 
 // ---- Input (win32_input.cpp) -------------------------------------------------------
+// A key's state changes at most once per frame of the program, and every
+// change stays for a whole frame, so that a program that reads its keys
+// once a frame, anywhere in it, sees every press and every release, and
+// never sees keys tapped one after another held together. A frame runs
+// from one time the program finds its message queue empty to the next. A
+// change made in the pump, before the frame's reads, may be followed by
+// the next change from the next pump on; one made during the frame's
+// reads only from the pump after that, or by a read once the queue has
+// been found empty twice since. True when the event would change the key
+// sooner than that: it waits. Repeats and releases of keys that are not
+// down change nothing and never wait.
+bool w32KeyEventMustWait(const SDL_KeyboardEvent& event, bool byPump);
 void w32TranslateKey(const SDL_KeyboardEvent& event);
 void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event);
 void w32TranslateMouseButton(const SDL_MouseButtonEvent& event);
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event);
 void w32ClearKeyState();
-// The program found its message queue empty (the end of a frame's pump):
-// releases of short presses that were kept for a read take effect.
+// The program found its message queue empty (the end of a frame's pump).
 void w32NoteQueueEmpty();
 // The pointer without taking new events first.
 POINT w32PointerPosition();

@@ -360,15 +360,18 @@ bool MvD3DRenDev::EnumAndCaps() {
   resolutions.RemoveAll();
   int chosenAdapter = -1;
   uint32_t chosenMode = 0;
+  ChooseMode(wantedWidth, wantedHeight, chosenAdapter, chosenMode);
+  // The smallest size offered stands in for one below every mode (0, a
+  // text, 640 x 480), so that the game starts now rather than only once the
+  // failure has set safe mode for the next start.
+  const D3DDisplayModeInfo* smallest = nullptr;
   for (uint32_t a = 0; a < numAdapters; ++a) {
     const D3DDeviceInfo& device = adapters[a].devices[0];
     if (!device.windowed || device.numModes == 0) continue;
     for (uint32_t m = 0; m < device.numModes; ++m) {
       const D3DDisplayModeInfo& mode = device.modes[m];
-      if (static_cast<int64_t>(mode.width) <= wantedWidth && static_cast<int64_t>(mode.height) <= wantedHeight) {
-        chosenAdapter = static_cast<int>(a);
-        chosenMode = m;
-      }
+      const uint64_t area = static_cast<uint64_t>(mode.width) * mode.height;
+      if (!smallest || area < static_cast<uint64_t>(smallest->width) * smallest->height) smallest = &mode;
       MvRect size;
       size.left = 0.0f;
       size.top = 0.0f;
@@ -382,6 +385,9 @@ bool MvD3DRenDev::EnumAndCaps() {
       if (!listed) resolutions.Add(size);
     }
   }
+  if (chosenAdapter < 0 && smallest) {
+    ChooseMode(static_cast<int>(smallest->width), static_cast<int>(smallest->height), chosenAdapter, chosenMode);
+  }
   if (chosenAdapter < 0) {
     mvLogPrintf("\t\tWARNING: Failed to select the suggested resolution of %ix%i", wantedWidth, wantedHeight);
     SetConfigInt("Engine", "Safe", 1);
@@ -391,6 +397,10 @@ bool MvD3DRenDev::EnumAndCaps() {
   D3DAdapterInfo& adapter = adapters[chosenAdapter];
   D3DDeviceInfo& device = adapter.devices[0];
   const D3DDisplayModeInfo& mode = device.modes[chosenMode];
+  if (static_cast<int64_t>(mode.width) != wantedWidth || static_cast<int64_t>(mode.height) != wantedHeight) {
+    mvLogPrintf("WARNING: The display size %ix%i is not offered by the device; using %ix%i", wantedWidth,
+                wantedHeight, static_cast<int>(mode.width), static_cast<int>(mode.height));
+  }
   mvLogPrintf("\t\tSelected %s device on %s, display mode:", MvD3DDeviceTypeName(device.deviceType),
               adapter.identifier.Description);
   mvLogPrintf("\t\t\t%ix%i\t%s\t%s\t%s", static_cast<int>(mode.width), static_cast<int>(mode.height),
@@ -418,6 +428,22 @@ bool MvD3DRenDev::EnumAndCaps() {
     SetConfigInt("Display", "ScreenHeight", static_cast<int>(mode.height));
   }
   return true;
+}
+
+void MvD3DRenDev::ChooseMode(int width, int height, int& chosenAdapter, uint32_t& chosenMode) const {
+  chosenAdapter = -1;
+  chosenMode = 0;
+  for (uint32_t a = 0; a < numAdapters; ++a) {
+    const D3DDeviceInfo& device = adapters[a].devices[0];
+    if (!device.windowed) continue;
+    for (uint32_t m = 0; m < device.numModes; ++m) {
+      const D3DDisplayModeInfo& mode = device.modes[m];
+      if (static_cast<int64_t>(mode.width) <= width && static_cast<int64_t>(mode.height) <= height) {
+        chosenAdapter = static_cast<int>(a);
+        chosenMode = m;
+      }
+    }
+  }
 }
 
 uint32_t MvD3DRenDev::ConfirmFormats(D3DDeviceInfo& device, D3DAdapterInfo& adapter, uint32_t a, uint32_t d,

@@ -197,6 +197,10 @@ protected:
   bool ReleaseDependants();
 
 private:
+  // The mode EnumAndCaps takes for a size: the last one, over the adapters
+  // in order and their modes in sorted order, that fits within width x
+  // height; chosenAdapter -1 when none does.
+  void ChooseMode(int width, int height, int& chosenAdapter, uint32_t& chosenMode) const;
   uint32_t ConfirmFormats(D3DDeviceInfo& device, D3DAdapterInfo& adapter, uint32_t a, uint32_t d,
                           TDArray<D3DFORMAT>& formats, TSArray<bool>& confirmed);
   bool DepthAndRenderFormatOK(D3DDeviceInfo& device, uint32_t a, uint32_t d, D3DFORMAT adapterFormat,

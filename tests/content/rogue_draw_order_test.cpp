@@ -5,10 +5,12 @@
 // the cell x then y, two draws inside the cell, the cell again after a
 // refusal; per carried item one or two carrier draws). Also the bounded
 // paths of placement: the distance to the player given up, the first free
-// floor cell, and a widget left next to rock.
+// floor cell, a widget left next to rock, and the warning of a monster
+// placed near the player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -419,6 +421,83 @@ TEST_F(RogueDrawOrder, PlacementGivesUpWhatCannotBeHadAndStillFinishes) {
     ASSERT_NE(nullptr, cell);
     EXPECT_TRUE(cell->IsOccupied());
   }
+}
+
+// The warning of a monster placed nearer than five cells to the player is
+// given once its spot is chosen, and only when the spot is that near: with
+// the distance it stands at and the spots refused before. A wide grid of
+// rock holds one floor cell under the player and one far away, so that the
+// distance is given up on many placements (after 1000 refused spots) and
+// the spot drawn after that is sometimes the far one. How many spots a
+// placement refused is read from the random draws it made: two for the
+// first cell, four per refused spot, two in the spot taken.
+TEST_F(RogueDrawOrder, NearMonsterWarningNamesTheDistanceOfTheSpotTaken) {
+  const int side = 32;
+  map->Unload();
+  map->Open(side, side, {"#"});
+  for (const auto& cell : {std::make_pair(0, 0), std::make_pair(30, 30)}) {
+    map->GetCell(cell.first, cell.second)->SetValid(true);
+    map->GetCell(cell.first, cell.second)->SetFloorType(RoomFloor);
+  }
+  map->CellCentre(0, 0, &player->Location());
+  const MvVector start = player->Location();
+  // The draws made since seed until the three values that followed them.
+  auto drawsBefore = [](unsigned seed, const int (&next)[3]) {
+    mvSeedRand(seed);
+    int window[3] = {mvRand(), mvRand(), mvRand()};
+    for (int made = 0; made < 100000; ++made) {
+      if (window[0] == next[0] && window[1] == next[1] && window[2] == next[2]) return made;
+      window[0] = window[1];
+      window[1] = window[2];
+      window[2] = mvRand();
+    }
+    return -1;
+  };
+  int givenUpNear = 0;
+  int givenUpFar = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MvDemoEntity* brute = map->SpawnScripted(MvStringT<char>("Brute"));
+    ASSERT_NE(nullptr, brute);
+    const size_t before = LogLines().size();
+    mvSeedRand(seed);
+    map->PlaceEntityAtRandomPos(brute, false);
+    const int next[3] = {mvRand(), mvRand(), mvRand()};
+    const int refused = (drawsBefore(seed, next) - 4) / 4;
+    ASSERT_GE(refused, 0);
+
+    // Measured as placement measures it: on the floor plane of the spot.
+    MvVector at = brute->Location();
+    at.y = 0.0f;
+    const float cells = (at - start).Size() / map->GridScale();
+    std::vector<std::string> warnings;
+    const std::vector<std::string> lines = LogLines();
+    for (size_t i = before; i < lines.size(); ++i) {
+      if (lines[i].find("No free spot 5 cells from the player for Brute") != std::string::npos) {
+        warnings.push_back(lines[i]);
+      }
+    }
+    if (cells >= 5.0f) {
+      EXPECT_TRUE(warnings.empty()) << "placed " << cells << " cells away after " << refused
+                                    << " refused spots, but logged: " << warnings.front();
+      givenUpFar += refused >= MvRogueMap::kPlaceTriesRelaxed ? 1 : 0;
+      continue;
+    }
+    EXPECT_GE(refused, MvRogueMap::kPlaceTriesRelaxed) << "the distance was given up too early";
+    ++givenUpNear;
+    ASSERT_EQ(1u, warnings.size());
+    float logged = -1.0f;
+    int loggedRefused = -1;
+    const size_t from = warnings[0].find("placed ");
+    ASSERT_NE(std::string::npos, from) << warnings[0];
+    ASSERT_EQ(2, std::sscanf(warnings[0].c_str() + from, "placed %f cells from it after %d refused spots", &logged,
+                             &loggedRefused))
+        << warnings[0];
+    EXPECT_NEAR(cells, logged, 0.051f) << warnings[0];
+    EXPECT_EQ(refused, loggedRefused) << warnings[0];
+  }
+  EXPECT_GT(givenUpNear, 0) << "no placement ended near the player";
+  EXPECT_GT(givenUpFar, 0) << "no placement found the far cell after giving up the distance";
 }
 
 }  // namespace

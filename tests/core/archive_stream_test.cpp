@@ -34,17 +34,18 @@ struct HeaderCase {
   const char* what;
   std::string bytes;
   int version;
+  int fileVersion;     // as the header holds it
   int32_t firstValue;  // the first value read after the header
 };
 
 TEST_F(ArchiveTest, HeaderDecidesTheVersionAndStart) {
   const HeaderCase cases[] = {
-      {"GINF 268", "GINF" + Le32(268) + Le32(7), 268, 7},
-      {"GINF 300", "GINF" + Le32(300) + Le32(8), 300, 8},
-      {"headerless", Le32(1234) + Le32(5), 262, 1234},
-      {"GINF 0 keeps 269", "GINF" + Le32(0) + Le32(9), 269, 9},
-      {"GINF negative keeps 269", "GINF" + Le32(-4) + Le32(10), 269, 10},
-      {"ginf is not a header", "ginf" + Le32(11), 262, 0x666e6967},
+      {"GINF 268", "GINF" + Le32(268) + Le32(7), 268, 268, 7},
+      {"GINF 300", "GINF" + Le32(300) + Le32(8), 300, 300, 8},
+      {"headerless", Le32(1234) + Le32(5), 262, 262, 1234},
+      {"GINF 0 keeps 269", "GINF" + Le32(0) + Le32(9), 269, 0, 9},
+      {"GINF negative keeps 269", "GINF" + Le32(-4) + Le32(10), 269, -4, 10},
+      {"ginf is not a header", "ginf" + Le32(11), 262, 262, 0x666e6967},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,6 +53,7 @@ TEST_F(ArchiveTest, HeaderDecidesTheVersionAndStart) {
     MvBin bin;
     ASSERT_TRUE(OpenForLoading(bin, path));
     EXPECT_EQ(bin.GetVersion(), c.version);
+    EXPECT_EQ(bin.GetFileVersion(), c.fileVersion);
     int32_t value = 0;
     bin << value;
     EXPECT_EQ(value, c.firstValue);

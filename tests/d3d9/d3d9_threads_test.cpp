@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "d3d9/d3d9_support.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -176,6 +177,9 @@ class D3d9Threads : public DeviceTest {
     std::vector<uint32_t> depth;
   };
   Frame Capture() { return {Pixels(), Internal()->DepthValues()}; }
+  // Capture, with worker w held on a band: once the flush has seen it make
+  // no headway, it goes on.
+  Frame CaptureAfterStallOf(d3d9::RasterThreads* queue, int w);
 };
 
 // Index of the first differing element, or -1.
@@ -382,6 +386,16 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
+D3d9Threads::Frame D3d9Threads::CaptureAfterStallOf(d3d9::RasterThreads* queue, int w) {
+  std::thread release([&] {
+    WaitFor([&] { return queue->stalls() > 0; });
+    queue->ReleaseWorker(w);
+  });
+  Frame frame = Capture();
+  release.join();
+  return frame;
+}
+
 TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
   UseDevice(1, D3DSWAPEFFECT_DISCARD, true);
   DenseScene();
@@ -399,18 +413,63 @@ TEST_F(D3d9Threads, AWorkerThatStopsWithABandIsLeftOutOfLaterFlushes) {
   queue->HoldWorker(0);
   DenseScene();
   ASSERT_TRUE(WaitFor([&] { return queue->WorkerHolding(0); })) << "worker 0 took no band";
-  // The flush draws every other band, then waits for worker 0's: once it
-  // has seen it make no headway, worker 0 goes on.
-  std::thread release([&] {
-    WaitFor([&] { return queue->stalls() > 0; });
-    queue->ReleaseWorker(0);
-  });
-  const Frame frame = Capture();
-  release.join();
+  // The flush draws every other band, then waits for worker 0's.
+  const Frame frame = CaptureAfterStallOf(queue, 0);
   EXPECT_GE(queue->stalls(), 1u);
   EXPECT_EQ(queue->activeWorkers(), 0) << "the stalled worker still takes bands";
   EXPECT_EQ(FirstDifference(frame.color, reference.color), -1) << "colour";
   EXPECT_EQ(FirstDifference(frame.depth, reference.depth), -1) << "depth";
+}
+
+// With two or three workers taking bands, worker 0 stops with the first
+// band it takes: the flush that waits for it leaves worker 0 out, not the
+// worker with the highest index. Everything drawn lies in the first band
+// (worker 0's), so that the other workers draw next to nothing and the
+// stall costs the flush more than the workers drew.
+TEST_F(D3d9Threads, TheWorkerThatStalledIsTheOneLeftOut) {
+  auto firstBandBars = [this] {
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+    // Enough draws to wake the workers while they are recorded.
+    for (int k = 0; k < 80; ++k) {
+      const float x = static_cast<float>(k);
+      const uint32_t color = 0xFF000000u | static_cast<uint32_t>(k * 0x030507);
+      ASSERT_EQ(DrawScreen(Rect(x, 2.0f + (k % 5), x + 1, 12, color), D3DPT_TRIANGLEFAN, 2), D3D_OK);
+    }
+  };
+  UseDevice(1, D3DSWAPEFFECT_DISCARD, true);
+  firstBandBars();
+  const Frame reference = Capture();
+
+  ScopedVariable count("D3D9_RASTER_THREADS", "4");
+  for (int active : {2, 3}) {
+    SCOPED_TRACE(active);
+    UseDevice(0);
+    d3d9::RasterThreads* queue = Internal()->rasterQueue();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->threads(), 4);
+    queue->SetActiveWorkers(active);
+    // Each active worker stops with its first band, worker 0 with the
+    // first of the target; then all but worker 0 go on.
+    for (int w = 0; w < active; ++w) queue->HoldWorker(w);
+    firstBandBars();
+    for (int w = 0; w < active; ++w)
+      ASSERT_TRUE(WaitFor([&] { return queue->WorkerHolding(w); })) << "worker " << w << " took no band";
+    for (int w = 1; w < active; ++w) queue->ReleaseWorker(w);
+    const Frame frame = CaptureAfterStallOf(queue, 0);
+    EXPECT_GE(queue->stalls(), 1u);
+    // Half as many take bands, and the one the flush waited for (worker 0,
+    // unless another lost its processor just then) is not one of them.
+    EXPECT_EQ(queue->activeWorkers(), active / 2);
+    const int stalled = queue->lastStalledWorker();
+    ASSERT_GE(stalled, 0);
+    ASSERT_LT(stalled, active);
+    EXPECT_FALSE(queue->WorkerTakesBands(stalled)) << "worker " << stalled << " stalled and still takes bands";
+    int taking = 0;
+    for (int w = 0; w < 3; ++w) taking += queue->WorkerTakesBands(w) ? 1 : 0;
+    EXPECT_EQ(taking, active / 2);
+    EXPECT_EQ(FirstDifference(frame.color, reference.color), -1) << "colour";
+  }
 }
 
 d3d9::ActiveWorkers::Flush Stalled(std::chrono::microseconds waited,
@@ -482,6 +541,47 @@ TEST(D3d9ActiveWorkers, StallsHalveThemAndCalmStretchesWithAProcessorIdleAddOne)
     calm(static_cast<int>(workers.stretch()));
   }
   EXPECT_EQ(workers.stretch(), 4096u);
+}
+
+// The workers that take bands after stalls of known workers: the stalled
+// one goes last in line, so it is left out, and calm stretches bring the
+// others back before it.
+TEST(D3d9ActiveWorkers, TheStalledWorkerIsLeftOutAndComesBackLast) {
+  auto always = [] { return true; };
+  auto stallOf = [](int worker) {
+    d3d9::ActiveWorkers::Flush flush = HeldUp();
+    flush.stalledWorker = worker;
+    return flush;
+  };
+  auto taking = [](const d3d9::ActiveWorkers& workers) {
+    std::string text;
+    for (int w = 0; w < 4; ++w) text += workers.takes(w) ? '1' : '0';
+    return text;
+  };
+  struct Case {
+    int first;
+    std::vector<int> stalled;  // the workers that stall, in turn
+    const char* after;         // which of workers 0 to 3 take bands then
+    std::vector<const char*> comeBack;  // after each calm stretch
+  } cases[] = {
+      {2, {0}, "0100", {"0110", "0111", "1111"}},
+      {3, {0}, "0100", {"0110", "0111", "1111"}},
+      {4, {0}, "0110", {"0111", "1111"}},
+      {4, {2}, "1100", {"1101", "1111"}},
+      {4, {1, 0}, "0010", {"0011", "0111", "1111"}},
+      {4, {-1}, "1100", {"1110", "1111"}},  // unknown: the last in line
+      {1, {0}, "0000", {"0100", "0110", "0111", "1111"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first " << c.first << ", stalled " << c.stalled[0]);
+    d3d9::ActiveWorkers workers(4, c.first);
+    for (int w : c.stalled) workers.AfterFlush(stallOf(w), always);
+    EXPECT_EQ(taking(workers), c.after);
+    for (const char* next : c.comeBack) {
+      for (uint64_t i = 0, n = workers.stretch(); i < n; ++i) workers.AfterFlush({}, always);
+      EXPECT_EQ(taking(workers), next);
+    }
+  }
 }
 
 TEST(D3d9ActiveWorkers, AStallThatCostLessThanTheWorkersDrewKeepsThem) {

@@ -24,7 +24,14 @@ HWND Window() { return Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullpt
 
 MvW32WindowMgr* WindowMgr() { return static_cast<MvW32WindowMgr*>(Engine().OSGUI()); }
 
-void Key(const char* name, bool down) { ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name; }
+bool Pump();
+
+// A key event and the message pump of the frame that takes it, as the host
+// runs it before the engine polls the keys.
+void Key(const char* name, bool down) {
+  ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name;
+  Pump();
+}
 
 // Dispatches every waiting message to the window procedure; true when the
 // quit message came.
@@ -237,9 +244,9 @@ TEST_F(EngineFrame, FocusLossPausesKeysCountOnlyWithFocusAndRegainingReappliesTh
               EXPECT_EQ(StateName(app), kPaused);
 
               Engine().Step(0.3f);
-              w32InjectKey(Window(), "P", true);
+              Key("P", true);
               Engine().ProcessGlobalUserInput();
-              w32InjectKey(Window(), "P", false);
+              Key("P", false);
               EXPECT_EQ(StateName(app), kPaused) << "a key without the focus is not the game's";
 
               ASSERT_TRUE(w32InjectFocus(Window(), true));

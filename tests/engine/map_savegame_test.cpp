@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -194,6 +195,9 @@ TEST_F(MapSaveGame, ForeignFutureAndImpossibleFilesAreRefused) {
       {"wrong magic", std::string("GINX") + bytes.substr(4), "is not a save game"},
       {"no magic", std::string("hello world, no save here"), "is not a save game"},
       {"future version", std::string("GINF") + Int32Bytes(270) + bytes.substr(8), "newer than this game's"},
+      {"version 0", std::string("GINF") + Int32Bytes(0) + bytes.substr(8), "is not a save game"},
+      {"version -1", std::string("GINF") + Int32Bytes(-1) + bytes.substr(8), "is not a save game"},
+      {"version INT_MIN", std::string("GINF") + Int32Bytes(INT32_MIN) + bytes.substr(8), "is not a save game"},
       {"unregistered class", frame + StringBytes("NoSuchMapClass") + body, "which is not a registered map"},
       {"class that is no map", frame + StringBytes("MvMiniMap") + body, "which is not a registered map"},
       {"impossible node count", frame + StringBytes("MvMap") + hugeNodes, "impossible path-node count"},

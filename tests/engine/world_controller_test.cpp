@@ -19,6 +19,7 @@
 #include "engine/support/RecordingRenderDevice.h"
 #include "engine/ui/MvHUD.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_messages.h"
 
 namespace worldtest {
 namespace {
@@ -74,7 +75,13 @@ protected:
 
   // Puts the pointer at this offset from the window's centre.
   void PointerAt(int dx, int dy) { window.SetMousePos(centreX + dx, centreY + dy); }
-  void Key(const char* name, bool down) { ASSERT_TRUE(w32InjectKey(window.GetHandle(), name, down)); }
+  // A key event and the message pump of the frame that takes it.
+  void Key(const char* name, bool down) {
+    ASSERT_TRUE(w32InjectKey(window.GetHandle(), name, down));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
   bool PointerCentred() {
     int x = 0;
     int y = 0;

@@ -20,6 +20,7 @@
 #include "game/world/MvKRNPickup.h"
 #include "game/world/MvKRNPlayer.h"
 #include "game/world/MvKRNWidget.h"
+#include "platform/win32/win32_input.h"
 
 namespace fronttest {
 
@@ -81,6 +82,35 @@ void HoverCell(MvKRNGame* game, MvKRNPlayerHUD* display, int index) {
   ASSERT_NE(cell, nullptr);
   CursorAt(cell->GetPosX() + cell->GetWidth() / 2.0f, cell->GetPosY() + cell->GetHeight() / 2.0f);
   Frame(game);
+}
+
+// Play with a player whose pack holds a one-use "Draught" in its first
+// cell.
+struct DraughtInPlay {
+  MvKRNGame* game = nullptr;
+  MvKRNPlayer* player = nullptr;
+  MvKRNPlayerHUD* display = nullptr;
+  int slot = -1;
+};
+
+void StartWithDraught(const StagedTree& tree, DraughtInPlay& play) {
+  play.game = StartPlaying(tree);
+  ASSERT_NE(play.game, nullptr);
+  play.player = AddPlayer(1, 1);
+  play.display = play.player->GetPlayerHUD();
+  ASSERT_NE(play.display, nullptr);
+  play.slot = GiveDraught(play.player, "Draught");
+  ASSERT_GE(play.slot, 0);
+}
+
+// Shift held (as the window receives it) while the pack's first cell is
+// clicked, and the frame that handles the click.
+void ShiftClickFirstCell(MvKRNGame* game, MvKRNPlayerHUD* display) {
+  ASSERT_NO_FATAL_FAILURE(HoverCell(game, display, 0));
+  Key("Left Shift", true);
+  ClickLeft();
+  Frame(game);
+  Key("Left Shift", false);
 }
 
 // Hovers over the point for two frames (the cursor settles on what lies
@@ -227,20 +257,13 @@ TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
               };
               auto holds = [&](int slot) { return player->Inventory().GetItem(slot) >= 0; };
 
-              const struct {
-                const char* state;
-                const char* question;  // clicked to open a modal question; null for none
-              } covered[] = {{"MvKRNGameStatePlaying", "IGMenuExitBtn"},
-                             {"MvKRNGameStateInGameMenu", nullptr},
-                             {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
-                             {"MvKRNGameStateWorldComplete", nullptr}};
-              for (const auto& c : covered) {
-                SCOPED_TRACE(std::string(c.state) + (c.question ? " with a question" : ""));
-                game->ChangeToState(MvStringT<char>(c.state));
-                if (c.question) {
-                  ASSERT_TRUE(Click(game, c.question));
-                  ASSERT_NE(ModalId(), "");
-                }
+              const CoveredState covered[] = {{"MvKRNGameStatePlaying", "IGMenuExitBtn"},
+                                              {"MvKRNGameStateInGameMenu", nullptr},
+                                              {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
+                                              {"MvKRNGameStateWorldComplete", nullptr}};
+              for (const CoveredState& c : covered) {
+                SCOPED_TRACE(c.Name());
+                ASSERT_TRUE(Enter(game, c));
                 clickCell(0, false);
                 clickCell(0, true);
                 EXPECT_TRUE(holds(kept));
@@ -270,29 +293,74 @@ TEST(FrontControls, ThePackTakesClicksOnlyWhereItIsShownAndUncovered) {
 TEST(FrontControls, AShiftClickOnACellBindsItsItemToADigitKey) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
-              MvKRNGame* game = StartPlaying(tree);
-              ASSERT_NE(game, nullptr);
-              MvKRNPlayer* player = AddPlayer(1, 1);
-              MvKRNPlayerHUD* display = player->GetPlayerHUD();
-              ASSERT_NE(display, nullptr);
-              const int slot = GiveDraught(player, "Draught");
-              ASSERT_GE(slot, 0);
-              ASSERT_NO_FATAL_FAILURE(HoverCell(game, display, 0));
-
-              Key("Left Shift", true);
-              ClickLeft();
-              Frame(game);
-              Key("Left Shift", false);
+              DraughtInPlay play;
+              ASSERT_NO_FATAL_FAILURE(StartWithDraught(tree, play));
+              ASSERT_NO_FATAL_FAILURE(ShiftClickFirstCell(play.game, play.display));
               EXPECT_EQ(ModalId(), "hotkeyctrl");
-              EXPECT_GE(player->Inventory().GetItem(slot), 0);  // not used
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0);  // not used
 
               Key("3", true);
               Key("3", false);
               Pump();
-              Frame(game);
+              Frame(play.game);
               EXPECT_EQ(ModalId(), "");
-              EXPECT_EQ(std::string(display->GetQuickSlot(3).c_str()), "Draught");
-              EXPECT_GE(player->Inventory().GetItem(slot), 0);
+              EXPECT_EQ(std::string(play.display->GetQuickSlot(3).c_str()), "Draught");
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0);
+            }),
+            0);
+}
+
+// One frame as the host runs it: the message pump, the engine's global
+// keys, then the game's step.
+void HostFrame(MvKRNGame* game) {
+  Pump();
+  Engine().ProcessGlobalUserInput();
+  Frame(game, 0.1f);
+}
+
+// Putting an item on a quick slot never uses it. A digit tapped inside one
+// frame (down and up before the game's next frame) binds the slot and
+// closes the prompt, and the item stays; so does a digit that is still
+// held when the prompt closes another way (Escape), until it is let go and
+// pressed again, which uses the item.
+TEST(FrontControls, AssigningAQuickSlotNeverUsesTheItem) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              DraughtInPlay play;
+              ASSERT_NO_FATAL_FAILURE(StartWithDraught(tree, play));
+              for (int frame = 0; frame < 5; ++frame) HostFrame(play.game);  // past the quick slots' quarter second
+              auto openPrompt = [&] {
+                ASSERT_NO_FATAL_FAILURE(ShiftClickFirstCell(play.game, play.display));
+                ASSERT_EQ(ModalId(), "hotkeyctrl");
+              };
+              auto framesUntilClosed = [&] {
+                for (int frame = 0; frame < 10 && ModalId() != ""; ++frame) HostFrame(play.game);
+                ASSERT_EQ(ModalId(), "");
+                for (int frame = 0; frame < 5; ++frame) HostFrame(play.game);
+              };
+
+              ASSERT_NO_FATAL_FAILURE(openPrompt());
+              ASSERT_TRUE(w32InjectKey(Engine().OSGUI()->GetHandle(), "3", true));
+              ASSERT_TRUE(w32InjectKey(Engine().OSGUI()->GetHandle(), "3", false));
+              ASSERT_NO_FATAL_FAILURE(framesUntilClosed());
+              EXPECT_EQ(std::string(play.display->GetQuickSlot(3).c_str()), "Draught");
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0) << "a digit tapped for the prompt used the item";
+
+              ASSERT_NO_FATAL_FAILURE(openPrompt());
+              Key("3", true);
+              HostFrame(play.game);
+              Key("Escape", true);
+              HostFrame(play.game);
+              Key("Escape", false);
+              ASSERT_NO_FATAL_FAILURE(framesUntilClosed());
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0) << "a digit held as the prompt closed used the item";
+              Key("3", false);
+              HostFrame(play.game);
+              Key("3", true);
+              HostFrame(play.game);
+              Key("3", false);
+              HostFrame(play.game);
+              EXPECT_LT(play.player->Inventory().GetItem(play.slot), 0) << "a fresh press of 3 did not use the item";
             }),
             0);
 }

@@ -127,7 +127,10 @@ void ClickRight() { Click(VK_RBUTTON); }
 
 void LeftButton(bool down) { Button(VK_LBUTTON, down); }
 
-void Key(const char* name, bool down) { ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name; }
+void Key(const char* name, bool down) {
+  ASSERT_TRUE(w32InjectKey(Window(), name, down)) << name;
+  Pump();
+}
 
 void Frame(MvKRNGame* game, float dt) {
   Engine().FrameStarted() = mvGetSystemTime();
@@ -139,6 +142,15 @@ void Pump() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message != WM_QUIT) DispatchMessageA(&message);
   }
+}
+
+std::string CoveredState::Name() const { return std::string(state) + (question ? " with a question" : ""); }
+
+bool Enter(MvKRNGame* game, const CoveredState& covered) {
+  game->ChangeToState(MvStringT<char>(covered.state));
+  if (!covered.question) return true;
+  EXPECT_TRUE(Click(game, covered.question)) << covered.question;
+  return ModalId() != "";
 }
 
 }  // namespace fronttest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/MvVector.h"
 #include "frontend/frontend_test_support.h"
 
@@ -65,12 +67,24 @@ void ClickLeft();
 void ClickRight();
 // The left button alone going down or up.
 void LeftButton(bool down);
-// A key pushed as the window would receive it.
+// A key pushed as the window would receive it, and the message pump of the
+// frame that takes it (Pump).
 void Key(const char* name, bool down);
 // One frame of the game: display (cursor) and state, with the frame start
 // set now.
 void Frame(MvKRNGame* game, float dt = 0.02f);
 // Dispatches every waiting window message.
 void Pump();
+
+// A game state, entered with or without a modal question on top.
+struct CoveredState {
+  const char* state;
+  const char* question;  // the control clicked to open a modal question; null for none
+  // For traces: the state's name, and "with a question".
+  std::string Name() const;
+};
+// Changes to the state and opens its question; false when the question did
+// not come up.
+bool Enter(MvKRNGame* game, const CoveredState& covered);
 
 }  // namespace fronttest

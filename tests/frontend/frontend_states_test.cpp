@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "engine/MvController.h"
@@ -20,6 +21,7 @@
 #include "game/frontend/MvKRNStateMainMenu.h"
 #include "game/frontend/MvKRNStatesPlay.h"
 #include "game/frontend/MvKRNStatesTransition.h"
+#include "game/world/MvKRNItem.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNPlayer.h"
 
@@ -414,6 +416,73 @@ TEST(FrontPlayStates, TheInterludeDrawsTheDisplayAndMinimapUnlessAGameWasLoaded)
                 EXPECT_EQ(device.fades, (std::vector<float>{0.25f}));
                 EXPECT_EQ(MinimapDrawn(device), !loaded);
                 EXPECT_EQ(CellsDrawn(device), loaded ? 0 : 20);
+              }
+            }),
+            0);
+}
+
+// An item that stacks and has charges: its cell shows both counts.
+class Flask : public MvKRNItem {
+public:
+  Flask() {
+    stackSize = 5;
+    charges = 3;
+  }
+};
+
+// Outside play the pack is hidden: a whole frame of the paused game, the
+// in-game menu, its exit question, the modal state or the save prompt
+// draws neither its cells nor their counts, though the player draws its
+// display with itself wherever the dungeon shows. In play both show.
+TEST(FrontPlayStates, NothingOfTheHiddenPackIsDrawnOutsidePlay) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              ASSERT_NE(player, nullptr);
+              // One stack of two flasks of three charges: "2" and "3" on their cell.
+              for (int i = 0; i < 2; ++i) {
+                Flask* flask = new Flask();
+                flask->Init();
+                flask->SetName(MvStringT<char>("Flask"));
+                RunningMap()->AddObject(flask);
+                ASSERT_GE(player->AddToInventory(flask->GetID()), 0);
+              }
+              uitest::UiRecordingDevice device;
+              ASSERT_TRUE(device.Init());
+              // The texts drawn where the pack's cells lie.
+              auto packTexts = [&] {
+                std::set<std::string> texts;
+                for (const uitest::TextCall& t : device.texts) {
+                  if (t.x > 0.25f && t.x < 0.75f && t.y > 0.8f && t.y < 0.94f) texts.insert(t.text);
+                }
+                return texts;
+              };
+              auto drawFrame = [&] {
+                mvtest::ScopedEngineRender drawHere(&device);
+                device.Forget();
+                game->Draw(&device);
+              };
+              const CoveredState hidden[] = {{"MvKRNGameStatePaused", nullptr},
+                                             {"MvKRNGameStateInGameMenu", nullptr},
+                                             {"MvKRNGameStateInGameMenu", "IGMenuExitBtn"},
+                                             {"MvKRNGameStateModal", nullptr},
+                                             {"MvKRNGameStateWorldComplete", nullptr}};
+              for (const CoveredState& c : hidden) {
+                SCOPED_TRACE(c.Name());
+                ASSERT_TRUE(Enter(game, c));
+                Frame(game);
+                drawFrame();
+                EXPECT_TRUE(packTexts().empty());
+                EXPECT_EQ(CellsDrawn(device), 0);
+                Engine().GUI()->SetModalControl(nullptr);
+                game->ChangeToState(MvStringT<char>(kPlaying));
+                // Shown again in play.
+                Frame(game);
+                drawFrame();
+                EXPECT_EQ(packTexts(), (std::set<std::string>{"2", "3"}));
+                EXPECT_GE(CellsDrawn(device), 20);
               }
             }),
             0);

@@ -76,6 +76,27 @@ protected:
     }
     return out;
   }
+  // The hint dialogs opened so far (they have no id).
+  int HintsShown() {
+    int n = 0;
+    for (MvKRNUIDialog* dialog : Dialogs()) n += dialog->GetID().GetLength() == 0 ? 1 : 0;
+    return n;
+  }
+  // A new game: a new map with a new player.
+  MvKRNPlayer* NewGame() {
+    app->CreateMap();
+    MvDemoEntity* fresh = app->Map() ? app->Map()->SpawnScripted(S("Lamplighter")) : nullptr;
+    EXPECT_NE(fresh, nullptr);
+    if (!fresh) return nullptr;
+    app->Map()->AddObject(fresh);
+    return static_cast<MvKRNPlayer*>(fresh->SafeCast(&MvKRNPlayer::Type));
+  }
+  // Loads the save and returns its player.
+  MvKRNPlayer* Load(const char* save) {
+    EXPECT_TRUE(app->LoadGame(S(MediaPath(save).c_str())));
+    MvActor* player = app->GetPlayer();
+    return player ? static_cast<MvKRNPlayer*>(player->SafeCast(&MvKRNPlayer::Type)) : nullptr;
+  }
 
   MvHUD display;
   std::unique_ptr<HintGame> app;
@@ -170,11 +191,6 @@ TEST_F(HintTest, UndefinedHintsAreRetriedAndForeignClassesRefusedOnce) {
 // player only records it, so that the next save holds it. A new game
 // starts afresh.
 TEST_F(HintTest, AHintPutAwayAfterTheSaveStaysAwayAfterLoadingIt) {
-  auto hintsShown = [this] {
-    int n = 0;
-    for (MvKRNUIDialog* dialog : Dialogs()) n += dialog->GetID().GetLength() == 0 ? 1 : 0;
-    return n;
-  };
   dungeon->SetLevel(2);  // a level without the world-complete question
   gui.SetModalControl(nullptr);
   app->ShowHint(S("HintWelcome"));
@@ -182,27 +198,53 @@ TEST_F(HintTest, AHintPutAwayAfterTheSaveStaysAwayAfterLoadingIt) {
   ASSERT_TRUE(app->SaveGame(S("Saves\\hints.gin")));
   app->ShowHint(S("HintBare"));
   gui.SetModalControl(nullptr);
-  ASSERT_EQ(hintsShown(), 2);
+  ASSERT_EQ(HintsShown(), 2);
 
   for (int load = 0; load < 2; ++load) {
     SCOPED_TRACE(load == 0 ? "load in play" : "load after the game ended");
     if (load == 1) app->Map()->MvMap::Destroy();  // the game over's end of the map
-    ASSERT_TRUE(app->LoadGame(S(MediaPath("Saves\\hints.gin").c_str())));
-    MvKRNPlayer* loaded = static_cast<MvKRNPlayer*>(app->GetPlayer()->SafeCast(&MvKRNPlayer::Type));
+    MvKRNPlayer* loaded = Load("Saves\\hints.gin");
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->HasSeenHint(S("HintWelcome")));
     EXPECT_FALSE(loaded->HasSeenHint(S("HintBare")));  // put away after the save
     app->ShowHint(S("HintBare"));
-    EXPECT_EQ(hintsShown(), 2);
+    EXPECT_EQ(HintsShown(), 2);
     EXPECT_TRUE(loaded->HasSeenHint(S("HintBare")));
   }
 
-  app->CreateMap();
-  MvDemoEntity* fresh = app->Map()->SpawnScripted(S("Lamplighter"));
-  ASSERT_NE(fresh, nullptr);
-  app->Map()->AddObject(fresh);
+  ASSERT_NE(NewGame(), nullptr);
   app->ShowHint(S("HintBare"));
-  EXPECT_EQ(hintsShown(), 3);
+  EXPECT_EQ(HintsShown(), 3);
+}
+
+// The hints of one game never reach another game's player. Game one is
+// saved before its player sees a hint; game two shows the hint; loading
+// game one's save goes on game one, whose player has not seen it: it is
+// shown, and once shown it stays away when that save is loaded again.
+TEST_F(HintTest, AHintSeenInAnotherGameIsShownAfterLoadingThisGamesSave) {
+  dungeon->SetLevel(2);  // a level without the world-complete question
+  ASSERT_TRUE(app->SaveGame(S("Saves\\one.gin")));
+  ASSERT_NE(NewGame(), nullptr);
+  app->ShowHint(S("HintWelcome"));
+  gui.SetModalControl(nullptr);
+  ASSERT_EQ(HintsShown(), 1);
+
+  MvKRNPlayer* loaded = Load("Saves\\one.gin");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(loaded->HasSeenHint(S("HintWelcome")));
+  app->ShowHint(S("HintWelcome"));
+  gui.SetModalControl(nullptr);
+  EXPECT_EQ(HintsShown(), 2) << "the hint shown in game two was kept from game one's player";
+  EXPECT_TRUE(loaded->HasSeenHint(S("HintWelcome")));
+
+  // Game one goes on from its save: loaded once more, the hint put away
+  // since stays away.
+  loaded = Load("Saves\\one.gin");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(loaded->HasSeenHint(S("HintWelcome")));
+  app->ShowHint(S("HintWelcome"));
+  EXPECT_EQ(HintsShown(), 2);
+  EXPECT_TRUE(loaded->HasSeenHint(S("HintWelcome")));
 }
 
 TEST_F(HintTest, WithoutAPlayerNothingHappens) {

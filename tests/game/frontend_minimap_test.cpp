@@ -282,6 +282,45 @@ TEST_F(MiniMapTest, IconsSitAroundThePlayerTurnWithTheCameraAndGrowWhenZoomedOut
               1e-5f);
 }
 
+// Icons are not clipped, but one whose place lies outside the frame's round
+// window (0.41 of its side from the centre) is not drawn: not in the corners
+// of the turned square, nor at its edges, where an icon would stand on the
+// frame or beside it. At a zoom of 15 cells a cell is 0.1 / 7.5 of the
+// screen width from the centre, the window's radius 0.082: 6.15 cells.
+TEST_F(MiniMapTest, IconsWhosePlaceLiesOutsideTheFramesWindowAreNotDrawn) {
+  Map()->BuildFromPicture(krntest::Picture(40, std::string(40, '.')));
+  MvVector centre;
+  Map()->CellCentre(20, 20, &centre);
+  player->Location() = centre;
+  minimap->SetZoom(15.0f);
+  struct Case {
+    int dx, dz;  // cells from the player
+    bool drawn;
+  } cases[] = {
+      {0, 0, true},    {5, 0, true},    {6, 0, true},   {0, -6, true},  {4, 4, true},  {-4, -4, true},
+      {7, 0, false},   {0, 7, false},   {-7, 0, false}, {5, 5, false},  {-5, 5, false}, {6, -6, false},
+      {-8, 0, false},  // past the square's left edge, within reach of the icon
+  };
+  std::vector<uint32_t> icons;
+  for (const Case& c : cases) {
+    MvKRNActor* goblin = SpawnActor("Goblin", 20 + c.dx, 20 + c.dz);
+    ASSERT_NE(goblin, nullptr);
+    const std::string name = "GoblinIcon" + std::to_string(icons.size());
+    icons.push_back(rec.AddTestEffect(name.c_str(), ("Textures\\" + name + ".tga").c_str()));
+    minimap->AddActor(goblin->GetID(), icons.back());
+  }
+  // The window is round: the same icons at every heading.
+  for (const MvVector& facing : {MvVector(0, 0, 1), MvVector(1, 0, 1), MvVector(-1, 0, 0)}) {
+    SCOPED_TRACE(minimap->GetCurrentRotation(facing));
+    Face(facing);
+    DrawOnce();
+    for (size_t i = 0; i < icons.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "cell " << cases[i].dx << ", " << cases[i].dz);
+      EXPECT_EQ(SpriteIndexOf(icons[i]) >= 0, cases[i].drawn);
+    }
+  }
+}
+
 TEST_F(MiniMapTest, ActorsOutOfViewAreMarkedForRevealAndFarOnesAreNotDrawn) {
   MvKRNActor* goblin = SpawnActor("Goblin", 6, 6);
   ASSERT_NE(goblin, nullptr);

@@ -233,6 +233,30 @@ TEST_F(PlayerHudTest, CellsDrawTheirBackgroundIconWornMarkTintAndOverlays) {
   EXPECT_EQ(bonus->colour.GetDWORD(), MvARGB(255, 246, 255, 0).GetDWORD());
 }
 
+// Nothing of a hidden control is drawn: with the pack hidden (as outside
+// play) neither its cells nor their counts, charges and bonus show, while
+// the rest of the display does; with the whole display hidden nothing does.
+TEST_F(PlayerHudTest, AHiddenPackOrDisplayDrawsNothingOfItself) {
+  ASSERT_GE(Give("Wand"), 0);
+  ASSERT_GE(Give("Potion"), 0);
+  auto inPack = [this] {
+    int n = 0;
+    for (const TextCall& t : rec.texts) n += t.x > 0.25f && t.x < 0.75f && t.y > 0.8f && t.y < 0.94f ? 1 : 0;
+    for (const SpriteCall& s : rec.sprites) n += s.x >= 0.25f && s.x < 0.75f && s.y >= 0.8f && s.y < 0.94f ? 1 : 0;
+    return n;
+  };
+  DrawOnce();
+  ASSERT_GT(inPack(), 0);
+  gui.DeactivateControl(MvStringT<char>("ingame_playerhud"), true);
+  DrawOnce();
+  EXPECT_EQ(inPack(), 0);
+  EXPECT_FALSE(SpritesOf(Fx("ShaderPlayerCell")).empty()) << "the player cell";
+  hud->SetActive(false);
+  DrawOnce();
+  EXPECT_TRUE(rec.sprites.empty());
+  EXPECT_TRUE(rec.texts.empty());
+}
+
 TEST_F(PlayerHudTest, ClicksPassTheSlotOnAndEmptyOrForeignCellsSwallowThem) {
   const int blade = Give("Blade");
   ASSERT_GE(blade, 0);

@@ -34,6 +34,7 @@
 #include "game/world/MvKRNWeapon.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_library.h"
+#include "support/LevelShape.h"
 
 namespace {
 
@@ -349,6 +350,14 @@ protected:
   }
 
   static std::string Staged(const std::string& name) { return kMedia + "\\" + name; }
+  // The staged main.cfg in the fixture's media folder, so that the content's
+  // map reads the configuration list the game reads.
+  void UseStagedMain() {
+    std::ifstream in(w32MapPath(Staged("Config\\main.cfg").c_str()));
+    std::stringstream text;
+    text << in.rdbuf();
+    WriteMediaFile("Config\\main.cfg", text.str());
+  }
   // The index of the first spawn definition named name; -1 when none.
   static int IndexOf(MvKRNMap& map, const std::string& name) {
     for (int i = 0; i < map.GetObjCfg().GetNumTypes(); ++i) {
@@ -397,10 +406,7 @@ TEST_F(MediaConfigSpawn, EveryDefinitionSpawnsByNameWithoutWarnings) {
 // a warning or an error (a room or cavern that did not fit, a monster
 // placed nearer than five cells to the player, a widget left next to rock).
 TEST_F(MediaConfigSpawn, LevelsOfEveryWorldGenerateWithoutWarnings) {
-  std::ifstream in(w32MapPath(Staged("Config\\main.cfg").c_str()));
-  std::stringstream text;
-  text << in.rdbuf();
-  WriteMediaFile("Config\\main.cfg", text.str());
+  UseStagedMain();
   for (int difficulty = 0; difficulty <= 3; ++difficulty) {
     krntest::TestGame& game = StartGame(difficulty);
     game.SetMapType(MvStringT<char>("MvRogueMap"));
@@ -501,6 +507,56 @@ TEST_F(MediaConfigSpawn, EveryWorldHoldsTheRoomsAndCavernsItNames) {
       previousCount = named;
     }
     EXPECT_GE(worlds, 9);
+  }
+}
+
+// The finished levels of the first world as the player meets them, at every
+// difficulty: generated and populated by the content's map from the shipped
+// configuration on fixed seeds, then measured after every step that drops
+// or crops. Half of them or more hold five or more rooms and caverns, the
+// walk from the player's start to the stairs is at least a third of the
+// level's longest side on half of them or more, the stairs lie within three
+// steps of the start on at most one level in ten, and a walk leads to the
+// stairs on every level.
+TEST_F(MediaConfigSpawn, FirstWorldLevelsHoldRoomsAndCavernsWithTheStairsAWalkAway) {
+  UseStagedMain();
+  static unsigned levelSeed = 0;
+  struct SeedGuard {
+    SeedGuard() { mvSetRogueSeedSource([] { return levelSeed; }); }
+    ~SeedGuard() { mvSetRogueSeedSource(nullptr); }
+  } fixedSeeds;
+  const unsigned kRuns = 12;
+  const int kNear = 3;
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    SCOPED_TRACE("difficulty " + std::to_string(difficulty));
+    krntest::TestGame& game = StartGame(difficulty);
+    game.SetMapType(MvStringT<char>("MvRogueMap"));
+    std::vector<int> areas;
+    std::vector<int> walkAgainstSide;  // 3 x walk - longest side
+    int nearStairs = 0;
+    for (unsigned run = 0; run < kRuns; ++run) {
+      for (unsigned level = 1; level <= 10; ++level) {
+        levelSeed = 7919u * run + 104729u * level + 17u;
+        if (run == 0 && level == 1) {
+          game.CreateMap();
+        } else {
+          static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type))->SetLevel(level);
+          game.Map()->Step(0.01f);
+        }
+        MvKRNMap* map = static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type));
+        ASSERT_NE(nullptr, map);
+        ASSERT_EQ(level, map->GetLevel());
+        const mvtest::LevelShape shape = mvtest::MeasureLevel(*map);
+        EXPECT_GE(shape.walk, 0) << "no walk to the stairs on level " << level << " seed " << levelSeed;
+        areas.push_back(shape.areas);
+        walkAgainstSide.push_back(3 * shape.walk - shape.LongestSide());
+        nearStairs += shape.walk >= 0 && shape.walk <= kNear ? 1 : 0;
+      }
+    }
+    EXPECT_GE(mvtest::Median(areas), 5);
+    EXPECT_GE(mvtest::Median(walkAgainstSide), 0) << "the walk is shorter than a third of the longest side";
+    EXPECT_LE(nearStairs * 10, static_cast<int>(areas.size()))
+        << "stairs within " << kNear << " steps of the start on " << nearStairs << " of " << areas.size();
   }
 }
 

@@ -3,15 +3,25 @@
 // frames with debug lines on, once as shipped and once straight into the
 // main menu, and its log names no texture, sound, font, configuration
 // file, definition or configuration value that could not be read; then on
-// a main.cfg that is missing or empty; then on a main.cfg that is a named
-// pipe (refused with a line instead of hanging the start) and with a full
-// configuration folder at exit (main.cfg kept as it was, with a line).
+// a main.cfg that is missing or empty, one that can be read but not
+// written, one that asks for a display size the device does not offer and
+// one that is a named pipe (refused with a line instead of hanging the
+// start); then with a full configuration folder at exit (main.cfg kept as
+// it was, with a line).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,12 +49,49 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
+int CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+  int count = 0;
+  for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the first line "key=..." of a configuration file.
+void SetLine(const fs::path& config, const std::string& key, const std::string& value) {
+  std::vector<std::string> lines = ReadLines(config);
+  bool set = false;
+  for (std::string& line : lines) {
+    if (!set && line.rfind(key + "=", 0) == 0) {
+      line = key + "=" + value;
+      set = true;
+    }
+  }
+  ASSERT_TRUE(set) << key;
+  std::ofstream out(config, std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
+}
+
 // Runs the host of the copied tree with the given arguments from the tree's
-// root; its exit code, -1 when it did not end normally or (with a time
-// limit) was killed after it.
-int RunHost(const fs::path& root, const std::vector<std::string>& arguments, unsigned timeLimitSeconds = 0) {
-  return mvtest::RunHostProcess((root / "bin" / "morvane").string(), root.string(), arguments,
-                                MV_LSAN_SUPPRESSIONS, timeLimitSeconds);
+// root, as this process's user or the one given; its exit code, -1 when it
+// did not end normally or (with a time limit) was killed after it.
+int RunHost(const fs::path& root, const std::vector<std::string>& arguments, uid_t user = mvtest::kSameUser,
+            gid_t group = 0, unsigned timeLimitSeconds = 0) {
+  // Another user reads the leak suppressions from the tree it owns: the
+  // source folder may be closed to it.
+  fs::path suppressions = MV_LSAN_SUPPRESSIONS;
+  if (user != mvtest::kSameUser) {
+    const fs::path copy = root / "lsan.supp";
+    std::error_code error;
+    fs::copy_file(suppressions, copy, fs::copy_options::overwrite_existing, error);
+    if (error || lchown(copy.c_str(), user, group) != 0) return -1;
+    suppressions = copy;
+  }
+  return mvtest::RunHostProcess((root / "bin" / "morvane").string(), root.string(), arguments, suppressions.string(),
+                                user, group, timeLimitSeconds);
 }
 
 // Lines of a log that name something the game could not read: textures,
@@ -197,6 +244,126 @@ TEST_P(MediaHostConfig, StartsAndWritesBackWhatStartsAgain) {
   EXPECT_TRUE(NothingMissing(log));
 }
 
+// Sets the immutable attribute of a file for as long as it lives (even
+// root cannot then open the file for writing or replace it), and clears it
+// again, so that the tree can be removed also when a test fails.
+class ImmutableFile {
+public:
+  explicit ImmutableFile(const fs::path& file) : path(file) { made = SetFlag(true); }
+  ~ImmutableFile() {
+    if (made) SetFlag(false);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool Made() const { return made; }
+  const std::string& Error() const { return error; }
+
+private:
+  bool SetFlag(bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!done) error = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return done;
+  }
+
+  fs::path path;
+  bool made = false;
+  std::string error;
+};
+
+// A main.cfg that can be read but not written: the game starts with its
+// settings (its own title shows it), says once that changes are not kept,
+// and leaves the file byte for byte as it was, though a write-back would
+// have dropped its comment. As root, permission bits stop no write: the
+// file is made immutable (skipped where the file system or the missing
+// privilege does not allow it), or read-only for a user without
+// privileges, as whom the game then runs; that variant runs everywhere.
+enum class Unwritable { kImmutable, kReadOnlyForAUser };
+
+class MediaHostUnwritableConfig : public MediaHostRun, public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
+  const fs::path config = root / "Media" / "Config" / "main.cfg";
+  SetLine(config, "Title", "Unwritable");
+  { std::ofstream(config, std::ios::app) << "# kept as written\n"; }
+  const std::string before = ReadBytes(config);
+
+  std::unique_ptr<ImmutableFile> immutable;
+  uid_t user = mvtest::kSameUser;
+  gid_t group = 0;
+  if (GetParam() == Unwritable::kImmutable) {
+    immutable = std::make_unique<ImmutableFile>(config);
+    if (!immutable->Made()) GTEST_SKIP() << "cannot make a file immutable here: " << immutable->Error();
+  } else {
+    fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (geteuid() == 0) {
+      // The unprivileged user owns the tree (it writes its log and saves
+      // there) but may only read main.cfg.
+      const passwd* nobody = getpwnam("nobody");
+      user = nobody ? nobody->pw_uid : 65534;
+      group = nobody ? nobody->pw_gid : 65534;
+      ASSERT_EQ(0, lchown(root.c_str(), user, group));
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        ASSERT_EQ(0, lchown(entry.path().c_str(), user, group)) << entry.path();
+      }
+    }
+  }
+
+  EXPECT_EQ(0, RunHost(root, {"--debug", "--frames", "30"}, user, group));
+  const std::vector<std::string> log = ReadLines(root / "bin" / "log.txt");
+  EXPECT_EQ(1, CountContaining(log, "cannot be written: changed settings will not be kept"));
+  EXPECT_TRUE(Contains(log, "Engine: Loaded lib brannock"));
+  EXPECT_TRUE(Contains(log, "Connected to game: Unwritable"));
+  EXPECT_TRUE(Contains(log, "Exit granted"));
+  EXPECT_TRUE(NothingMissing(log));
+  EXPECT_EQ(before, ReadBytes(config));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOnlyMainCfg, MediaHostUnwritableConfig,
+                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser),
+                         [](const ::testing::TestParamInfo<Unwritable>& info) {
+                           return std::string(info.param == Unwritable::kImmutable ? "Immutable" : "ReadOnlyForAUser");
+                         });
+
+// A display size the device does not offer (0, which the configuration's
+// rules make 640 x 480, or one below every mode) is corrected at the first
+// start to one it offers, with a line, and that size is written back.
+struct UnofferedSize {
+  const char* what;
+  const char* width;
+  const char* height;
+};
+
+void PrintTo(const UnofferedSize& size, std::ostream* out) { *out << size.what; }
+
+class MediaHostUnofferedSize : public MediaHostRun, public ::testing::WithParamInterface<UnofferedSize> {};
+
+TEST_P(MediaHostUnofferedSize, StartsAtOnceInASizeTheDeviceOffers) {
+  const UnofferedSize& c = GetParam();
+  const fs::path config = root / "Media" / "Config" / "main.cfg";
+  SetLine(config, "WindowWidth", c.width);
+  SetLine(config, "WindowHeight", c.height);
+  const std::vector<std::string> log = Run(30);
+  EXPECT_TRUE(Contains(log, "Connected to game: Brannock"));
+  EXPECT_EQ(1, CountContaining(log, "is not offered by the device; using 800x600"));
+  EXPECT_FALSE(Contains(log, "-safe"));
+  const std::vector<std::string> written = ReadLines(config);
+  EXPECT_TRUE(Contains(written, "WindowWidth=800"));
+  EXPECT_TRUE(Contains(written, "WindowHeight=600"));
+  EXPECT_TRUE(Contains(written, "Safe=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplaySizes, MediaHostUnofferedSize,
+    ::testing::Values(UnofferedSize{"Zero", "0", "0"}, UnofferedSize{"BelowEveryMode", "640", "480"}),
+    [](const ::testing::TestParamInfo<UnofferedSize>& info) { return std::string(info.param.what); });
+
 INSTANTIATE_TEST_SUITE_P(
     BrokenMainCfg, MediaHostConfig,
     ::testing::Values(BrokenConfig{"Missing", true, false}, BrokenConfig{"Empty", false, false},
@@ -207,23 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
 // machine; a host still running then is taken to hang.
 const unsigned kHostTimeLimitSeconds = 300;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class MediaHostFiles : public MediaHostRun {
 protected:
   // Runs the game for a few frames; its exit code, -1 when it did not end
   // (killed after the time limit) or not normally.
-  int RunWithin() { return RunHost(root, {"--frames", "30"}, kHostTimeLimitSeconds); }
+  int RunWithin() { return RunHost(root, {"--frames", "30"}, mvtest::kSameUser, 0, kHostTimeLimitSeconds); }
 
   // Log lines that contain text.
-  int LogCount(const std::string& text) const {
-    int count = 0;
-    for (const std::string& line : ReadLines(root / "bin" / "log.txt")) count += line.find(text) != std::string::npos;
-    return count;
-  }
+  int LogCount(const std::string& text) const { return CountContaining(ReadLines(root / "bin" / "log.txt"), text); }
 
   const fs::path config{root / "Media" / "Config"};
 };
@@ -232,7 +390,9 @@ TEST_F(MediaHostFiles, ANamedPipeAsMainCfgIsRefusedInsteadOfHangingTheStart) {
   ASSERT_TRUE(fs::remove(config / "main.cfg"));
   ASSERT_EQ(mkfifo((config / "main.cfg").c_str(), 0644), 0);
   EXPECT_NE(RunWithin(), -1) << "the host did not end";
-  EXPECT_EQ(LogCount("Media\\Config\\main.cfg is not a regular file"), 1);
+  // Refused by the open for reading and writing and by the read-only one.
+  EXPECT_GE(LogCount("Media\\Config\\main.cfg is not a regular file"), 1);
+  EXPECT_EQ(LogCount("ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
   EXPECT_TRUE(fs::is_fifo(config / "main.cfg"));
 }
 

@@ -1,6 +1,9 @@
 // Asynchronous key state, the pointer, and the headless video choice.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "window_test_support.h"
 
@@ -10,6 +13,14 @@ using windowtest::kWindowedStyle;
 using windowtest::WindowTest;
 
 bool held(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+// Takes every waiting message: the program's pump at the start of a frame,
+// ending on an empty queue.
+void PumpFrame() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
 
 using KeyStateTest = WindowTest;
 
@@ -29,16 +40,20 @@ TEST_F(KeyStateTest, HeldKeysShowTheHighBitUntilReleased) {
   };
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
+  // A frame between the events, as between a person's press and release.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_FALSE(held(c.virtualKey));
     ASSERT_TRUE(w32InjectKey(window, c.key, true));
+    EXPECT_TRUE(held(c.virtualKey));  // a press reads down at once
+    PumpFrame();
     EXPECT_TRUE(held(c.virtualKey));
     if (c.sideKey != 0) {
       EXPECT_TRUE(held(c.sideKey));
       EXPECT_FALSE(held(c.otherSideKey));
     }
     ASSERT_TRUE(w32InjectKey(window, c.key, false));
+    PumpFrame();
     EXPECT_EQ(GetAsyncKeyState(c.virtualKey), 0);
     if (c.sideKey != 0) {
       EXPECT_EQ(GetAsyncKeyState(c.sideKey), 0);
@@ -51,24 +66,21 @@ TEST_F(KeyStateTest, HeldKeysShowTheHighBitUntilReleased) {
 TEST_F(KeyStateTest, GenericModifierStaysDownWhileEitherSideIs) {
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
-  // Each press is read held before its release, as a program polling its
+  // Each change a frame after the one before, as a program polling its
   // keys sees a press that lasts a few frames.
   ASSERT_TRUE(w32InjectKey(window, "Left Ctrl", true));
+  PumpFrame();
   ASSERT_TRUE(held(VK_CONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Right Ctrl", true));
+  PumpFrame();
   ASSERT_TRUE(held(VK_CONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Left Ctrl", false));
+  PumpFrame();
   EXPECT_TRUE(held(VK_CONTROL));
+  EXPECT_FALSE(held(VK_LCONTROL));
   ASSERT_TRUE(w32InjectKey(window, "Right Ctrl", false));
+  PumpFrame();
   EXPECT_FALSE(held(VK_CONTROL));
-}
-
-// Takes every waiting message: the program's pump at the start of a frame,
-// ending on an empty queue.
-void PumpFrame() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
 }
 
 TEST_F(KeyStateTest, APressReleasedBeforeAnyReadIsReadHeldForOneFrame) {
@@ -109,12 +121,144 @@ TEST_F(KeyStateTest, AShortPressNothingReadsDoesNotLinger) {
   PumpFrame();
   PumpFrame();  // a whole frame passed without a read
   EXPECT_EQ(GetAsyncKeyState('1'), 0);
-  // Pressed again, it is a new press, and a press seen held and released
-  // after the read is up at once.
+  // Pressed again, it is a new press.
   ASSERT_TRUE(w32InjectKey(window, "1", true));
+  PumpFrame();
   EXPECT_TRUE(held('1'));
   ASSERT_TRUE(w32InjectKey(window, "1", false));
+  PumpFrame();
   EXPECT_EQ(GetAsyncKeyState('1'), 0);
+}
+
+// ---- Keys as a person presses them, at any frame rate ------------------------
+// A program's frame loop on a scripted clock of milliseconds: each frame
+// pumps its messages (translated and dispatched), then one reader polls
+// the keys right after the pump, the pointer is read a third into the
+// frame and a second reader polls the keys two thirds into it. The
+// person's key events are injected at their times, just before the step
+// of the frame they fall before.
+
+struct Stroke {
+  const char* key;
+  int virtualKey;  // what the program reads
+  int downMs;
+  int upMs;
+};
+
+struct KeyScript {
+  const char* name;
+  std::vector<Stroke> strokes;
+};
+
+bool Overlap(const Stroke& a, const Stroke& b) { return a.downMs < b.upMs && b.downMs < a.upMs; }
+
+// Whether some strokes of the two keys were down at the same time.
+bool HeldTogether(const KeyScript& script, int keyA, int keyB) {
+  for (const Stroke& a : script.strokes) {
+    for (const Stroke& b : script.strokes) {
+      if (a.virtualKey == keyA && b.virtualKey == keyB && Overlap(a, b)) return true;
+    }
+  }
+  return false;
+}
+
+// The state the key messages dispatched so far give each key.
+int MessageState(int virtualKey) {
+  int state = 0;
+  for (const windowtest::Received& r : windowtest::keyMessages()) {
+    if (static_cast<int>(r.wParam) != virtualKey) continue;
+    if (r.message == WM_KEYDOWN || r.message == WM_SYSKEYDOWN) state = 1;
+    if (r.message == WM_KEYUP || r.message == WM_SYSKEYUP) state = 0;
+  }
+  return state;
+}
+
+TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
+  const KeyScript scripts[] = {
+      {"P tapped for 12 ms", {{"P", 'P', 100, 112}}},
+      {"P tapped twice", {{"P", 'P', 100, 112}, {"P", 'P', 152, 164}}},
+      {"Alt tapped, then Enter", {{"Left Alt", VK_MENU, 100, 110}, {"Return", VK_RETURN, 120, 130}}},
+      {"Ctrl tapped, then Print Screen",
+       {{"Left Ctrl", VK_CONTROL, 100, 108}, {"PrintScreen", VK_SNAPSHOT, 116, 124}}},
+      {"Alt held while Enter is tapped", {{"Left Alt", VK_MENU, 100, 700}, {"Return", VK_RETURN, 300, 312}}},
+      {"Enter tapped inside a short Alt press", {{"Left Alt", VK_MENU, 100, 140}, {"Return", VK_RETURN, 110, 120}}},
+      {"W held while A is tapped three times",
+       {{"W", 'W', 100, 1100}, {"A", 'A', 200, 215}, {"A", 'A', 260, 275}, {"A", 'A', 320, 335}}},
+      {"digits typed quickly", {{"1", '1', 100, 110}, {"2", '2', 115, 125}, {"3", '3', 130, 140}}},
+  };
+  const int frameTimes[] = {1, 16, 50, 120, 250};
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  for (const KeyScript& script : scripts) {
+    std::vector<int> keys;
+    struct Event {
+      int ms;
+      const char* key;
+      bool down;
+    };
+    std::vector<Event> events;
+    int lastMs = 0;
+    for (const Stroke& stroke : script.strokes) {
+      if (std::find(keys.begin(), keys.end(), stroke.virtualKey) == keys.end()) keys.push_back(stroke.virtualKey);
+      events.push_back({stroke.downMs, stroke.key, true});
+      events.push_back({stroke.upMs, stroke.key, false});
+      lastMs = std::max(lastMs, stroke.upMs);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ms < b.ms; });
+    for (int frameMs : frameTimes) {
+      SCOPED_TRACE(std::string(script.name) + ", frames of " + std::to_string(frameMs) + " ms");
+      windowtest::received().clear();
+      std::size_t next = 0;
+      auto injectUntil = [&](int ms) {
+        for (; next < events.size() && events[next].ms <= ms; ++next) {
+          ASSERT_TRUE(w32InjectKey(window, events[next].key, events[next].down));
+        }
+      };
+      // Per reader and key: the frames it read the key held in.
+      std::vector<std::vector<std::vector<bool>>> reads(2, std::vector<std::vector<bool>>(keys.size()));
+      const int frames = lastMs / frameMs + 20;
+      for (int frame = 0; frame < frames; ++frame) {
+        const int start = frame * frameMs;
+        injectUntil(start);
+        windowtest::pumpMessages();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          reads[0][k].push_back(held(keys[k]));
+          EXPECT_EQ(MessageState(keys[k]), reads[0][k].back() ? 1 : 0)
+              << "the key messages of " << keys[k] << " are out of step with its state in frame " << frame;
+        }
+        injectUntil(start + frameMs / 3);
+        POINT pointer;
+        GetCursorPos(&pointer);
+        injectUntil(start + 2 * frameMs / 3);
+        for (std::size_t k = 0; k < keys.size(); ++k) reads[1][k].push_back(held(keys[k]));
+      }
+      for (int reader = 0; reader < 2; ++reader) {
+        SCOPED_TRACE(reader == 0 ? "the reader after the pump" : "the reader in the middle of the frame");
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          const std::vector<bool>& seen = reads[reader][k];
+          int presses = 0;
+          for (std::size_t f = 0; f < seen.size(); ++f) presses += seen[f] && (f == 0 || !seen[f - 1]) ? 1 : 0;
+          int strokes = 0;
+          for (const Stroke& stroke : script.strokes) strokes += stroke.virtualKey == keys[k] ? 1 : 0;
+          EXPECT_EQ(presses, strokes) << "presses of " << keys[k] << " seen";
+          EXPECT_FALSE(seen.back()) << keys[k] << " stays down";
+          for (const Stroke& stroke : script.strokes) {
+            const int longHold = (stroke.upMs - stroke.downMs) / frameMs;
+            if (stroke.virtualKey != keys[k] || longHold < 4) continue;
+            EXPECT_GE(std::count(seen.begin(), seen.end(), true), longHold - 3) << keys[k] << " held too briefly";
+          }
+        }
+        for (std::size_t a = 0; a < keys.size(); ++a) {
+          for (std::size_t b = a + 1; b < keys.size(); ++b) {
+            bool together = false;
+            for (std::size_t f = 0; f < reads[reader][a].size(); ++f) together |= reads[reader][a][f] && reads[reader][b][f];
+            EXPECT_EQ(together, HeldTogether(script, keys[a], keys[b]))
+                << keys[a] << " and " << keys[b] << (together ? " read as a chord" : " never read held together");
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(KeyStateTest, ScriptedInputRefusesUnknownKeysButtonsAndWindows) {

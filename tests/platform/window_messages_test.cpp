@@ -16,14 +16,16 @@ constexpr DWORD kKeyUpBits = 0xC0000001u;  // repeat 1, previous state and trans
 
 DWORD bits(LPARAM lParam) { return static_cast<DWORD>(lParam); }
 
-// Presses and releases each key in turn and returns the characters typed.
+// Presses and releases each key in turn, a frame (a pump) after each
+// event, and returns the characters typed.
 std::string typeKeys(HWND window, std::initializer_list<const char*> keys) {
   received().clear();
   for (const char* key : keys) {
     EXPECT_TRUE(w32InjectKey(window, key, true)) << key;
+    pumpMessages();
     EXPECT_TRUE(w32InjectKey(window, key, false)) << key;
+    pumpMessages();
   }
-  pumpMessages();
   std::string typed;
   for (const auto& r : receivedOf({WM_CHAR})) typed += static_cast<char>(r.wParam);
   return typed;
@@ -130,6 +132,7 @@ TEST_F(KeyMessagesTest, AltTurnsKeysIntoSystemKeys) {
   ASSERT_TRUE(w32InjectKey(window, "Return", true));
   EXPECT_NE(GetAsyncKeyState(VK_MENU) & 0x8000, 0);
   EXPECT_NE(GetAsyncKeyState(VK_RETURN) & 0x8000, 0);
+  pumpMessages();
   ASSERT_TRUE(w32InjectKey(window, "Return", false));
   ASSERT_TRUE(w32InjectKey(window, "Left Alt", false));
   pumpMessages();

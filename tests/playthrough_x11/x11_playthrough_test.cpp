@@ -9,13 +9,16 @@
 // The main run: the intro and the legal splash, the main menu and a
 // screenshot of it, a new game on the easiest setting, the first hint read
 // and put away, the display in play (gauges, the lantern's light on the
-// floor, the status bar whole at the bottom), an item eaten, the weapon
-// taken off and equipped again, a walk, the controls held down (S and W
-// dim and widen the lantern's light, A and D turn the view, the held
-// button walks), the pause, the in-game menu and its exit back to the main
-// menu, the load menu, the credits, and the exit through the menu's
-// question and the closing splash. A shorter run goes to full screen with
-// Alt+Enter and plays there, then comes back to the window with Alt+Enter.
+// floor, the status bar whole at the bottom), the bread put on a quick slot
+// with a tap of a digit (and not eaten), an item eaten, the weapon taken
+// off and equipped again, a walk, the controls held down (S and W dim and
+// widen the lantern's light, A and D turn the view, the held button
+// walks), quick taps (Alt, then Enter, change nothing; a short tap of P
+// pauses, another plays on), the pause, the in-game menu and its exit back
+// to the main menu, the load menu, the credits, and the exit through the
+// menu's question and the closing splash. A shorter run goes to full screen
+// with Alt+Enter and plays there, the quick taps included, then comes back
+// to the window with Alt+Enter.
 // The restart: a run starts a new game on level 11, whose way down offers
 // to save (its Continue saves automatically), and is ended; a fresh run
 // loads that save from the load menu and plays on on level 11 with the
@@ -177,6 +180,10 @@ const Area kDisplayButGauges{0.15, 0.0, 0.85, 1.0};
 Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
 const int kBreadCell = 2;
+// The hot-key prompt, and the square of the quick-slot bar that shows the
+// item bound to key 3 (the bar shows the keys 1, 2, ..., 9, 0).
+const Area kHotKeyPrompt{0.25, 0.45, 0.75, 0.55};
+const Area kQuickSlot3{0.38, 0.01, 0.42, 0.063};
 const int kEmptyCell = 8;
 // The view around the player (the figure stands in its middle) and the
 // darkness at the top of the view, beyond the lantern's light.
@@ -614,10 +621,10 @@ public:
 
   static std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000.0); }
 
-  // A short press of a key.
-  void Press(const std::string& key) {
-    log_.Note("press " + key);
-    Act({"keydown", key, "sleep", Seconds(kPressMs), "keyup", key});
+  // A short press of a key (held for the given milliseconds).
+  void Press(const std::string& key, int milliseconds = kPressMs) {
+    log_.Note("press " + key + " for " + std::to_string(milliseconds) + " ms");
+    Act({"keydown", key, "sleep", Seconds(milliseconds), "keyup", key});
   }
 
   // Lets the current screen be a moment old before a key that switches
@@ -1092,6 +1099,61 @@ protected:
     }
   }
 
+  // Play at rest with nothing in front and not paused: a hint is put away,
+  // a pause (a hint may have taken a P) is ended with P.
+  std::optional<ScreenImage> PlayNotPaused() {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<ScreenImage> shot = player->WaitFor(
+          [](const ScreenImage& s) { return HintShown(s) || PausedShown(s) || PlayDisplayShown(s); }, kScreenLimitMs,
+          "play, a pause or a hint");
+      if (!shot) return shot;
+      if (HintShown(*shot)) {
+        PutAwayHint();
+      } else if (PausedShown(*shot)) {
+        player->PressUntil("p", [](const ScreenImage& s) { return !PausedShown(s); }, "the pause ended");
+      } else if (const std::optional<ScreenImage> rest = PlayAtRest(); rest && !PausedShown(*rest)) {
+        return rest;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Quick taps in play, each sent once: Alt tapped and then Enter tapped
+  // (one after the other in one go, never held together) leave the screen
+  // mode and play as they were; a short tap of P then pauses, and another
+  // half a second after the pause shows plays on. Every picture keeps the
+  // size width x height. A hint that comes up takes the taps: it is put
+  // away and the taps are sent again.
+  void QuickTaps(int width, int height) {
+    log.Step("quick taps: Alt then Enter, P, P");
+    auto sizedAs = [width, height](const ScreenImage& s) { return s.Width() == width && s.Height() == height; };
+    // A hint's own pause picture stands where the pause sign does, and it
+    // dims the gauges: a hint is judged first.
+    auto hintOr = [](const ScreenTest& test) {
+      return [test](const ScreenImage& s) { return HintShown(s) || test(s); };
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_TRUE(PlayNotPaused()) << Evidence();
+      player->Moment();
+      player->Send({"keydown", "alt", "keyup", "alt", "keydown", "Return", "keyup", "Return"});
+      player->Press("p");
+      const std::optional<ScreenImage> paused =
+          player->WaitFor(hintOr(PausedShown), kScreenLimitMs, "the pause sign after a short tap of P");
+      ASSERT_TRUE(paused) << "a short tap of P did not pause " << Evidence();
+      if (HintShown(*paused)) continue;
+      EXPECT_TRUE(sizedAs(*paused)) << "Alt tapped, then Enter tapped, changed the screen mode " << Evidence();
+      mvtest::SleepMs(500);
+      player->Press("p");
+      const std::optional<ScreenImage> back =
+          player->WaitFor(hintOr([](const ScreenImage& s) { return !PausedShown(s) && GaugesShown(s); }),
+                          kScreenLimitMs, "play back after a second short tap of P");
+      ASSERT_TRUE(back) << "a short tap of P half a second after the pause did not end it " << Evidence();
+      EXPECT_TRUE(sizedAs(*back)) << Evidence();
+      return;
+    }
+    FAIL() << "hints kept taking the taps " << Evidence();
+  }
+
   std::string xvfb;
   std::string xdotool;
   mvtest::TempFolder temp{"mv_x11_play"};
@@ -1187,6 +1249,50 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     if (HasFatalFailure()) return;
   }
 
+  // A quick slot: Shift+click on the bread opens the hot-key prompt, and a
+  // short tap of 3 binds the bread to key 3 (the quick-slot bar shows it
+  // there) and closes the prompt without eating the bread: the pack looks
+  // as it did.
+  {
+    log.Step("a quick slot assigned with a digit tap");
+    std::optional<ScreenImage> before;
+    bool prompted = false;
+    for (int attempt = 0; attempt < 3 && !prompted; ++attempt) {
+      before = PlayAtRest();
+      ASSERT_TRUE(before) << Evidence();
+      ASSERT_FALSE(CellEmpty(*before, kBreadCell)) << "the player starts with bread " << Evidence();
+      const PixelRect bread = InventoryCell(kBreadCell).On(*before);
+      const PixelRect prompt = kHotKeyPrompt.On(*before);
+      player->Send({"keydown", "shift"});
+      player->Click(bread.CentreX(), bread.CentreY());
+      player->Send({"keyup", "shift"});
+      const std::optional<ScreenImage> shown = player->WaitFor(
+          [&](const ScreenImage& s) {
+            return HintShown(s) || s.Share(prompt, ScreenImage::IsParchment) > 0.3;
+          },
+          kScreenLimitMs, "the hot-key prompt");
+      ASSERT_TRUE(shown) << "Shift+click on the bread opened no prompt " << Evidence();
+      prompted = !HintShown(*shown);
+      if (!prompted) PutAwayHint();
+    }
+    ASSERT_TRUE(prompted) << "hints kept taking the Shift+click " << Evidence();
+    player->Press("3", 12);
+    ASSERT_TRUE(player->WaitFor(
+        [](const ScreenImage& s) { return s.Share(kHotKeyPrompt.On(s), ScreenImage::IsParchment) < 0.1; },
+        kScreenLimitMs, "the prompt closed"))
+        << "a tap of 3 did not close the prompt " << Evidence();
+    const std::optional<ScreenImage> after = player->WaitForStill(
+        kInventoryRow, [](const ScreenImage&) { return false; }, "the pack at rest after the prompt");
+    ASSERT_TRUE(after) << Evidence();
+    const PixelRect pack = kInventoryRow.On(*after);
+    EXPECT_FALSE(CellEmpty(*after, kBreadCell)) << "binding the bread to a key ate it " << Evidence();
+    EXPECT_LT(after->MeanDifference(pack, *before, pack.x0, pack.y0), 3.0)
+        << "binding the bread to a key changed the pack " << Evidence();
+    const PixelRect slot = kQuickSlot3.On(*after);
+    EXPECT_GT(after->MeanDifference(slot, *before, slot.x0, slot.y0), 10.0)
+        << "the quick-slot bar does not show the bread on key 3 " << Evidence();
+  }
+
   // Using an item: a left click on the bread in the inventory eats it (the
   // cells that follow may move up).
   {
@@ -1241,6 +1347,9 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   }
 
   HeldControls();
+  if (HasFatalFailure()) return;
+
+  QuickTaps(ConfigInteger(config, "WindowWidth", 0), ConfigInteger(config, "WindowHeight", 0));
   if (HasFatalFailure()) return;
 
   // The pause key shows the pause sign over the dimmed game, and ends it:
@@ -1395,6 +1504,9 @@ TEST_F(X11Playthrough, FullScreenByAltEnterShowsTheWholeGameAndGivesTheWindowBac
   }
 
   HeldControls();
+  if (HasFatalFailure()) return;
+
+  QuickTaps(kScreenWidth, kScreenHeight);
   if (HasFatalFailure()) return;
 
   {

@@ -113,19 +113,28 @@ TEST_F(RenderPluginEnum, ChoiceFollowsTheConfiguredSize) {
   EXPECT_TRUE(HasLine("\t\t\t800x600\tD3DFMT_X8R8G8B8\t-HW_VP-\tD3DFMT_D16"));
 }
 
-TEST_F(RenderPluginEnum, SizeBelowEveryModeFailsAndAsksForSafeMode) {
+// A size below every mode the device offers is corrected at the first
+// start, windowed or in full screen, to the smallest mode it offers, with
+// a line; no safe-mode restart is needed.
+TEST_F(RenderPluginEnum, SizeBelowEveryModeIsCorrectedAtTheFirstStart) {
+  for (int fullScreen : {0, 1}) {
+    SCOPED_TRACE(fullScreen);
+    device = std::make_unique<MvD3DRenDev>();
+    Configure(640, 480, 640, 480, fullScreen);
+    cache.SetInteger("Engine", "Safe", 0);
+    ASSERT_TRUE(device->InitAPI());
+    const D3DDeviceInfo& info = device->Adapter(0).devices[0];
+    const D3DDisplayModeInfo& mode = info.modes[info.currentMode];
+    EXPECT_EQ(mode.width, 800u);
+    EXPECT_EQ(mode.height, 600u);
+    EXPECT_EQ(Setting("Display", fullScreen ? "ScreenWidth" : "WindowWidth"), 800);
+    EXPECT_EQ(Setting("Display", fullScreen ? "ScreenHeight" : "WindowHeight"), 600);
+    EXPECT_EQ(Setting("Engine", "Safe"), 0);
+  }
+  EXPECT_TRUE(HasLine("WARNING: The display size 640x480 is not offered by the device; using 800x600"));
+  EXPECT_FALSE(HasLine("\t\tWARNING: Failed to select the suggested resolution of 640x480"));
+  // The full start opens at once at 800 x 600.
   Configure(640, 480, 640, 480, 0);
-  cache.SetInteger("Engine", "Safe", 0);
-  EXPECT_FALSE(device->InitAPI());
-  EXPECT_EQ(Setting("Engine", "Safe"), 1);
-  EXPECT_TRUE(HasLine("\t\tWARNING: Failed to select the suggested resolution of 640x480"));
-  // The full start turns the failure into the safe-mode line.
-  cache.SetInteger("Engine", "Safe", 0);
-  device = std::make_unique<MvD3DRenDev>();
-  EXPECT_FALSE(device->Init());
-  EXPECT_TRUE(HasLine("Failed to initialise Rendering device, specifying -safe mode restart in config file"));
-  EXPECT_EQ(Setting("Engine", "Safe"), 1);
-  // The next start, in safe mode, opens at 800 x 600 and clears the flag.
   device = std::make_unique<MvD3DRenDev>();
   SetClient(800, 600);
   EXPECT_TRUE(device->Init());

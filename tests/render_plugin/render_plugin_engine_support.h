@@ -24,13 +24,16 @@ inline void PumpMessages() {
   }
 }
 
-// Alt+Enter pressed and let go, each seen by the engine's key poll.
+// Alt+Enter pressed and let go, each seen by the engine's key poll after
+// the frame's message pump, as the host runs them.
 inline void PressAltEnter() {
   ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "Left Alt", true));
   ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "Return", true));
+  PumpMessages();
   Engine().ProcessGlobalUserInput();
   ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "Return", false));
   ASSERT_TRUE(w32InjectKey(GameWindowHandle(), "Left Alt", false));
+  PumpMessages();
   Engine().ProcessGlobalUserInput();
 }
 

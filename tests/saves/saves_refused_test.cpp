@@ -227,6 +227,9 @@ std::vector<std::pair<std::string, Bytes>> DamagedSaves(const Bytes& good, const
   const size_t generator = counters + 8;
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(good.size());
   std::vector<std::pair<std::string, Bytes>> saves = {
+      {"header version 0", WithInt(good, 4, 0u)},
+      {"header version -1", WithInt(good, 4, 0xFFFFFFFFu)},
+      {"header version INT_MIN", WithInt(good, 4, 0x80000000u)},
       {"cut after the map class", Bytes(good.begin(), good.begin() + 30)},
       {"cut in the objects", Bytes(good.begin(), good.begin() + size / 4)},
       {"cut in the cells", Bytes(good.begin(), good.begin() + size / 2)},

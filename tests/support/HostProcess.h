@@ -3,6 +3,7 @@
 // rest of this process's environment passed on.
 #pragma once
 
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,13 +18,19 @@ extern char** environ;
 
 namespace mvtest {
 
+// The user a host process runs as: this process's own, or (when this
+// process may change users, as root does) the one given.
+constexpr uid_t kSameUser = static_cast<uid_t>(-1);
+
 // Runs host with arguments in the working folder workDir; returns its exit
-// code, -1 when it could not start or did not end normally. A run still
-// going after timeLimitSeconds (0: no limit) is killed and gives -1, so a
-// host that hangs fails its test instead of holding it up.
+// code, -1 when it could not start or did not end normally. With a user,
+// the process drops to that user and its group, without supplementary
+// groups, before the host starts. A run still going after
+// timeLimitSeconds (0: no limit) is killed and gives -1, so a host that
+// hangs fails its test instead of holding it up.
 inline int RunHostProcess(const std::string& host, const std::string& workDir,
                           const std::vector<std::string>& arguments, const std::string& lsanSuppressions,
-                          unsigned timeLimitSeconds = 0) {
+                          uid_t user = kSameUser, gid_t group = 0, unsigned timeLimitSeconds = 0) {
   std::vector<std::string> all = {host};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -45,13 +52,26 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
   for (std::string& entry : environment) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (user == kSameUser) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+  } else {
+    // Only async-signal-safe calls between fork and exec.
+    pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      if (chdir(workDir.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+        _exit(127);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
   for (;;) {

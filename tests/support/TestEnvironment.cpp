@@ -7,7 +7,11 @@ extern "C" {
 
 const char* __asan_default_options() {
   // A huge allocation returns null, so allocation-failure paths can be tested.
-  return "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1";
+  // The leak checker does not follow the thread-local blocks of libraries
+  // loaded at run time: this sanitizer runtime misreads their bounds under
+  // this C library and its tracer then crashes at exit ("Tracer caught
+  // signal 11"), depending only on how memory happens to be laid out.
+  return "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0";
 }
 
 const char* __lsan_default_options() { return "suppressions=" MV_LSAN_SUPPRESSIONS ":print_suppressions=0"; }

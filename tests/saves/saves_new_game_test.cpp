@@ -1,0 +1,163 @@
+// New games of the real game whose saves could never load do not come to
+// be. A missing object configuration file (a save names every file of the
+// list and is refused when one is not there) is said on screen and in the
+// log when the player asks for a new game, and the game stays in the main
+// menu. A StartLevel beyond the last level the level settings cover (a save
+// of such a level is refused) starts the game on that last level, with a
+// line, and the game's save loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+#include "game/frontend/MvKRNGame.h"
+#include "game/frontend/MvKRNUIDialog.h"
+#include "game/world/MvKRNMap.h"
+#include "support/ChildProcess.h"
+#include "support/RealGame.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+typedef MvStringT<char> Str;
+
+// Starting the real game under the sanitizers on a busy machine.
+constexpr unsigned kChildTimeLimitSeconds = 180;
+// Frames a level gets to come up.
+constexpr int kLevelFrames = 600;
+
+const std::string kDefaultConfigs =
+    "Config\\armour.cfg,Config\\core.cfg,Config\\dungeons.cfg,Config\\enemies.cfg,Config\\magic.cfg,"
+    "Config\\pickups.cfg,Config\\weapons.cfg,Config\\widgets.cfg";
+
+int LogCount(const std::string& text) {
+  std::ifstream in("log.txt");
+  int count = 0;
+  for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string CurrentState() {
+  MvBaseState* state = Engine().App() ? Engine().App()->GetCurrentState() : nullptr;
+  return state && state->GetStateName().GetLength() > 0 ? state->GetStateName().c_str() : "";
+}
+
+// A copy of the staged run-time tree with its main.cfg and object
+// configuration files at hand.
+class Tree {
+public:
+  Tree() { made = temp.Made() && mvtest::CopyStagedTree(MV_STAGE_DIR, temp.Path()); }
+  bool Made() const { return made; }
+  const std::string& Root() const { return temp.Path(); }
+  std::string Config(const std::string& name) const {
+    return (fs::path(temp.Path()) / "Media" / "Config" / name).string();
+  }
+
+private:
+  mvtest::TempFolder temp{"mv_new_game"};
+  bool made = false;
+};
+
+// In the child: the real game of the tree started, in its main menu, where
+// the player asks for a new game and answers the difficulty question.
+MvKRNGame* AskForANewGame(const Tree& tree) {
+  MvKRNGame* game = mvtest::StartRealGame(tree.Root());
+  EXPECT_NE(game, nullptr);
+  if (!game) return nullptr;
+  game->ChangeToState(Str("MvKRNGameStateMainMenu"));
+  mvtest::RealFrame();
+  game->GetHUD()->ControlLeftClicked(Str("MMenuPlayGameBtn"));
+  game->GetHUD()->ControlLeftClicked(Str("NewGameEasy"));
+  return game;
+}
+
+struct MissingConfig {
+  const char* what;
+  const char* removed;  // a file of the default list taken away, or null
+  std::string configs;  // [KRN] Configs; empty for the default list
+  std::string said;     // what the log line says is missing
+};
+
+TEST(RealGameNewGame, AMissingObjectConfigurationFileIsSaidAndNoGameStarts) {
+  const MissingConfig cases[] = {
+      {"dungeons.cfg taken away", "dungeons.cfg", "", "file Config\\dungeons.cfg is missing"},
+      {"weapons.cfg taken away", "weapons.cfg", "", "file Config\\weapons.cfg is missing"},
+      {"core.cfg taken away", "core.cfg", "", "file Config\\core.cfg is missing"},
+      {"an entry naming a file that is not there", nullptr, kDefaultConfigs + ",Config\\nosuch.cfg",
+       "file Config\\nosuch.cfg is missing"},
+      {"an empty entry", nullptr, "Config\\core.cfg,," + kDefaultConfigs, "Configs names no file where it lists one"},
+  };
+  for (const MissingConfig& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    ASSERT_TRUE(tree.Made());
+    if (c.removed) {
+      ASSERT_TRUE(fs::remove(tree.Config(c.removed)));
+    }
+    if (!c.configs.empty()) {
+      ASSERT_TRUE(mvtest::SetConfigValue(tree.Config("main.cfg"), "Configs", c.configs));
+    }
+    EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+      MvKRNGame* game = AskForANewGame(tree);
+      ASSERT_NE(game, nullptr);
+      mvtest::RealFrame();
+      // No game: the main menu, no map, and the reason on screen and in
+      // the log.
+      EXPECT_EQ(CurrentState(), "MvKRNGameStateMainMenu");
+      EXPECT_EQ(game->Map(), nullptr);
+      EXPECT_EQ(1, LogCount("ERROR: Cannot start a new game: ")) << c.said;
+      EXPECT_EQ(1, LogCount(c.said));
+      const MvUIControl* modal = Engine().GUI()->GetModalControl();
+      ASSERT_NE(modal, nullptr);
+      ASSERT_TRUE(modal->GetID() == Str("dlg_nonewgame"));
+      const MvKRNUIDialog* dialog =
+          static_cast<const MvKRNUIDialog*>(const_cast<MvUIControl*>(modal)->SafeCast(&MvKRNUIDialog::Type));
+      ASSERT_NE(dialog, nullptr);
+      const std::string text = dialog->GetDialogText().c_str();
+      if (c.removed) {
+        EXPECT_NE(text.find(c.removed), std::string::npos) << text;
+      }
+      // Its button closes it, and the menu goes on.
+      game->GetHUD()->ControlLeftClicked(Str("CancelModal"));
+      EXPECT_EQ(Engine().GUI()->GetModalControl(), nullptr);
+      EXPECT_EQ(CurrentState(), "MvKRNGameStateMainMenu");
+    }, kChildTimeLimitSeconds));
+  }
+}
+
+TEST(RealGameNewGame, AStartLevelBeyondTheLastLevelIsBoundedAndItsSaveLoads) {
+  for (const char* startLevel : {"82", "2147483647"}) {
+    SCOPED_TRACE(startLevel);
+    Tree tree;
+    ASSERT_TRUE(tree.Made());
+    ASSERT_TRUE(mvtest::SetConfigValue(tree.Config("main.cfg"), "StartLevel", startLevel));
+    EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+      MvKRNGame* game = AskForANewGame(tree);
+      ASSERT_NE(game, nullptr);
+      MvKRNMap* map = mvtest::RunningMap();
+      ASSERT_NE(map, nullptr);
+      const unsigned last = map->LastLevel();
+      ASSERT_GT(last, 1u);
+      // The level comes up (questions on the way are closed).
+      for (int frame = 0; frame < kLevelFrames && (map->GetLevel() != last || map->IsChangingLevel()); ++frame) {
+        Engine().GUI()->SetModalControl(nullptr);
+        mvtest::RealFrame();
+        map = mvtest::RunningMap();
+        ASSERT_NE(map, nullptr);
+      }
+      EXPECT_EQ(map->GetLevel(), last);
+      EXPECT_FALSE(map->IsChangingLevel());
+      EXPECT_EQ(1, LogCount("WARNING: StartLevel " + std::string(startLevel) + " lies beyond the last level " +
+                            std::to_string(last)));
+      ASSERT_TRUE(game->SaveGame(Str("Saves\\start.gin")));
+      EXPECT_TRUE(game->LoadGame(Str("Media\\Saves\\start.gin")));
+    }, kChildTimeLimitSeconds));
+  }
+}
+
+}  // namespace
