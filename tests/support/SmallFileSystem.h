@@ -2,7 +2,10 @@
 // which the test can fill so that writes there fail as on a full disk.
 // Mounting needs root and a kernel that lets this process mount: where it
 // cannot, Mounted() is false and Why() says why, for GTEST_SKIP. Unmounted
-// when the object dies, what it holds with it.
+// when the object dies, what it holds with it. Where it can, the mount is
+// made in a mount namespace of the calling thread's own (which the
+// processes it starts inherit), so that it also goes when a test crashes
+// and no other process ever sees it.
 //
 //   mvtest::SmallFileSystem disk(folder + "/Saves");
 //   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -25,6 +29,9 @@ class SmallFileSystem {
 public:
   // Mounts a tmpfs of the given size on folder, which must exist.
   explicit SmallFileSystem(const std::string& folder, size_t bytes = 256 * 1024) : folder_(folder) {
+    static const bool ownNamespace =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    (void)ownNamespace;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
       mounted_ = true;
