@@ -23,6 +23,10 @@ bool MvBin::Open(const char* path, uint32_t flags) {
   error = false;
   loadSize = -1;
   const char* shown = path ? path : "";
+  if (!saving && RefusedAsIrregular(path)) {
+    error = true;
+    return false;
+  }
   handle = path ? w32fopen(path, saving ? "w+b" : "rb") : nullptr;
   if (!handle) {
     if (saving) {
@@ -121,6 +125,10 @@ bool MvFileReader::Open(const char* path, uint32_t flags) {
   if (handle && !Close()) return false;
   bytes.RemoveAll();
   error = false;
+  if (RefusedAsIrregular(path)) {
+    error = true;
+    return false;
+  }
   handle = path ? w32fopen(path, "rb") : nullptr;
   if (!handle) {
     mvLogPrintf("Failed to open %s binary for must exist loading", path ? path : "");

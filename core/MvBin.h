@@ -26,7 +26,8 @@ public:
   explicit MvBin(const MvStringT<char>& path);
 
   // Saving: creates or truncates with "w+b". Loading: opens read-only with
-  // "rb" and reads the optional header. The flags are not used.
+  // "rb" and reads the optional header; only a regular file is loaded
+  // (anything else is refused with a line). The flags are not used.
   bool Open(const char* path, uint32_t flags) override;
 
   // Writes (saving) or reads (loading) count items of size bytes. Nothing
@@ -81,7 +82,8 @@ public:
   MvFileReader() {}
 
   // Replaces bytes with the whole file at path (opened "rb"; the flags are
-  // not used); false with a log line when it cannot be opened.
+  // not used); false with a log line when it cannot be opened or is not a
+  // regular file.
   bool Open(const char* path, uint32_t flags) override;
 
   // Loading: size bytes from bytes at offset into buffer; what lies beyond

@@ -328,6 +328,8 @@ bool MvCfgFile::Open(const char* path, uint32_t flags) {
   if (cacheFd >= 0) close(cacheFd);
   cacheFd = -1;
   batchLines.reset();
+  // Neither read nor created over: a named pipe would block the start.
+  if (RefusedAsIrregular(path)) return false;
 
   handle = w32fopen(path, mode.c_str());
   if (handle) {

@@ -55,7 +55,9 @@ public:
   // open fails and the file does not exist (MvFileDevice::Exists), the file
   // is created with "w+", filled by CreateDefault and stays open. False when
   // an existing file cannot be opened with the mode, a missing one cannot be
-  // created, or path is null.
+  // created, or path is null; false with a line in the log when path is
+  // something other than a regular file (a folder, a named pipe), which is
+  // neither read nor created over.
   bool Open(const char* path, uint32_t flags) override;
 
   // Writes the default configuration text, one WriteLine per row; false when

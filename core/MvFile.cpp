@@ -1,6 +1,7 @@
 #include "core/MvFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -16,21 +17,60 @@ MvFileDevice::~MvFileDevice() { Close(); }
 
 bool MvFileDevice::Close() {
   if (!handle) return false;
-  if (std::fclose(handle) != 0) return false;
+  FILE* closing = handle;
   handle = nullptr;
   isOpen = false;
-  return true;
+  if (!replacementPath.empty()) {
+    w32DiscardReplacementFile(closing, replacementPath);
+    replacedPath.clear();
+    replacementPath.clear();
+    return false;
+  }
+  return std::fclose(closing) == 0;
 }
 
 bool MvFileDevice::IsValid() const { return handle != nullptr && isOpen; }
 
+bool MvFileDevice::RefusedAsIrregular(const char* path) {
+  if (!path || w32EntryKind(path) != W32_ENTRY_OTHER) return false;
+  mvLogPrintf("ERROR: %s is not a regular file: it is neither read nor replaced", path);
+  return true;
+}
+
 bool MvFileDevice::OpenReplacement(const char* path, std::string& newPath) {
-  if (handle || !path) return false;
+  if (handle || !path || RefusedAsIrregular(path)) return false;
   handle = w32CreateReplacementFile(path, newPath);
   if (!handle) return false;
   isOpen = true;
+  replacedPath = path;
+  replacementPath = newPath;
   SetFullPath(newPath.c_str());
   return true;
+}
+
+bool MvFileDevice::FinishReplacement(bool complete) {
+  if (!handle || replacementPath.empty()) return false;
+  if (!complete) {
+    Close();
+    return false;
+  }
+  FILE* file = handle;
+  const std::string target = replacedPath;
+  const std::string temporary = replacementPath;
+  handle = nullptr;
+  isOpen = false;
+  replacedPath.clear();
+  replacementPath.clear();
+  const char* failedStep = nullptr;
+  const bool replaced = w32ReplaceWithFile(file, temporary, target.c_str(), &failedStep);
+  if (!replaced) {
+    mvLogPrintf("ERROR: Cannot replace %s: the %s failed (%s); the old file is kept", target.c_str(), failedStep,
+                std::strerror(errno));
+  } else if (failedStep) {
+    mvLogPrintf("WARNING: %s was replaced, but the %s failed (%s): a power cut may still undo it", target.c_str(),
+                failedStep, std::strerror(errno));
+  }
+  return replaced;
 }
 
 bool MvFileDevice::GetPos(int64_t& position) const {
@@ -163,7 +203,9 @@ MvAnsiFile::MvAnsiFile(const char* path, uint32_t flags) { Open(path, flags); }
 
 bool MvAnsiFile::Open(const char* path, uint32_t flags) {
   if (handle || !path) return false;
-  handle = w32fopen(path, GetPermissions(flags).c_str());
+  const std::string mode = GetPermissions(flags);
+  if (mode[0] == 'r' && RefusedAsIrregular(path)) return false;
+  handle = w32fopen(path, mode.c_str());
   if (!handle) return false;
   isOpen = true;
   SetFullPath(path);
@@ -182,9 +224,9 @@ bool MvAnsiFile::WriteLine(const char* text) {
   const size_t written = std::fwrite(text, 1, length, handle);
   const bool newline = std::fputc('\n', handle) != EOF;
   // Each line reaches the file at once, so nothing is lost when the process
-  // ends abruptly.
-  std::fflush(handle);
-  return newline && written == length;
+  // ends abruptly; a full disk shows here.
+  const bool flushed = std::fflush(handle) == 0;
+  return newline && written == length && flushed;
 }
 
 bool MvAnsiFile::printf(const char* format, ...) {

@@ -41,7 +41,10 @@ public:
   MvFileDevice& operator=(const MvFileDevice&) = delete;
 
   // Detaches and closes the stream; false when none is attached or the
-  // close fails (the stream then stays attached).
+  // close fails. The stream is released either way (fclose frees it
+  // whatever it returns), so it is never closed twice. A file begun with
+  // OpenReplacement and not finished is removed: what it was to replace
+  // stays as it was.
   bool Close();
   // A stream is attached and the file is open.
   bool IsValid() const;
@@ -52,11 +55,20 @@ public:
 
   // Opens a new, empty file beside path to write what is to replace path,
   // created exclusively under a fresh name (w32CreateReplacementFile of
-  // the Win32 stand-in), for reading and writing in binary mode; the
-  // caller closes it and renames it over path. newPath receives its name;
-  // GetFullPath names it too. False when a file is already attached or the
-  // new one cannot be made.
+  // the Win32 stand-in), for reading and writing in binary mode; new files
+  // for path an earlier run left behind are removed. FinishReplacement puts
+  // it in place. newPath receives its name; GetFullPath names it too. False
+  // when a file is already attached or the new one cannot be made; logged
+  // when path is something other than a regular file.
   bool OpenReplacement(const char* path, std::string& newPath);
+  // Ends a file begun with OpenReplacement. When complete, it replaces the
+  // file at path, on disk before and after the rename
+  // (w32ReplaceWithFile); when not, or when any write, the flush, the sync,
+  // the close or the rename fails, it is removed and the file at path stays
+  // as it was, byte for byte. True only when path now holds the new text;
+  // a failing step is logged with its reason. The stream is detached
+  // either way.
+  bool FinishReplacement(bool complete);
 
   // True when path can be opened for reading and writing ("r+"), so a
   // read-only file counts as missing.
@@ -77,6 +89,10 @@ public:
                             TDArray<MvStringT<char>>& out, EFileOrder order);
 
 protected:
+  // True, with a line in the log, when path names something other than a
+  // regular file (a folder, a named pipe, a device): such an entry is never
+  // read nor replaced, as reading a pipe can block for ever.
+  static bool RefusedAsIrregular(const char* path);
   // A path containing ":" or starting with "/" is kept; any other is put
   // after the working folder and "\". The text is copied, not interpreted.
   void SetFullPath(const char* path);
@@ -86,6 +102,12 @@ protected:
   FILE* handle;
   bool isOpen;
   std::string fullPath;
+
+private:
+  // While a replacement is written: the file it is to replace and the new
+  // file's own name, both as given; empty otherwise.
+  std::string replacedPath;
+  std::string replacementPath;
 };
 
 class MvAnsiFile : public MvFileDevice {
@@ -100,7 +122,9 @@ public:
   // Clears n bytes of buffer and reads one line of at most n-1 characters
   // (the newline stays when it fits); false when closed or at the end.
   bool ReadLine(char* buffer, int n);
-  // The text and "\n"; false when closed or nothing was written.
+  // The text and "\n", flushed to the file; false when closed or when the
+  // write or the flush fails (a full disk shows only when the stream's
+  // buffer is flushed).
   bool WriteLine(const char* text);
   // The formatted text, cut to 1023 characters, and "\n"; false when closed.
   bool printf(const char* format, ...) MV_PRINTF_FORMAT(2, 3);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/MvLogFile.h"
-#include "platform/win32/win32_file.h"
 
 namespace {
 
@@ -138,15 +137,16 @@ bool MvTGAFile::Export(const char* path) {
     return false;
   }
   if (handle && !Close()) return false;
-  handle = path ? w32fopen(path, GetPermissions(0x1001010).c_str()) : nullptr;
-  if (!handle) return false;
-  isOpen = true;
+  // Written beside the old picture and put in its place only when whole.
+  std::string temporary;
+  if (!path || !OpenReplacement(path, temporary)) return false;
   SetFullPath(path);
   Saving(true);
   error = false;
   const bool written = ExportHeader() && ExportImage();
-  const bool closed = Close();
-  return written && closed;
+  if (FinishReplacement(written)) return true;
+  GLog.printf("ERROR: Failed to export %s", path);
+  return false;
 }
 
 bool MvTGAFile::ExportHeader() {

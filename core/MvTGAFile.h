@@ -60,9 +60,11 @@ public:
   // picture, each row from the left.
   void SetHeader(const _tgaheaderinfo& source);
   void AddRGB(unsigned char r, unsigned char g, unsigned char b);
-  // Writes the header and the rows, bottom row first. False when the pixels
-  // added are not exactly width x height, or the file cannot be created or
-  // written.
+  // Writes the header and the rows, bottom row first, into a new file
+  // beside path that replaces path only when it is whole and on disk
+  // (MvFileDevice::OpenReplacement). False when the pixels added are not
+  // exactly width x height, or the file cannot be created or written; a
+  // file at path then stays as it was, and a failed write is logged.
   bool Export(const char* path);
 
   // The header as its 18 file bytes, and back; a buffer shorter than the

@@ -141,9 +141,10 @@ class MvGame : public MvApplication {
   virtual MvStringT<char> GetAutoSaveFilename();
   // Unloads the map's non-persistent objects and writes the save game
   // (media folder, "\", name) through a new file made beside the old one
-  // under a name nobody can have planted, renamed over the old one; false,
-  // with a log line and any previous file left as it was, when there is no
-  // map or the file cannot be written.
+  // under a name nobody can have planted, brought to disk and renamed over
+  // the old one; false, with a log line and any previous file left as it
+  // was byte for byte, when there is no map or any step of the writing
+  // fails (open, a write, flush, sync, close, rename).
   virtual bool SaveGame(MvStringT<char> name);
   // False in the base.
   virtual bool LoadGame(MvStringT<char> name);

@@ -120,8 +120,6 @@ int ReadInteger(MvCfgFile* file, const EngineKey& entry) {
   return entry.defaultValue;
 }
 
-std::string MappedPath(const std::string& path) { return w32MapPath(path.c_str()); }
-
 }  // namespace
 
 MvConfigCache::MvConfigCache() {}
@@ -188,12 +186,9 @@ bool MvConfigCache::WriteConfigToFile(MvCfgFile* file) {
   // file made beside it under a name nobody can have planted.
   std::string temporary;
   MvCfgFile out;
-  bool written = out.OpenReplacement(target.c_str(), temporary);
-  written = written && WriteSections(&out);
-  written = out.Close() && written;
-  if (!written || std::rename(MappedPath(temporary).c_str(), MappedPath(target).c_str()) != 0) {
+  const bool written = out.OpenReplacement(target.c_str(), temporary) && WriteSections(&out);
+  if (!out.FinishReplacement(written)) {
     mvLogPrintf("WARNING: Failed to write configuration file %s", target.c_str());
-    if (!temporary.empty()) std::remove(MappedPath(temporary).c_str());
     return false;
   }
 

@@ -61,10 +61,11 @@ public:
   // Rewrites the file the given object last opened (GetFullPath): the
   // sections of WriteSections go to a new file made beside it under a name
   // nobody can have planted (MvFileDevice::OpenReplacement), which
-  // replaces the file only when it was written and closed completely; a
-  // failure is logged, leaves the old file and returns false. On success
-  // the object is open on the new file again, in append mode ("a+"):
-  // lookups read it and further writes go to its end.
+  // replaces the file only when every write, the flush, the sync to disk
+  // and the close succeeded (MvFileDevice::FinishReplacement); a failure at
+  // any step is logged, leaves the old file byte for byte and returns
+  // false. On success the object is open on the new file again, in append
+  // mode ("a+"): lookups read it and further writes go to its end.
   virtual bool WriteConfigToFile(MvCfgFile* file);
   // Does nothing in this class.
   virtual void refresh(MvCfgFile* file);

@@ -1,6 +1,5 @@
 // Writing and reading save games: "GINF", the version, the difficulty
 // (from version 267 on), the map's class name and the map's objects.
-#include <cstdio>
 #include <string>
 
 #include "core/MvBin.h"
@@ -10,7 +9,6 @@
 #include "engine/MvEngine.h"
 #include "engine/MvMap.h"
 #include "engine/MvObjectMgr.h"
-#include "platform/win32/win32_file.h"
 
 namespace {
 
@@ -44,41 +42,29 @@ bool MvGame::SaveGame(MvStringT<char> name) {
 
   // The new save goes into a file of its own, made beside the old one under
   // a name nobody can have planted (a link there would send the save
-  // anywhere), and replaces the old one only once it is complete.
+  // anywhere), and replaces the old one only once it is complete and on
+  // disk: a full disk, a crash or a power cut leaves the old save whole.
+  MvBin bin;
   std::string temporary;
-  bool written = false;
-  {
-    MvBin bin;
-    if (!bin.OpenReplacement(path.c_str(), temporary)) {
-      world->Unload();
-      GLog.printf("ERROR: Failed to write save game %s", path.c_str());
-      return false;
-    }
-    char tag[4] = {'G', 'I', 'N', 'F'};
-    for (char& letter : tag) bin.Stream(&letter, 1, 1);
-    uint32_t version = GEngineVer;
-    bin << version;
-    if (bin.GetVersion() >= kSaveDifficultyVersion) bin << difficulty;
-    // Only persistent objects go into a save; the level change relies on
-    // the unload happening even when the file cannot be written.
+  if (!bin.OpenReplacement(path.c_str(), temporary)) {
     world->Unload();
-    // The class CreateMap spawns: the map type, or "MvMap" when it is empty.
-    MvStringT<char> savedType = mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap");
-    bin << savedType;
-    world->Serialize(bin);
-    const bool closed = bin.Close();
-    written = closed && bin.IsOK();
-  }
-  const std::string hostTemporary = w32MapPath(temporary.c_str());
-  if (!written) {
     GLog.printf("ERROR: Failed to write save game %s", path.c_str());
-    std::remove(hostTemporary.c_str());
     return false;
   }
-  // The old save is replaced only by a complete new one.
-  if (std::rename(hostTemporary.c_str(), w32MapPath(path.c_str()).c_str()) != 0) {
-    GLog.printf("ERROR: Failed to replace save game %s", path.c_str());
-    std::remove(hostTemporary.c_str());
+  char tag[4] = {'G', 'I', 'N', 'F'};
+  for (char& letter : tag) bin.Stream(&letter, 1, 1);
+  uint32_t version = GEngineVer;
+  bin << version;
+  if (bin.GetVersion() >= kSaveDifficultyVersion) bin << difficulty;
+  // Only persistent objects go into a save; the level change relies on
+  // the unload happening even when the file cannot be written.
+  world->Unload();
+  // The class CreateMap spawns: the map type, or "MvMap" when it is empty.
+  MvStringT<char> savedType = mapType.GetLength() > 0 ? mapType : MvStringT<char>("MvMap");
+  bin << savedType;
+  world->Serialize(bin);
+  if (!bin.FinishReplacement(bin.IsOK())) {
+    GLog.printf("ERROR: Failed to write save game %s", path.c_str());
     return false;
   }
   return true;

@@ -28,7 +28,12 @@ std::vector<MvStringT<char>> KRNListFolder(const MvStringT<char>& folder, const 
   }
   std::vector<MvStringT<char>> names;
   for (int i = 0; i < found.GetCount(); ++i) {
-    if (KRNIsOnePathComponent(found[i]) && KRNLiesInside(folder, found[i])) names.push_back(found[i]);
+    if (!KRNIsOnePathComponent(found[i]) || !KRNLiesInside(folder, found[i])) continue;
+    // A file list offers only what can be read as a file: a folder or a
+    // named pipe of a matching name is no save.
+    const MvStringT<char> path = folder + MvStringT<char>("\\") + found[i];
+    if (!foldersOnly && w32EntryKind(path.c_str()) != W32_ENTRY_FILE) continue;
+    names.push_back(found[i]);
   }
   return names;
 }

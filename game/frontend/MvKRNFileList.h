@@ -17,7 +17,8 @@ bool KRNIsOnePathComponent(const MvStringT<char>& name);
 // that leads out of it (to another folder, to the root) does not.
 bool KRNLiesInside(const MvStringT<char>& folder, const MvStringT<char>& name);
 
-// The names of the files (or, with foldersOnly, the folders) in folder that
-// match pattern, newest first, each a single path component that really
-// lies inside the folder. Empty when the folder cannot be listed.
+// The names of the regular files (or, with foldersOnly, the folders) in
+// folder that match pattern, newest first, each a single path component
+// that really lies inside the folder. Empty when the folder cannot be
+// listed.
 std::vector<MvStringT<char>> KRNListFolder(const MvStringT<char>& folder, const char* pattern, bool foldersOnly);

@@ -49,7 +49,9 @@ typedef ID3DXBuffer* LPD3DXBUFFER;
 // Loads a BMP, JPEG, PNG, TGA or DDS file (block-compressed DXT1 to DXT5
 // included) into a managed texture with a full mip chain, A8R8G8B8 when the
 // image has alpha, else X8R8G8B8 (whose alpha reads 1). A missing file or
-// one that does not decode gives a negative result; a file that is refused
+// one that does not decode gives a negative result, as does anything that
+// is not a regular file (never opened so that it could block: "D3DX
+// stand-in: <path> refused: not a regular file"); a file that is refused
 // (malformed, too large, or with less pixel data than its header declares)
 // also writes the log line "D3DX stand-in: <path> refused as <format>:
 // <reason>". Decoded images are kept by file (see d3dx9_image_cache.h): a
@@ -59,7 +61,10 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
                                    IDirect3DTexture9** texture);
 
 // Writes an A8R8G8B8 or X8R8G8B8 surface (or rect of it) as a 24-bit BMP;
-// BMP is the only file format written.
+// BMP is the only file format written. The picture goes into a new file
+// beside path that replaces path only when it is whole and on disk
+// (w32CreateReplacementFile): a failed write gives E_FAIL, with errno set,
+// and leaves any file at path as it was.
 HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format,
                                IDirect3DSurface9* surface, const PALETTEENTRY* palette,
                                const RECT* rect);

@@ -126,7 +126,13 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
   *texture = nullptr;
   if (!device || !path || !*path) return D3DERR_INVALIDCALL;
   const std::string hostPath = w32MapPath(path);
-  File file(std::fopen(hostPath.c_str(), "rb"));
+  // Only a regular file, opened without blocking: a named pipe would hang
+  // the game.
+  if (w32EntryKind(path) == W32_ENTRY_OTHER) {
+    w32Log("D3DX stand-in: %s refused: not a regular file", path);
+    return D3DERR_NOTAVAILABLE;
+  }
+  File file(w32fopen(path, "rb"));
   d3dx::FileStamp stamp;
   if (!file || !StampOf(file.get(), &stamp)) return D3DERR_NOTAVAILABLE;
   if (stamp.size > kMaxFileBytes) {
@@ -179,9 +185,14 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format,
       static_cast<UINT>(area.bottom - area.top), static_cast<UINT>(locked.Pitch / 4));
   surface->UnlockRect();
 
-  FILE* out = std::fopen(w32MapPath(path).c_str(), "wb");
+  // Written beside the target and put in its place only when whole and on
+  // disk: a full disk never leaves a cut picture or destroys an old one.
+  std::string temporary;
+  FILE* out = w32CreateReplacementFile(path, temporary);
   if (!out) return E_FAIL;
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  ok = (std::fclose(out) == 0) && ok;
-  return ok ? D3D_OK : E_FAIL;
+  if (std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
+    w32DiscardReplacementFile(out, temporary);
+    return E_FAIL;
+  }
+  return w32ReplaceWithFile(out, temporary, path, nullptr) ? D3D_OK : E_FAIL;
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,7 +221,44 @@ int textClose(void* cookie) {
   return result;
 }
 
+// Sets errno for an entry that is not a regular file; false for a regular one.
+bool refusedAsIrregular(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return false;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+  return true;
+}
+
+// Opens an existing regular file for reading ("r", or "r+" for reading and
+// writing, with any suffix). The open itself must not block, as it does on
+// a named pipe without a writer; the descriptor's own file is then checked,
+// whatever the path pointed to a moment before.
+FILE* openRegularFile(const std::string& mapped, const char* mode) {
+  struct stat info {};
+  if (stat(mapped.c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = open(mapped.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  FILE* file = nullptr;
+  if (fstat(fd, &info) == 0 && !refusedAsIrregular(info) && flags >= 0 &&
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, mode);
+  }
+  if (!file) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
+  return file;
+}
+
 }  // namespace
+
+W32EntryKind w32EntryKind(const char* path) {
+  struct stat info {};
+  if (!path || !*path || stat(w32MapPath(path).c_str(), &info) != 0) return W32_ENTRY_MISSING;
+  return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
+}
 
 FILE* w32fopen(const char* path, const char* mode) {
   if (!path || !mode || !*mode) {
@@ -228,7 +266,7 @@ FILE* w32fopen(const char* path, const char* mode) {
     return nullptr;
   }
   const std::string mapped = w32MapPath(path);
-  FILE* file = std::fopen(mapped.c_str(), mode);
+  FILE* file = mode[0] == 'r' ? openRegularFile(mapped, mode) : std::fopen(mapped.c_str(), mode);
   if (!file) return nullptr;
   const bool reads = mode[0] == 'r' || std::strchr(mode, '+') != nullptr;
   const bool binary = std::strchr(mode, 'b') != nullptr;
@@ -251,23 +289,111 @@ FILE* w32fopen(const char* path, const char* mode) {
 
 // ---- Replacement files and real locations ----------------------------------------
 
+namespace {
+
+const char kReplacementLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const size_t kReplacementRandomLength = 8;
+
+// The folder part of a host path: "." without one, "/" for the root.
+std::string folderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Whether name is a replacement file's name for a file named base: base
+// (in any letter case, as names are matched), ".tmp" and the random part.
+bool isReplacementName(const char* name, const std::string& base) {
+  const size_t prefix = base.size() + 4;
+  if (std::strlen(name) != prefix + kReplacementRandomLength) return false;
+  if (strncasecmp(name, base.c_str(), base.size()) != 0 || std::memcmp(name + base.size(), ".tmp", 4) != 0) {
+    return false;
+  }
+  for (size_t i = prefix; name[i]; ++i) {
+    if (!std::strchr(kReplacementLetters, name[i])) return false;
+  }
+  return true;
+}
+
+// Removes the replacement files for path an earlier run left behind: regular
+// files only (never a link, a folder or a pipe someone put there), only in
+// path's own folder, and only those no stream holds: a replacement file is
+// locked while it is written (flock), so one being written now, by this
+// process or another, stays.
+void removeLeftReplacements(const char* path) {
+  std::string written(path);
+  for (char& c : written) {
+    if (c == '\\') c = '/';
+  }
+  const size_t slash = written.rfind('/');
+  const std::string base = slash == std::string::npos ? written : written.substr(slash + 1);
+  if (base.empty()) return;
+  DIR* dir = opendir(folderOf(w32MapPath((written + ".tmp").c_str())).c_str());
+  if (!dir) return;
+  const int folder = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!isReplacementName(entry->d_name, base)) continue;
+    const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(folder, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// Brings the folder of a host path to disk, so that a rename in it lasts.
+bool syncFolderOf(const std::string& hostPath) {
+  const int fd = open(folderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return synced;
+}
+
+// The step a test asked to fail next (w32FailNextReplacementStep).
+std::string& failingStep() {
+  static std::string step;
+  return step;
+}
+
+// True, once, with errno EIO, for the step a test asked to fail.
+bool failsForTest(const char* step) {
+  if (failingStep() != step) return false;
+  failingStep().clear();
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
 FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
   if (!path || !*path) {
     errno = EINVAL;
     return nullptr;
   }
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  struct stat info {};
+  if (stat(w32MapPath(path).c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
+  // Left-overs go first: on a full disk they may hold the room the new
+  // file needs.
+  removeLeftReplacements(path);
   const int kTries = 100;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    unsigned char random[8];
+    unsigned char random[kReplacementRandomLength];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return nullptr;
     std::string candidate = std::string(path) + ".tmp";
-    for (unsigned char byte : random) candidate += kLetters[byte % (sizeof kLetters - 1)];
+    for (unsigned char byte : random) candidate += kReplacementLetters[byte % (sizeof kReplacementLetters - 1)];
     const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
+    // Held until the stream is closed: marks the file as being written.
+    flock(fd, LOCK_EX | LOCK_NB);
     FILE* file = fdopen(fd, "w+b");
     if (!file) {
       const int reason = errno;
@@ -282,6 +408,50 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
   errno = EEXIST;
   return nullptr;
 }
+
+bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path, const char** failedStep) {
+  const char* failed = nullptr;
+  int reason = 0;
+  const auto fail = [&](const char* step) {
+    if (failed) return;
+    failed = step;
+    reason = errno != 0 ? errno : EIO;
+  };
+  errno = 0;
+  if (!file || !path || !*path) {
+    errno = EINVAL;
+    fail("write");
+  } else if (std::ferror(file)) {
+    fail("write");
+  } else if (failsForTest("flush") || std::fflush(file) != 0) {
+    fail("flush");
+  } else if (failsForTest("sync") || fsync(fileno(file)) != 0) {
+    fail("sync");
+  }
+  // fclose releases the stream whatever it returns.
+  if (file && (std::fclose(file) != 0 || failsForTest("close"))) fail("close");
+  const std::string from = w32MapPath(newPath.c_str());
+  const std::string to = failed ? std::string() : w32MapPath(path);
+  if (!failed && (failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) fail("rename");
+  if (failed) {
+    if (!from.empty()) unlink(from.c_str());
+    if (failedStep) *failedStep = failed;
+    errno = reason;
+    return false;
+  }
+  const bool synced = !failsForTest("folder sync") && syncFolderOf(to);
+  if (failedStep) *failedStep = synced ? nullptr : "folder sync";
+  return true;
+}
+
+void w32DiscardReplacementFile(FILE* file, const std::string& newPath) {
+  const int reason = errno;
+  if (file) std::fclose(file);
+  if (!newPath.empty()) unlink(w32MapPath(newPath.c_str()).c_str());
+  errno = reason;
+}
+
+void w32FailNextReplacementStep(const char* step) { failingStep() = step ? step : ""; }
 
 bool w32LiesInside(const char* path, const char* folder) {
   if (!path || !*path || !folder || !*folder) return false;

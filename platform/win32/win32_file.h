@@ -15,21 +15,63 @@
 // cannot be found (a file about to be created) are kept as written.
 std::string w32MapPath(const char* path);
 
+// What lies at a path (through w32MapPath, symbolic links followed).
+enum W32EntryKind {
+  W32_ENTRY_MISSING,  // nothing, or a link that leads nowhere
+  W32_ENTRY_FILE,     // a regular file
+  W32_ENTRY_OTHER,    // a folder, a named pipe, a device or a socket
+};
+W32EntryKind w32EntryKind(const char* path);
+
 // fopen through w32MapPath. A mode without "b" that reads opens the stream
 // in the Windows runtime's text mode: a "\r" right before "\n" is dropped
 // when reading, so files written on Windows read unchanged. Positions of
 // such a stream count the characters read (ftell/fseek round-trip). Binary
 // modes, and every write, are byte-exact.
+//
+// A mode starting with "r" opens only a regular file: a named pipe would
+// block the open or the first read for ever, and a folder or a device is
+// no file to read. The path is checked first, then opened without blocking
+// and the opened file checked again (it may have been swapped in between);
+// anything else gives null with errno EISDIR (a folder) or ENODEV. Modes
+// that create or append open as fopen does.
 FILE* w32fopen(const char* path, const char* mode);
 
 // Opens a new, empty file beside path, for writing what is to replace path:
-// its name is path followed by ".tmp" and random characters, and it is
-// created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is never a file
-// or a symbolic link that someone planted, under any name. The stream is
-// open for reading and writing in binary mode; newPath receives the file's
-// name in the form path was given in. Null, with errno set, when no such
-// file can be made.
+// its name is path followed by ".tmp" and eight random letters or digits,
+// and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is
+// never a file or a symbolic link that someone planted, under any name. The
+// stream is open for reading and writing in binary mode; newPath receives
+// the file's name in the form path was given in. The file is locked
+// (flock) while its stream is open. New files of this form for path that an
+// earlier run left behind (it ended before it could put them in place or
+// remove them) are removed first: only regular files in path's folder that
+// no open stream locks. Null, with errno set, when no such file can be
+// made, and (errno EISDIR or ENODEV) when path is something other than a
+// regular file, which a file must never replace.
 FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
+
+// Puts a file made by w32CreateReplacementFile in the place of path: the
+// stream is flushed, the file brought to disk (fsync), the stream closed,
+// the file renamed over path and the folder brought to disk, so that after
+// a crash or a power cut path holds either the whole old text or the whole
+// new one. The stream is released in every case. When any step up to the
+// rename fails, or a write to the stream failed earlier, the new file is
+// removed and path is left as it was: false, with errno set and failedStep
+// naming the step ("write", "flush", "sync", "close" or "rename"). When only the
+// folder cannot be brought to disk the new file is in place: true, with
+// failedStep "folder sync". failedStep is null when all went well.
+bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path, const char** failedStep);
+
+// Closes the stream of a file made by w32CreateReplacementFile and removes
+// the file: what it was to replace stays as it was.
+void w32DiscardReplacementFile(FILE* file, const std::string& newPath);
+
+// For tests: the next w32ReplaceWithFile fails at the named step ("flush",
+// "sync", "close", "rename" or "folder sync") as if the system had
+// refused it with EIO, so that steps no real device can be made to fail on
+// demand are tested too. An empty or null name clears it.
+void w32FailNextReplacementStep(const char* step);
 
 // Whether path really lies inside folder, its symbolic links followed: both
 // are resolved to their real paths (as realpath does) and path's must be

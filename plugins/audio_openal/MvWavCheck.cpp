@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MvLogFile.h"
+#include "platform/win32/win32_file.h"
 
 namespace {
 
@@ -57,8 +58,13 @@ bool MvCheckWavData(const uint8_t* data, size_t size, std::string* why) {
 bool MvCheckWavFile(const char* hostPath, const char* name) {
   std::vector<uint8_t> bytes;
   const char* reason = nullptr;
-  FILE* file = std::fopen(hostPath, "rb");
-  if (!file) {
+  // Only a regular file, opened without blocking: a named pipe would hang
+  // the game here and again in the loader that reads it next.
+  const bool regular = w32EntryKind(hostPath) != W32_ENTRY_OTHER;
+  FILE* file = regular ? w32fopen(hostPath, "rb") : nullptr;
+  if (!regular) {
+    reason = "not a regular file";
+  } else if (!file) {
     reason = "the file cannot be opened";
   } else {
     long size = -1;

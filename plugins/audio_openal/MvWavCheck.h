@@ -14,6 +14,7 @@
 // why is given, a short reason.
 bool MvCheckWavData(const uint8_t* data, size_t size, std::string* why = nullptr);
 
-// Reads the file at hostPath and checks it. A refusal writes the log line
+// Reads the file at hostPath and checks it; anything but a regular file is
+// refused without being opened. A refusal writes the log line
 // "AUDIO: <name> refused: <reason>" (name as the game gave it).
 bool MvCheckWavFile(const char* hostPath, const char* name);

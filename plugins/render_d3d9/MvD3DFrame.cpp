@@ -2,6 +2,7 @@
 // the camera and object transforms handed to the vertex shaders as
 // constants, the fixed render states, the shadowed state setters, culling,
 // the current effector and the screenshot.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -292,6 +293,8 @@ void MvD3DRenDev::takeScreenshot(const MvStringT<char>& path) {
     surface->Release();
     return;
   }
-  D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, surface, nullptr, nullptr);
+  if (FAILED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, surface, nullptr, nullptr))) {
+    GLog.printf("ERROR: Failed to write the screenshot %s (%s)", path.c_str(), std::strerror(errno));
+  }
   surface->Release();
 }

@@ -137,6 +137,8 @@ public:
   // ---- Render states (MvD3DFrame.cpp) ---------------------------------------
   bool SetRenderStates() override;
   void SetPolyCullMode(ePolyCullMode mode) override;
+  // The front buffer as a BMP at path (D3DXSaveSurfaceToFileA: a file
+  // there is replaced only by a whole picture); a failed write is logged.
   void takeScreenshot(const MvStringT<char>& path) override;
 
   // ---- Test quads (MvD3DTestQuads.cpp) --------------------------------------

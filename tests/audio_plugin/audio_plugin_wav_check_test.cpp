@@ -2,7 +2,10 @@
 // structure, chunk sizes within the file, PCM of 8 or 16 bits in 1 or 2
 // channels. A refused file is a failed load: the game gets the fallback
 // sound's id and the log says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -154,6 +157,31 @@ TEST_F(WavCheckDevice, AChunkSizePastTheEndIsAFailedLoadWithTheFallbackSound) {
                       "AUDIO: Media\\Sounds\\long.wav refused: a chunk runs past the end of the file"),
             lines.end());
   EXPECT_EQ(device->GetNumBuffers(), 2);
+}
+
+// A named pipe (whose open would wait for a writer for ever) or a folder
+// under a sound's name is refused without being read: a failed load, with
+// its line. The test holds the pipe open for writing, so that no open of
+// it can block.
+TEST_F(WavCheckDevice, EntriesThatAreNoRegularFilesAreRefusedWithALine) {
+  const std::string pipe = folder + "/Media/Sounds/pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/Media/Sounds/folder.wav"));
+  device.reset(new MvAlAudio());
+  ASSERT_TRUE(device->Init());
+  for (const char* name : {"Sounds\\pipe.wav", "Sounds\\folder.wav"}) {
+    MvAudioID sound;
+    EXPECT_FALSE(device->CreateAudio(MvStringT<char>(name), sound)) << name;
+    EXPECT_EQ(sound.GetID(), 0) << name;
+  }
+  close(writer);
+  const std::vector<std::string> lines = LogLines();
+  for (const char* line : {"AUDIO: Media\\Sounds\\pipe.wav refused: not a regular file",
+                           "AUDIO: Media\\Sounds\\folder.wav refused: not a regular file"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 }  // namespace

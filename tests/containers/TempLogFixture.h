@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,23 @@ protected:
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+  }
+
+  // How many of LogLines contain text.
+  int LogCount(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : LogLines()) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  // The names in a folder of the temporary folder, sorted.
+  std::vector<std::string> FolderNames(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/" + relative)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // A file of the given bytes in the temporary folder; returns its path.

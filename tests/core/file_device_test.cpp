@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -15,7 +16,9 @@
 #include "containers/ReadOnlyAccess.h"
 #include "containers/TempLogFixture.h"
 #include "core/MvBin.h"
+#include "core/MvCfgFile.h"
 #include "core/MvFile.h"
+#include "support/ChildProcess.h"
 
 // File objects own their stream and cannot be copied.
 static_assert(!std::is_copy_constructible<MvAnsiFile>::value, "file objects are not copyable");
@@ -151,6 +154,68 @@ TEST_F(FileTest, PositionsMoveThroughTheFile) {
   EXPECT_FALSE(closed.GetPos(at));
   EXPECT_FALSE(closed.SetPos(0));
   EXPECT_FALSE(closed.Skip(1));
+}
+
+// fclose releases the stream whatever it returns: a close that fails (the
+// bytes buffered for a full device cannot be written) still forgets the
+// stream, so that nothing closes it a second time.
+TEST_F(FileTest, AFailedCloseForgetsTheStream) {
+  MvBin bin;
+  ASSERT_TRUE(bin.Open("/dev/full", 0));
+  int32_t value = 7;
+  bin << value;  // buffered: the device refuses it at the close
+  EXPECT_TRUE(bin.IsOK());
+  EXPECT_FALSE(bin.Close());
+  EXPECT_EQ(bin.Handle(), nullptr);
+  EXPECT_FALSE(bin.IsValid());
+  EXPECT_FALSE(bin.Close());
+}
+
+// A line that cannot reach the file (a full device) is not written.
+TEST_F(FileTest, ALineThatCannotBeFlushedIsNotWritten) {
+  MvAnsiFile out("/dev/full", MVFILE_NOFLAG | MVFILE_CREATE);
+  ASSERT_TRUE(out.IsValid());
+  EXPECT_FALSE(out.WriteLine("Safe=0"));
+  EXPECT_FALSE(out.printf("%s=%i", "Safe", 0));
+}
+
+// Only regular files are read: a folder or a named pipe (whose open or
+// first read would wait for a writer for ever) under a file's name is
+// refused at once, with a line, by every reader, and is not created over.
+// Run in a child that a blocked read cannot hold up.
+TEST_F(FileTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkdir((folder + "/folder.cfg").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((folder + "/pipe.cfg").c_str(), 0644), 0);
+  const std::function<bool(const char*)> readers[] = {
+      [](const char* path) { return MvAnsiFile(path, MVFILE_READONLY).IsValid(); },
+      [](const char* path) { return MvAnsiFile(path, MVFILE_NOFLAG | MVFILE_READWRITE).IsValid(); },
+      [](const char* path) { return MvCfgFile(path).IsValid(); },
+      [](const char* path) {
+        MvBin bin;
+        bin.Loading(false);
+        return bin.Open(path, 0);
+      },
+      [](const char* path) { return MvFileReader().Open(path, 0); },
+  };
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        for (const char* name : {"folder.cfg", "pipe.cfg"}) {
+          for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
+            EXPECT_FALSE(readers[i](name)) << name << ", reader " << i;
+          }
+        }
+      },
+      60);
+  EXPECT_EQ(status, 0);
+  int refusals = 0;
+  for (const std::string& line : LogLines()) {
+    refusals += line.find("ERROR: ") == 0 && line.find(" is not a regular file") != std::string::npos;
+  }
+  EXPECT_EQ(refusals, 10);
+  struct stat info {};
+  ASSERT_EQ(lstat((folder + "/pipe.cfg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/folder.cfg"));
 }
 
 std::vector<std::string> Names(const TDArray<MvString>& list) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,8 @@
 
 #include "containers/TempLogFixture.h"
 #include "core/MvTGAFile.h"
+#include "platform/win32/win32_file.h"
+#include "support/SmallFileSystem.h"
 
 namespace {
 
@@ -304,15 +308,59 @@ TEST_F(TgaTest, ExportToAnUncreatableFileFails) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(TgaTest, FailedWriteIsReportedAsFailure) {
-  ASSERT_EQ(access("/dev/full", W_OK), 0);
-  GIsDebug = true;
+// A picture is written beside its path and replaces it only when whole:
+// when a write fails (at the flush, or on a full disk) the export fails
+// with a line, and an old picture stays byte for byte with nothing left
+// beside it.
+class TgaExportFailure : public TgaTest {
+protected:
+  const std::string old = TgaHeader(2, 2) + Pixels(4);
+
+  // Exports a 64 x 64 picture (more than a stream buffers) over the old
+  // one in Maps; checks that it failed and left the old one.
+  void ExpectRefusedExport() {
+    MvTGAFile image;
+    image.SetHeader(ImageHeader(64, 64));
+    for (int i = 0; i < 64 * 64; ++i) image.AddRGB(1, 2, 3);
+    EXPECT_FALSE(image.Export("Maps/x.tga"));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_EQ(ReadFile("Maps/x.tga"), old);
+    std::vector<std::string> names = FolderNames("Maps");
+    names.erase(std::remove(names.begin(), names.end(), ".filler"), names.end());
+    EXPECT_EQ(names, std::vector<std::string>{"x.tga"});
+    EXPECT_TRUE(Logged("ERROR: Failed to export Maps/x.tga"));
+  }
+};
+
+TEST_F(TgaExportFailure, AFailedFlushKeepsTheOldPicture) {
+  ASSERT_EQ(mkdir((folder + "/Maps").c_str(), 0755), 0);
+  WriteFile("Maps/x.tga", old);
+  w32FailNextReplacementStep("flush");
+  ExpectRefusedExport();
+  w32FailNextReplacementStep(nullptr);
+}
+
+TEST_F(TgaExportFailure, AFullDiskKeepsTheOldPicture) {
+  ASSERT_EQ(mkdir((folder + "/Maps").c_str(), 0755), 0);
+  mvtest::SmallFileSystem disk(folder + "/Maps");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  WriteFile("Maps/x.tga", old);
+  ASSERT_TRUE(disk.Fill());
+  ExpectRefusedExport();
+}
+
+// A device (here the full one) is no picture file: it is neither written
+// into nor replaced by a file.
+TEST_F(TgaTest, ExportToADeviceIsRefused) {
   MvTGAFile image;
   image.SetHeader(ImageHeader(2, 2));
   for (int i = 0; i < 4; ++i) image.AddRGB(1, 2, 3);
   EXPECT_FALSE(image.Export("/dev/full"));
   EXPECT_FALSE(image.IsValid());
-  EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Failed to export image for /dev/full"});
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: /dev/full is not a regular file: it is neither read nor replaced"});
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/full", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST_F(TgaTest, CopiesHoldTheImageButNotTheStream) {

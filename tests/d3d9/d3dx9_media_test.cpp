@@ -2,6 +2,10 @@
 // line, our BMP and TGA readers decode every layout they accept, a JPEG
 // with a broken Huffman table is refused cleanly, and decoded images are
 // kept across device resets until their file changes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -101,6 +105,25 @@ class MediaFiles : public DeviceTest {
 
   TempDir dir_;
 };
+
+// ---- Entries that are no files ----------------------------------------------------
+
+// A named pipe (whose open would wait for a writer for ever) or a folder
+// under a texture's name is refused without being read, with a line. The
+// test holds the pipe open for writing, so that no open of it can block.
+TEST_F(MediaFiles, EntriesThatAreNoRegularFilesAreRefusedWithALine) {
+  const std::string pipe = dir_.Path("pipe.png");
+  const std::string folder = dir_.Path("folder.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  for (const std::string& path : {pipe, folder}) {
+    EXPECT_EQ(Load(path), nullptr) << path;
+    EXPECT_TRUE(Logged("D3DX stand-in: " + path + " refused: not a regular file")) << path;
+  }
+  close(writer);
+}
 
 // ---- Files cut short -------------------------------------------------------------
 

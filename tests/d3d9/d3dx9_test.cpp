@@ -7,6 +7,7 @@
 #include "d3d9/d3d9_support.h"
 
 #include "d3d9/image_writer.h"
+#include "support/SmallFileSystem.h"
 
 namespace d3d9test {
 namespace {
@@ -457,6 +458,31 @@ TEST_F(D3DXScreenshot, FrontBufferSavedAsBmpReadsBackByteForByte) {
   std::vector<uint8_t> written = ReadFileBytes(dir.Path("Screenshots/shot.bmp"));
   ASSERT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
+}
+
+// A screenshot replaces a file of its name only when the picture is whole
+// and on disk: on a full disk the save fails and the old picture stays
+// byte for byte, with nothing left beside it.
+TEST_F(D3DXScreenshot, AFullDiskKeepsTheOldPicture) {
+  TempDir dir;
+  const std::string shots = dir.Path("Screenshots");
+  ASSERT_TRUE(std::filesystem::create_directory(shots));
+  mvtest::SmallFileSystem disk(shots);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::vector<uint8_t> old = {'B', 'M', 'o', 'l', 'd'};
+  WriteFileBytes(dir.Path("Screenshots/shot.bmp"), old);
+  ASSERT_TRUE(disk.Fill());
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+            D3D_OK);
+  EXPECT_LT(D3DXSaveSurfaceToFileA(dir.Path("Screenshots/shot.bmp").c_str(), D3DXIFF_BMP, surface, nullptr, nullptr),
+            0);
+  surface->Release();
+  EXPECT_TRUE(ReadFileBytes(dir.Path("Screenshots/shot.bmp")) == old);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(shots)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".filler", "shot.bmp"}));
 }
 
 TEST_F(D3DXScreenshot, SavingChecksItsArguments) {

@@ -2,6 +2,7 @@
 // would be formats or would add lines, sections of a derived cache, and a
 // failed write that leaves the old file whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "containers/TempLogFixture.h"
 #include "core/MvCfgFile.h"
 #include "engine/MvConfigCache.h"
+#include "platform/win32/win32_file.h"
+#include "support/SmallFileSystem.h"
 
 namespace {
 
@@ -165,6 +168,68 @@ TEST_F(ConfigWrite, FailedWriteKeepsTheOldFile) {
   int width = 0;
   ASSERT_TRUE(file.GetValue(width, "Display", "WindowWidth"));
   EXPECT_EQ(1024, width);
+}
+
+// Writing the configuration back fails at any step (the flush, the sync to
+// disk, the close, the rename), or on a full disk: the old file stays byte
+// for byte, nothing else is left beside it, the failure is logged and
+// reported, and the file object still reads the old file.
+class ConfigWriteFailure : public ConfigWrite {
+protected:
+  const std::string original = "[Engine]\nSafe=0\n[Display]\nWindowWidth=1024\n";
+
+  // Reads main.cfg, changes a setting and writes it back; false when the
+  // write-back reports failure. The old file must be left as it was.
+  bool ChangeAndWriteBack() {
+    MvCfgFile file;
+    EXPECT_TRUE(file.Open("Config/main.cfg", 0x1000001));
+    MvConfigCache cache;
+    EXPECT_TRUE(cache.ReadConfigFromFile(&file));
+    cache.SetInteger("Display", "WindowWidth", 640);
+    const bool written = cache.WriteConfigToFile(&file);
+    int width = 0;
+    EXPECT_TRUE(file.GetValue(width, "Display", "WindowWidth"));
+    EXPECT_EQ(written ? 640 : 1024, width);
+    return written;
+  }
+};
+
+TEST_F(ConfigWriteFailure, AFailingStepKeepsTheOldFileByteForByte) {
+  ASSERT_EQ(0, mkdir((folder + "/Config").c_str(), 0755));
+  WriteFile("Config/main.cfg", original);
+  int refused = 0;
+  for (const char* step : {"flush", "sync", "close", "rename"}) {
+    SCOPED_TRACE(step);
+    w32FailNextReplacementStep(step);
+    EXPECT_FALSE(ChangeAndWriteBack());
+    w32FailNextReplacementStep(nullptr);
+    EXPECT_EQ(original, ReadFile("Config/main.cfg"));
+    EXPECT_EQ(std::vector<std::string>{"main.cfg"}, FolderNames("Config"));
+    EXPECT_EQ(1, LogCount(std::string("Config/main.cfg: the ") + step + " failed ("));
+    EXPECT_EQ(++refused, LogCount("WARNING: Failed to write configuration file "));
+  }
+}
+
+TEST_F(ConfigWriteFailure, AFullDiskKeepsTheOldFileByteForByte) {
+  ASSERT_EQ(0, mkdir((folder + "/Config").c_str(), 0755));
+  mvtest::SmallFileSystem disk(folder + "/Config");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  WriteFile("Config/main.cfg", original);
+  ASSERT_TRUE(disk.Fill());
+  EXPECT_FALSE(ChangeAndWriteBack());
+  EXPECT_EQ(original, ReadFile("Config/main.cfg"));
+  EXPECT_EQ((std::vector<std::string>{".filler", "main.cfg"}), FolderNames("Config"));
+  EXPECT_EQ(1, LogCount("WARNING: Failed to write configuration file "));
+}
+
+// The new file of a write-back a crash cut short is removed by the next
+// write-back of that file.
+TEST_F(ConfigWriteFailure, ANewFileLeftByACrashIsRemovedByTheNextWriteBack) {
+  ASSERT_EQ(0, mkdir((folder + "/Config").c_str(), 0755));
+  WriteFile("Config/main.cfg", original);
+  WriteFile("Config/main.cfg.tmpQ4rT8kLm", "[Engine]\nSa");
+  EXPECT_TRUE(ChangeAndWriteBack());
+  EXPECT_EQ(std::vector<std::string>{"main.cfg"}, FolderNames("Config"));
 }
 
 // A symbolic link planted where the new text used to be written first is

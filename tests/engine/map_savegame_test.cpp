@@ -22,6 +22,8 @@
 #include "engine/modules/world/WorldArchive.h"
 #include "engine/modules/world/WorldTestObjects.h"
 #include "engine/modules/world/WorldTestSupport.h"
+#include "platform/win32/win32_file.h"
+#include "support/SmallFileSystem.h"
 
 namespace {
 
@@ -113,14 +115,7 @@ protected:
   }
 
   // The names in the save folder, sorted.
-  std::vector<std::string> SaveFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Saves")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> SaveFolder() const { return FolderNames("Saves"); }
 
   TestGame game;
   MvStringT<char> previousMedia;
@@ -238,6 +233,64 @@ TEST_F(MapSaveGame, SavingAgainReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_NE(first, second);
   EXPECT_EQ(3, second[8]);
   EXPECT_EQ(std::vector<std::string>{"test.gin"}, SaveFolder());
+}
+
+// Every step of writing a save that can fail (the flush, the sync to disk,
+// the close, the rename) refuses the save with a line when it fails and
+// leaves the previous save byte for byte, with nothing else in the folder.
+// Only the folder's sync comes after the rename: the new save then stands,
+// and a warning says that its folder could not be synced.
+TEST_F(MapSaveGame, AFailingStepLeavesThePreviousSaveByteForByte) {
+  Populate();
+  game.setDifficulty(0);
+  const std::string first = SavedBytes();
+  game.setDifficulty(3);
+  int refused = 0;
+  for (const char* step : {"flush", "sync", "close", "rename"}) {
+    SCOPED_TRACE(step);
+    w32FailNextReplacementStep(step);
+    EXPECT_FALSE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
+    w32FailNextReplacementStep(nullptr);
+    EXPECT_EQ(first, ReadFile("Saves/test.gin"));
+    EXPECT_EQ(std::vector<std::string>{"test.gin"}, SaveFolder());
+    const std::string cause = std::string("Saves\\test.gin: the ") + step + " failed (";
+    EXPECT_NE(std::string::npos, LogText().find(cause)) << LogText();
+    ++refused;
+    EXPECT_EQ(refused, LogCount("ERROR: Failed to write save game "));
+  }
+  w32FailNextReplacementStep("folder sync");
+  EXPECT_TRUE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
+  EXPECT_EQ(3, ReadFile("Saves/test.gin")[8]);
+  EXPECT_EQ(1, LogCount("Saves\\test.gin was replaced, but the folder sync failed"));
+}
+
+// A save on a full disk (a small file system of its own, filled): refused
+// with a line, the previous save byte for byte and no new file left behind.
+TEST_F(MapSaveGame, AFullDiskRefusesTheSaveAndKeepsThePreviousOne) {
+  ASSERT_EQ(0, mkdir((folder + "/Saves").c_str(), 0755));
+  mvtest::SmallFileSystem disk(folder + "/Saves");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  Populate();
+  game.setDifficulty(0);
+  const std::string first = SavedBytes();
+  ASSERT_TRUE(disk.Fill());
+  game.setDifficulty(3);
+  EXPECT_FALSE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
+  EXPECT_EQ(first, ReadFile("Saves/test.gin"));
+  EXPECT_EQ((std::vector<std::string>{".filler", "test.gin"}), SaveFolder());
+  EXPECT_EQ(1, LogCount("ERROR: Failed to write save game "));
+}
+
+// The new file of a save that a crash cut short is removed when that save
+// is written next; another save's, a link's and a shorter name stay.
+TEST_F(MapSaveGame, ANewFileLeftByACrashIsRemovedWhenTheSaveIsWrittenNext) {
+  Populate();
+  ASSERT_EQ(0, mkdir((folder + "/Saves").c_str(), 0755));
+  WriteFile("Saves/test.gin.tmpX7bQ2mZp", "GINF cut short");
+  WriteFile("Saves/other.gin.tmpX7bQ2mZp", "another save's");
+  WriteFile("Saves/test.gin.tmp", "not of that form");
+  EXPECT_TRUE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
+  EXPECT_EQ((std::vector<std::string>{"other.gin.tmpX7bQ2mZp", "test.gin", "test.gin.tmp"}), SaveFolder());
 }
 
 // A symbolic link planted where a save's temporary file used to be made,

@@ -5,6 +5,7 @@
 // first and never list a name that is not one path component; the options
 // screen shows the configured values and its choices are stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -484,6 +485,8 @@ TEST(FrontModsMenu, ModsListedNewestFirstAndOneLoaded) {
 // lie: a symbolic link out of "Mods" (to another folder, to the root) or out
 // of "Saves" is not listed, and one that takes a listed name's place
 // before the click is refused with a line; links that stay inside count.
+// A named pipe or a folder under a save's name is neither listed nor
+// opened either: loading it by name is refused at once with a line.
 TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpened) {
   StagedTree tree;
   const fs::path mods = tree.Bin() / "Mods";
@@ -526,6 +529,10 @@ TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpene
               ASSERT_TRUE(game->SaveGame(MvStringT<char>("Saves\\in.gin")));
               fs::copy_file(saves / "in.gin", elsewhere / "out.gin");
               fs::create_symlink(elsewhere / "out.gin", saves / "out.gin");
+              // A named pipe (whose read would wait for a writer for ever)
+              // and a folder under a save's name are no saves either.
+              ASSERT_EQ(mkfifo((saves / "pipe.gin").c_str(), 0644), 0);
+              ASSERT_TRUE(fs::create_directory(saves / "folder.gin"));
               game->ChangeToState(MvStringT<char>("MvKRNGameStateLoadGameMenu"));
               MvUIControlListBox* loadList = List(game, "LoadGameListBox");
               ASSERT_NE(loadList, nullptr);
@@ -534,6 +541,12 @@ TEST(FrontModsMenu, ModsAndSavesThatLinkOutOfTheirFolderAreNeitherListedNorOpene
               EXPECT_FALSE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\out.gin")));
               EXPECT_EQ(LogCount(tree, "ERROR: Cannot load ..\\Media\\Saves\\out.gin: it is no file in the Saves folder"), 1);
               EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              for (const std::string name : {"pipe.gin", "folder.gin"}) {
+                const std::string path = "..\\Media\\Saves\\" + name;
+                EXPECT_FALSE(game->LoadGame(MvStringT<char>(path.c_str())));
+                EXPECT_EQ(LogCount(tree, "ERROR: " + path + " is not a regular file"), 1) << name;
+                EXPECT_EQ(game->Map(), static_cast<MvMap*>(map));
+              }
               EXPECT_TRUE(game->LoadGame(MvStringT<char>("..\\Media\\Saves\\in.gin")));
             }),
             0);

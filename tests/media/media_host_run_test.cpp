@@ -4,12 +4,16 @@
 // main menu, and its log names no texture, sound, font, configuration
 // file, definition or configuration value that could not be read; then on
 // a main.cfg that is missing or empty, one that can be read but not
-// written, and one that asks for a display size the device does not offer.
+// written, one that asks for a display size the device does not offer and
+// one that is a named pipe (refused with a line instead of hanging the
+// start); then with a full configuration folder at exit (main.cfg kept as
+// it was, with a line).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "support/HostProcess.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 
@@ -72,9 +77,9 @@ void SetLine(const fs::path& config, const std::string& key, const std::string& 
 
 // Runs the host of the copied tree with the given arguments from the tree's
 // root, as this process's user or the one given; its exit code, -1 when it
-// did not end normally.
+// did not end normally or (with a time limit) was killed after it.
 int RunHost(const fs::path& root, const std::vector<std::string>& arguments, uid_t user = mvtest::kSameUser,
-            gid_t group = 0) {
+            gid_t group = 0, unsigned timeLimitSeconds = 0) {
   // Another user reads the leak suppressions from the tree it owns: the
   // source folder may be closed to it.
   fs::path suppressions = MV_LSAN_SUPPRESSIONS;
@@ -86,7 +91,7 @@ int RunHost(const fs::path& root, const std::vector<std::string>& arguments, uid
     suppressions = copy;
   }
   return mvtest::RunHostProcess((root / "bin" / "morvane").string(), root.string(), arguments, suppressions.string(),
-                                user, group);
+                                user, group, timeLimitSeconds);
 }
 
 // Lines of a log that name something the game could not read: textures,
@@ -364,5 +369,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenConfig{"Missing", true, false}, BrokenConfig{"Empty", false, false},
                       BrokenConfig{"EmptyWithoutTheRenderPlugin", false, true}),
     [](const ::testing::TestParamInfo<BrokenConfig>& info) { return std::string(info.param.what); });
+
+// Far more than a start and a few frames take under the sanitizers on a busy
+// machine; a host still running then is taken to hang.
+const unsigned kHostTimeLimitSeconds = 300;
+
+class MediaHostFiles : public MediaHostRun {
+protected:
+  // Runs the game for a few frames; its exit code, -1 when it did not end
+  // (killed after the time limit) or not normally.
+  int RunWithin() { return RunHost(root, {"--frames", "30"}, mvtest::kSameUser, 0, kHostTimeLimitSeconds); }
+
+  // Log lines that contain text.
+  int LogCount(const std::string& text) const { return CountContaining(ReadLines(root / "bin" / "log.txt"), text); }
+
+  const fs::path config{root / "Media" / "Config"};
+};
+
+TEST_F(MediaHostFiles, ANamedPipeAsMainCfgIsRefusedInsteadOfHangingTheStart) {
+  ASSERT_TRUE(fs::remove(config / "main.cfg"));
+  ASSERT_EQ(mkfifo((config / "main.cfg").c_str(), 0644), 0);
+  EXPECT_NE(RunWithin(), -1) << "the host did not end";
+  // Refused by the open for reading and writing and by the read-only one.
+  EXPECT_GE(LogCount("Media\\Config\\main.cfg is not a regular file"), 1);
+  EXPECT_EQ(LogCount("ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
+  EXPECT_TRUE(fs::is_fifo(config / "main.cfg"));
+}
+
+// The configuration folder on a small file system of its own, filled: the
+// settings written back at exit do not fit. The game runs, and main.cfg
+// stays byte for byte, with nothing beside it, and the log says so.
+TEST_F(MediaHostFiles, AFullConfigurationFolderAtExitKeepsMainCfgAndSaysSo) {
+  const fs::path aside = root / "Config.aside";
+  fs::rename(config, aside);
+  fs::create_directory(config);
+  mvtest::SmallFileSystem disk(config.string());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  std::error_code error;
+  fs::copy(aside, config, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(disk.Fill());
+  const std::string before = ReadBytes(config / "main.cfg");
+  ASSERT_FALSE(before.empty());
+
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Exit granted"), 1);
+  EXPECT_EQ(ReadBytes(config / "main.cfg"), before);
+  std::vector<std::string> extra;
+  for (const auto& entry : fs::directory_iterator(config)) {
+    const std::string name = entry.path().filename().string();
+    if (!fs::exists(aside / name) && name != ".filler") extra.push_back(name);
+  }
+  EXPECT_EQ(extra, std::vector<std::string>{});
+  EXPECT_EQ(LogCount("WARNING: Failed to write configuration file "), 1);
+  EXPECT_EQ(LogCount("WARNING: Failed to write the configuration file"), 1);
+}
 
 }  // namespace

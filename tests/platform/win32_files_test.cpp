@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_file.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -337,6 +343,145 @@ TEST(Win32ReplacementFile, IsANewFileBesideThePathNeverAPlantedOne) {
   EXPECT_EQ(w32CreateReplacementFile((dir.Path() + "\\missing\\save.gin").c_str(), none), nullptr);
   EXPECT_EQ(w32CreateReplacementFile(nullptr, none), nullptr);
   EXPECT_EQ(none, "unchanged");
+}
+
+// Replacing a file: the new text takes the path's place only when every
+// step succeeded; a step that fails leaves the old file byte for byte and
+// no new file behind. Only the folder's sync comes after the rename: the
+// new file then stays, and the failure is reported beside the success.
+TEST(Win32ReplacementFile, TakesThePlaceOfThePathOnlyWhenEveryStepSucceeds) {
+  const struct {
+    const char* failing;  // step made to fail; "" for none
+    bool replaced;
+  } cases[] = {{"", true},      {"flush", false},  {"sync", false},
+               {"close", false}, {"rename", false}, {"folder sync", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    TempDir dir;
+    writeBytes(dir / "Config/main.cfg", "old text");
+    const std::string path = windowsStyle(dir / "Config/main.cfg");
+    std::string made;
+    FILE* file = w32CreateReplacementFile(path.c_str(), made);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fputs("new text", file), 1);  // still buffered
+    w32FailNextReplacementStep(c.failing);
+    const char* failedStep = "unset";
+    EXPECT_EQ(w32ReplaceWithFile(file, made, path.c_str(), &failedStep), c.replaced);
+    w32FailNextReplacementStep(nullptr);
+    if (*c.failing) {
+      ASSERT_NE(failedStep, nullptr);
+      EXPECT_STREQ(failedStep, c.failing);
+    } else {
+      EXPECT_EQ(failedStep, nullptr);
+    }
+    EXPECT_EQ(readBytes(dir / "Config/main.cfg"), c.replaced ? "new text" : "old text");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Config")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"main.cfg"});
+  }
+}
+
+// A write that failed before the end (here to a full device, through a
+// stream the file's own was swapped for) is never put in place, even when
+// the flush that follows finds nothing left to write.
+TEST(Win32ReplacementFile, AnEarlierFailedWriteIsNeverPutInPlace) {
+  TempDir dir;
+  writeBytes(dir / "save.gin", "old");
+  const std::string path = dir / "save.gin";
+  std::string made;
+  FILE* file = w32CreateReplacementFile(path.c_str(), made);
+  ASSERT_NE(file, nullptr);
+  std::vector<char> block(1 << 16, 'x');
+  ASSERT_NE(std::freopen("/dev/full", "wb", file), nullptr);
+  EXPECT_LT(std::fwrite(block.data(), 1, block.size(), file), block.size());
+  const char* failedStep = nullptr;
+  EXPECT_FALSE(w32ReplaceWithFile(file, made, path.c_str(), &failedStep));
+  EXPECT_STREQ(failedStep, "write");
+  EXPECT_EQ(readBytes(path), "old");
+  EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+// New files an earlier run left behind for a path (it ended between making
+// one and putting it in place) are removed when the path is next replaced:
+// only regular files of exactly that form, in that folder, that no stream
+// is writing; never a link, a folder, another file's or a shorter name.
+TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedFirst) {
+  TempDir dir;
+  writeBytes(dir / "outside.txt", "untouched");
+  const std::vector<std::string> leftOvers = {"save.gin.tmpAbCd0123", "SAVE.GIN.tmpZZZZ9999"};
+  const std::vector<std::string> kept = {"save.gin",          "save.gin.tmpAbCd012",  "save.gin.tmpAbCd01234",
+                                         "save.gin.tmpAb-d0123", "other.gin.tmpAbCd0123", "save.gin.tmpLinkLink",
+                                         "save.gin.tmpDirDirDi", "save.gin.tmpPipePipe", "save.gin.tmpBusyBusy",
+                                         "sub"};
+  for (const std::string& name : leftOvers) writeBytes(dir / ("Saves/" + name), "left");
+  for (const char* name : {"save.gin", "save.gin.tmpAbCd012", "save.gin.tmpAbCd01234", "save.gin.tmpAb-d0123",
+                           "other.gin.tmpAbCd0123", "save.gin.tmpBusyBusy", "sub/save.gin.tmpAbCd0123"}) {
+    writeBytes(dir / (std::string("Saves/") + name), "keep");
+  }
+  ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (dir / "Saves/save.gin.tmpLinkLink").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "Saves/save.gin.tmpDirDirDi").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir / "Saves/save.gin.tmpPipePipe").c_str(), 0644), 0);
+  // One still being written, as a replacement file is: locked.
+  const int busy = open((dir / "Saves/save.gin.tmpBusyBusy").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(flock(busy, LOCK_EX), 0);
+
+  std::string made;
+  FILE* file = w32CreateReplacementFile(windowsStyle(dir / "Saves/save.gin").c_str(), made);
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  close(busy);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "Saves")) {
+    if (entry.path().string() != w32MapPath(made.c_str())) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(readBytes(dir / "outside.txt"), "untouched");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Saves/sub/save.gin.tmpAbCd0123"));
+}
+
+// Reading modes open regular files only, and never block: a named pipe
+// without a writer (whose open would wait for one for ever), a folder and a
+// device give null at once. A file that is not a regular one is never
+// replaced either. Run in a child that a blocked open cannot hold up.
+TEST(Win32Files, OnlyRegularFilesAreOpenedForReading) {
+  TempDir dir;
+  writeBytes(dir / "plain.cfg", "[Engine]\n");
+  ASSERT_EQ(mkfifo((dir / "pipe.cfg").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "folder.cfg").c_str(), 0755), 0);
+  EXPECT_EQ(w32EntryKind((dir / "plain.cfg").c_str()), W32_ENTRY_FILE);
+  EXPECT_EQ(w32EntryKind((dir / "pipe.cfg").c_str()), W32_ENTRY_OTHER);
+  EXPECT_EQ(w32EntryKind((dir / "folder.cfg").c_str()), W32_ENTRY_OTHER);
+  EXPECT_EQ(w32EntryKind((dir / "missing.cfg").c_str()), W32_ENTRY_MISSING);
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        for (const std::string& path : {dir / "pipe.cfg", dir / "folder.cfg", std::string("/dev/zero")}) {
+          for (const char* mode : {"r", "rb", "r+", "r+b"}) {
+            errno = 0;
+            FILE* file = w32fopen(path.c_str(), mode);
+            EXPECT_EQ(file, nullptr) << path << " " << mode;
+            if (file) std::fclose(file);
+            EXPECT_TRUE(errno == EISDIR || errno == ENODEV) << path << " " << mode << ": " << errno;
+          }
+        }
+        FILE* plain = w32fopen((dir / "plain.cfg").c_str(), "r");
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(readAll(plain), "[Engine]\n");
+        std::fclose(plain);
+        std::string made = "unchanged";
+        EXPECT_EQ(w32CreateReplacementFile((dir / "pipe.cfg").c_str(), made), nullptr);
+        EXPECT_EQ(made, "unchanged");
+      },
+      60);
+  EXPECT_EQ(status, 0);
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / "pipe.cfg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A path lies inside a folder only when its real location does: links that

@@ -1,6 +1,7 @@
 // The render device's lifecycle, device creation, resize, full-screen
 // toggle, render-state shadows, frames and the screenshot, on the software
 // Direct3D 9 device.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -421,6 +422,19 @@ TEST_F(RenderPluginDevice, ScreenshotWritesABitmapOfTheDisplayMode) {
   };
   EXPECT_EQ(le32(18), static_cast<int32_t>(mode.Width));
   EXPECT_EQ(std::abs(le32(22)), static_cast<int32_t>(mode.Height));
+}
+
+// A screenshot that cannot be written (here into a folder that is not
+// there) is said in the log, with the reason.
+TEST_F(RenderPluginDevice, AScreenshotThatCannotBeWrittenIsLogged) {
+  Start();
+  ASSERT_GE(device->PreRender(PRCF_ClearAll), 0);
+  ASSERT_GE(device->EndRender(), 0);
+  device->takeScreenshot(MvStringT<char>("missing\\shot.bmp"));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "ERROR: Failed to write the screenshot missing\\shot.bmp (No such file or directory)"),
+            lines.end());
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // are refused with their error line, and nothing of the running game
 // changes (objects and their count, the player's position, health,
 // inventory and kill count, the level, the state and the modal control);
-// the good save the game itself wrote still loads afterwards. The game's
+// the good save the game itself wrote still loads afterwards. Saves that do
+// not fit in the save folder are refused, the old save kept. The game's
 // own saves of several levels, kept as the seeds of the save fuzz target,
 // load and play their levels.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "game/world/MvKRNPlayer.h"
 #include "support/ChildProcess.h"
 #include "support/RealGame.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -355,6 +358,52 @@ void LoadSeeds(const fs::path& saves, const fs::path& folder) {
     ASSERT_NE(player, nullptr);
     EXPECT_GT(player->Inventory().GetNumItemsOfType(Str("OilFlask")) + player->Inventory().GetNumItemsOfType(Str("Dagger")), 0);
   }
+}
+
+// Saving the real game into a save folder that is full, or has room for
+// all of the save but its last piece (a small file system of its own, with
+// one page more each time until the save fits): every save that does not
+// fit is refused with a line, the previous save byte for byte and no new
+// file beside it; the one that fits replaces it. The last piece is written
+// only as the file is closed, so the save just before it fits is one whose
+// close fails. Then the automatic save on the staircase into the full
+// folder is refused too, and the game goes on down to the next level.
+TEST_F(RealGameSaves, SavesThatDoNotFitAreRefusedAndPlayGoesOn) {
+  const fs::path saves = fs::path(temp.Path()) / "Media" / "Saves";
+  fs::create_directories(saves);
+  mvtest::SmallFileSystem disk(saves.string(), 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+    const auto ExpectOnly = [&](const Bytes& save) {
+      EXPECT_EQ(ReadBytes(saves / "autosave.gin"), save);
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(saves)) names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{".filler", "autosave.gin"}));
+    };
+    Bytes kept = PlayToTheLevel2Autosave();
+    ASSERT_GT(kept.size(), 1000u);
+    MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
+    const size_t kPage = 4096;
+    size_t pages = 0;
+    for (; pages < 64; ++pages) {
+      SCOPED_TRACE("room for " + std::to_string(pages) + " pages");
+      ASSERT_TRUE(disk.Fill(pages * kPage));
+      if (game->SaveGame(Str("Saves\\autosave.gin"))) break;
+      ExpectOnly(kept);
+      EXPECT_EQ(static_cast<int>(pages) + 1, LogCount("ERROR: Failed to write save game "));
+    }
+    const Bytes saved = ReadBytes(saves / "autosave.gin");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(pages, (saved.size() + kPage - 1) / kPage) << "the save fitted in fewer pages than it needs";
+    ExpectOnly(saved);
+
+    ASSERT_TRUE(disk.Fill());
+    game->GetHUD()->ControlLeftClicked(Str("DialogNextLevel"));
+    EXPECT_TRUE(mvtest::PlayLevel(3));
+    ExpectOnly(saved);
+    EXPECT_EQ(1, LogCount("ERROR: The game could not be saved as Saves\\autosave.gin"));
+  }, kChildTimeLimitSeconds));
 }
 
 TEST_F(RealGameSaves, TheGamesOwnSavesOfSeveralLevelsLoad) {

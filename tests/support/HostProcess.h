@@ -4,11 +4,14 @@
 #pragma once
 
 #include <grp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -22,10 +25,12 @@ constexpr uid_t kSameUser = static_cast<uid_t>(-1);
 // Runs host with arguments in the working folder workDir; returns its exit
 // code, -1 when it could not start or did not end normally. With a user,
 // the process drops to that user and its group, without supplementary
-// groups, before the host starts.
+// groups, before the host starts. A run still going after
+// timeLimitSeconds (0: no limit) is killed and gives -1, so a host that
+// hangs fails its test instead of holding it up.
 inline int RunHostProcess(const std::string& host, const std::string& workDir,
                           const std::vector<std::string>& arguments, const std::string& lsanSuppressions,
-                          uid_t user = kSameUser, gid_t group = 0) {
+                          uid_t user = kSameUser, gid_t group = 0, unsigned timeLimitSeconds = 0) {
   std::vector<std::string> all = {host};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -68,8 +73,19 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
     }
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, timeLimitSeconds > 0 ? WNOHANG : 0);
+    if (ended == pid) break;
+    if (ended < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace mvtest
