@@ -111,6 +111,23 @@ int WeakestMonster() {
   return best;
 }
 
+// The living creatures but the player, as (id, name): an id that later names
+// no valid creature of that name, or one at no health, died.
+std::vector<std::pair<int, std::string>> LivingMonsters() {
+  MvKRNMap* map = Driver::Map();
+  std::vector<std::pair<int, std::string>> living;
+  for (int id = 0; map && id < map->NumObjects(); ++id) {
+    MvKRNActor* monster = As<MvKRNActor>(Object(id));
+    if (monster && monster != Driver::Player() && monster->GetHealth() > 0) living.emplace_back(id, monster->GetName());
+  }
+  return living;
+}
+
+bool Died(const std::pair<int, std::string>& monster) {
+  MvKRNActor* now = As<MvKRNActor>(Object(monster.first));
+  return !now || now->GetName() != monster.second || now->GetHealth() <= 0;
+}
+
 // The nearest object passing the test; -1 when none does.
 template <class Test>
 int Nearest(Test test) {
@@ -417,23 +434,36 @@ void PlayThrough(Driver& d) {
     const int id = WeakestMonster();
     d.Require(id >= 0, "the level of seed " + std::to_string(kLevelSeed) + " has no monster");
     MvKRNActor* monster = As<MvKRNActor>(Object(id));
-    const std::string name = monster->GetName();
+    const std::pair<int, std::string> chosen(id, monster->GetName());
+    const std::string& name = chosen.second;
     const int startHealth = monster->GetHealth();
+    // Others of its kind may join the fight and fall to the player's
+    // answering blows meanwhile, the more so the longer each frame's step
+    // is: every creature that dies here must count as one kill.
+    const std::vector<std::pair<int, std::string>> living = LivingMonsters();
     const int kills = Driver::Player()->GetKillCount();
     PlaceNextTo(d, monster);
     bool hurt = false;
     for (int round = 0; round < 40; ++round) {
       MvKRNActor* alive = As<MvKRNActor>(Object(id));
-      if (!alive || alive->GetHealth() <= 0 || alive->GetName() != name) break;
+      if (Died(chosen)) break;
       hurt = hurt || alive->GetHealth() < startHealth;
       if (Driver::Player()->GetTargetObj() != alive) ClickObject(d, id);
       d.Frames(5);
       CloseHint(d);
       d.Require(Driver::Player() && Driver::Player()->GetHealth() > 0, "the player died fighting " + name);
     }
-    MvKRNActor* after = As<MvKRNActor>(Object(id));
-    d.Require(!after || after->GetName() != name || after->GetHealth() <= 0, "the " + name + " is still alive");
-    d.Require(Driver::Player()->GetKillCount() == kills + 1, "the kill of the " + name + " was not counted");
+    d.Require(Died(chosen), "the " + name + " is still alive");
+    int died = 0;
+    std::string dead;
+    for (const auto& other : living) {
+      if (!Died(other)) continue;
+      ++died;
+      dead += " " + other.second + "#" + std::to_string(other.first);
+    }
+    d.Require(Driver::Player()->GetKillCount() == kills + died,
+              "the kill of the " + name + " was not counted: " + std::to_string(Driver::Player()->GetKillCount() - kills) +
+                  " kills counted while" + dead + " died");
   }
 
   d.Step("pick up an item");
