@@ -23,6 +23,12 @@ namespace {
 // Used when the configuration names no application class: the game's own.
 const char kDefaultAppType[] = "MvKRNGame";
 
+// A frame that took longer (a level built in it, a stalled or busy machine)
+// steps the game by this much: the world moves on in steps no longer than a
+// quarter second, so that a timed window (a hint's) is not jumped over and
+// creatures do not move or strike as if a long time had passed at once.
+const float kLongestStep = 0.25f;
+
 // Takes and dispatches every waiting message; false when the quit message
 // came.
 bool PumpMessages() {
@@ -43,7 +49,7 @@ void RunFrames(long frameLimit, MvHostObserver* observer) {
     if (!PumpMessages() || GExit) break;
     const float now = mvGetSystemTime();
     engine.FrameStarted() = now;
-    const float dt = now - last;
+    const float dt = now - last < kLongestStep ? now - last : kLongestStep;
     last = now;
     engine.ProcessGlobalUserInput();
     if (GExit) break;

@@ -1,6 +1,7 @@
 // The host program, run as its own process in a staged temporary tree with
 // the test plug-ins and the test game library: a fixed number of frames, a
-// failed start, an application class nobody registered, and bad options.
+// frame that took long, a failed start, an application class nobody
+// registered, and bad options.
 
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ TEST_F(EngineHost, RunsTheGivenNumberOfFramesAndExitsCleanly) {
   // The configuration was written back, the game's section included.
   const std::vector<std::string> config_lines = ReadLines(tree.ConfigPath());
   EXPECT_TRUE(InOrder(config_lines, {"[Engine]", "Safe=0", "[App]", "Title=HostRun", "[KRN]", "AppType=MvTestGame"}));
+}
+
+TEST_F(EngineHost, AFrameThatTookLongStepsTheGameByAQuarterSecond) {
+  TestConfig config;
+  config.appType = "MvTestGameStalling";
+  tree.WriteConfig(config);
+  ASSERT_EQ(RunHost({"--media", "..\\Media", "--frames", "4"}), 0);
+
+  // The step after the one that stalled, and every other, is a quarter
+  // second at most; the stall is counted as that long.
+  std::vector<float> steps;
+  for (const std::string& line : Log()) {
+    if (line.rfind("TESTGAME: Step ", 0) == 0) steps.push_back(std::stof(line.substr(15)));
+  }
+  ASSERT_EQ(steps.size(), 4u);
+  for (float dt : steps) EXPECT_LE(dt, 0.25f);
+  EXPECT_FLOAT_EQ(steps[1], 0.25f);
 }
 
 TEST_F(EngineHost, FailedStartWritesSafeModeBackAndFails) {

@@ -7,7 +7,10 @@
 // save loaded again, death and the game-over dialog, the credits and the
 // quit.
 // Every step checks the game's state; the main menu and the game in play
-// are also checked on real screenshot files.
+// are also checked on real screenshot files. The first levels show timed
+// hints, which come up in whatever step the game's clock reaches them (a
+// busy machine's frames are long): a hint that takes an action's click or
+// key is closed and the action made again.
 //
 // The levels come from a fixed seed (set through the content library's
 // seed hook); the script still finds its targets on the running map (the
@@ -111,6 +114,23 @@ int WeakestMonster() {
   return best;
 }
 
+// The living creatures but the player, as (id, name): an id that later names
+// no valid creature of that name, or one at no health, died.
+std::vector<std::pair<int, std::string>> LivingMonsters() {
+  MvKRNMap* map = Driver::Map();
+  std::vector<std::pair<int, std::string>> living;
+  for (int id = 0; map && id < map->NumObjects(); ++id) {
+    MvKRNActor* monster = As<MvKRNActor>(Object(id));
+    if (monster && monster != Driver::Player() && monster->GetHealth() > 0) living.emplace_back(id, monster->GetName());
+  }
+  return living;
+}
+
+bool Died(const std::pair<int, std::string>& monster) {
+  MvKRNActor* now = As<MvKRNActor>(Object(monster.first));
+  return !now || now->GetName() != monster.second || now->GetHealth() <= 0;
+}
+
 // The nearest object passing the test; -1 when none does.
 template <class Test>
 int Nearest(Test test) {
@@ -207,6 +227,21 @@ void PlayWait(Driver& d, const std::function<bool()>& condition, int limit, cons
         return condition();
       },
       limit, what);
+}
+
+// Acts in play until done holds, waiting limit frames (see WaitFor) each
+// time. A hint that comes up meanwhile takes play's clicks and keys (one
+// that comes up in the frame that handles a click takes that click): it is
+// closed and the action made again, three times at most.
+void InPlay(Driver& d, const std::function<void()>& action, const std::function<bool()>& done, int limit,
+            const std::string& what) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    CloseHint(d);
+    action();
+    d.WaitFor([&] { return done() || Driver::ModalId() == "<unnamed>"; }, limit, what + " or a hint");
+    if (done()) return;
+  }
+  d.Fail("no " + what + ": a hint came up each time");
 }
 
 // Clicks on an object of the world: hints closed first, the pixel of its
@@ -403,12 +438,15 @@ void PlayThrough(Driver& d) {
       }
     }
     d.Require(found, "no floor cell two cells away in view");
-    int gx = 0, gy = 0;
-    Driver::ToScreen(goal, gx, gy);
-    CloseHint(d);
-    d.ClickAt(gx, gy);
-    PlayWait(d, [&] { return Driver::Distance(Driver::Player()->Location(), goal) < CellSize() * 0.5f; }, 150,
-             "player at the clicked floor");
+    InPlay(
+        d,
+        [&] {
+          int gx = 0, gy = 0;
+          d.Require(Driver::ToScreen(goal, gx, gy), "the floor cell left the screen");
+          d.ClickAt(gx, gy);
+        },
+        [&] { return Driver::Distance(Driver::Player()->Location(), goal) < CellSize() * 0.5f; }, 150,
+        "player at the clicked floor");
     d.Require(Driver::Distance(Driver::Player()->Location(), start) > CellSize(), "the player did not move");
   }
 
@@ -417,23 +455,36 @@ void PlayThrough(Driver& d) {
     const int id = WeakestMonster();
     d.Require(id >= 0, "the level of seed " + std::to_string(kLevelSeed) + " has no monster");
     MvKRNActor* monster = As<MvKRNActor>(Object(id));
-    const std::string name = monster->GetName();
+    const std::pair<int, std::string> chosen(id, monster->GetName());
+    const std::string& name = chosen.second;
     const int startHealth = monster->GetHealth();
+    // Others of its kind may join the fight and fall to the player's
+    // answering blows meanwhile, the more so the longer each frame's step
+    // is: every creature that dies here must count as one kill.
+    const std::vector<std::pair<int, std::string>> living = LivingMonsters();
     const int kills = Driver::Player()->GetKillCount();
     PlaceNextTo(d, monster);
     bool hurt = false;
     for (int round = 0; round < 40; ++round) {
       MvKRNActor* alive = As<MvKRNActor>(Object(id));
-      if (!alive || alive->GetHealth() <= 0 || alive->GetName() != name) break;
+      if (Died(chosen)) break;
       hurt = hurt || alive->GetHealth() < startHealth;
       if (Driver::Player()->GetTargetObj() != alive) ClickObject(d, id);
       d.Frames(5);
       CloseHint(d);
       d.Require(Driver::Player() && Driver::Player()->GetHealth() > 0, "the player died fighting " + name);
     }
-    MvKRNActor* after = As<MvKRNActor>(Object(id));
-    d.Require(!after || after->GetName() != name || after->GetHealth() <= 0, "the " + name + " is still alive");
-    d.Require(Driver::Player()->GetKillCount() == kills + 1, "the kill of the " + name + " was not counted");
+    d.Require(Died(chosen), "the " + name + " is still alive");
+    int died = 0;
+    std::string dead;
+    for (const auto& other : living) {
+      if (!Died(other)) continue;
+      ++died;
+      dead += " " + other.second + "#" + std::to_string(other.first);
+    }
+    d.Require(Driver::Player()->GetKillCount() == kills + died,
+              "the kill of the " + name + " was not counted: " + std::to_string(Driver::Player()->GetKillCount() - kills) +
+                  " kills counted while" + dead + " died");
   }
 
   d.Step("pick up an item");
@@ -482,9 +533,9 @@ void PlayThrough(Driver& d) {
     const int flasks = player->Inventory().GetNumItemsOfType(Str("OilFlask"));
     const float oil = player->GetOilRemaining();
     d.Require(oil < 100.0f, "the lantern burnt no oil");
-    ClickInventorySlot(d, slot);
-    PlayWait(d, [&] { return player->Inventory().GetNumItemsOfType(Str("OilFlask")) == flasks - 1; }, 10,
-             "oil flask used up");
+    InPlay(
+        d, [&] { ClickInventorySlot(d, slot); },
+        [&] { return player->Inventory().GetNumItemsOfType(Str("OilFlask")) == flasks - 1; }, 10, "oil flask used up");
     d.Require(player->GetOilRemaining() > oil, "the oil did not rise");
   }
 
@@ -495,13 +546,11 @@ void PlayThrough(Driver& d) {
     MvKRNWeapon* weapon = WeaponInInventory(player, slot);
     d.Require(weapon != nullptr, "no weapon in the inventory");
     if (weapon->IsEquipped()) {
-      ClickInventorySlot(d, slot);
-      d.Frames(2);
-      d.Require(!OnALimb(player, weapon), "the click did not take the weapon off");
+      InPlay(d, [&] { ClickInventorySlot(d, slot); }, [&] { return !OnALimb(player, weapon); }, 2,
+             "weapon taken off by the click");
     }
-    ClickInventorySlot(d, slot);
-    d.Frames(2);
-    d.Require(OnALimb(player, weapon), "the weapon is not on a limb after the click");
+    InPlay(d, [&] { ClickInventorySlot(d, slot); }, [&] { return OnALimb(player, weapon); }, 2,
+           "weapon on a limb after the click");
   }
 
   d.Step("pause and resume with quick presses");
@@ -531,16 +580,11 @@ void PlayThrough(Driver& d) {
     MvKRNMiniMap* minimap = As<MvKRNMiniMap>(game->GetMiniMap());
     d.Require(minimap != nullptr, "no minimap");
     const float zoom = minimap->GetZoom();
-    CloseHint(d);
-    d.Key("E", true);
-    d.Frames(8);
+    InPlay(d, [&] { d.Key("E", true); }, [&] { return minimap->GetZoom() < zoom; }, 8, "map zoomed in by E");
     d.Key("E", false);
     d.Frames(1);
     const float in = minimap->GetZoom();
-    d.Require(in < zoom, "E did not zoom the map in");
-    d.WheelNotches(-3);
-    d.Frames(1);
-    d.Require(minimap->GetZoom() > in, "the wheel did not zoom the map out");
+    InPlay(d, [&] { d.WheelNotches(-3); }, [&] { return minimap->GetZoom() > in; }, 1, "map zoomed out by the wheel");
   }
 
   std::vector<std::pair<std::string, int>> carried;
@@ -553,8 +597,8 @@ void PlayThrough(Driver& d) {
     const int id = Nearest([](MvDemoEntity* e) { return e->SafeCast(&staircaseType) != nullptr; });
     d.Require(id >= 0, "the level has no staircase");
     PlaceNextTo(d, As<MvDemoEntity>(Object(id)));
-    ClickObject(d, id);
-    PlayWait(d, [] { return Driver::ModalId() == "dlg_staircase"; }, 150, "staircase question");
+    InPlay(d, [&] { ClickObject(d, id); }, [] { return Driver::ModalId() == "dlg_staircase"; }, 150,
+           "staircase question");
     d.WaitFor([] { return Driver::FindControl("DialogNextLevel") != nullptr; }, 10, "Yes on the staircase question");
     d.ClickControl("DialogNextLevel");
     PlayWait(
@@ -667,7 +711,9 @@ TEST(PlayThrough, IntroMenuNewGameFightLootStairsSaveLoadDeathCreditsAndQuit) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    alarm(240);  // a hanging run fails the test instead of blocking it
+    // A hanging run fails the test instead of blocking it; a busy machine
+    // may take minutes for the whole run.
+    alarm(900);
     if (chdir((root / "bin").c_str()) != 0) std::_Exit(3);
     int code = 0;
     bool completed = false;

@@ -7,10 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,9 +63,7 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
   return result;
 }
 
-// A child process that is ended (terminated, then killed) when the object
-// dies unless it has ended on its own.
-// The strings as the null-ended array of C strings that posix_spawn takes
+// The strings as the null-ended array of C strings that execve takes
 // (pointing into the strings, which must outlive it).
 inline std::vector<char*> CStrings(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -72,6 +72,11 @@ inline std::vector<char*> CStrings(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// A child process that is ended (terminated, then killed) when the object
+// dies unless it has ended on its own. It is also terminated when the
+// thread that started it ends, so a test program that crashes, aborts on a
+// sanitizer report or is killed leaves no server or game running: start it
+// from a thread that lives as long as the child is needed (a test's own).
 class ChildProcess {
 public:
   ChildProcess() = default;
@@ -86,26 +91,49 @@ public:
              const std::string& outputPath, int passFd = -1) {
     std::vector<char*> args = CStrings(argv);
     std::vector<char*> envp = CStrings(environment);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string output = outputPath.empty() ? "/dev/null" : outputPath;
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
-    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    // Its own process group, so that ending it ends what it started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int failed = posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) pid_ = -1;
+    // The child reports on this pipe why it could not run the program; it
+    // closes unread when the program runs.
+    int failure[2];
+    if (pipe2(failure, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls until execve: other threads of this
+      // process may hold locks the child would never see released.
+      // Its own process group, so that ending it ends what it started.
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);  // the parent ended before the line above
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int in = open("/dev/null", O_RDONLY);
+      // dup2 onto itself would keep the close-on-exec flag.
+      if (out >= 0 && in >= 0 && dup2(out, 1) >= 0 && dup2(out, 2) >= 0 && dup2(in, 0) >= 0 &&
+          (passFd < 0 || (passFd == 3 ? fcntl(3, F_SETFD, 0) : dup2(passFd, 3)) >= 0) &&
+          (workDir.empty() || chdir(workDir.c_str()) == 0)) {
+        execve(args[0], args.data(), envp.data());
+      }
+      const int error = errno;
+      if (write(failure[1], &error, sizeof error) < 0) _exit(126);
+      _exit(127);
+    }
+    close(failure[1]);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+      got = pid_ > 0 ? read(failure[0], &error, sizeof error) : 0;
+    } while (got < 0 && errno == EINTR);
+    const bool failed = pid_ < 0 || got > 0;
+    close(failure[0]);
+    if (failed) {
+      if (pid_ > 0) waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return false;
+    }
+    // Also set here, so that Stop finds the group even before the child ran.
+    setpgid(pid_, 0);
     ended_ = false;
-    return pid_ > 0;
+    return true;
   }
 
   pid_t Pid() const { return pid_; }

@@ -47,7 +47,7 @@ class WindowX11Frames : public ::testing::Test {
       skipReason_ = "Xvfb is not on PATH (Debian package xvfb)";
       return;
     }
-    server_ = new mvtest::VirtualDisplay;
+    server_ = std::make_unique<mvtest::VirtualDisplay>();
     std::vector<std::string> extra;
     if (WithoutSharedMemory()) extra = {"-extension", "MIT-SHM"};
     if (!server_->Start(xvfb, "1024x768x24", std::string(), 15000, extra)) {
@@ -63,9 +63,10 @@ class WindowX11Frames : public ::testing::Test {
     if (RegisterClassExA(&windowClass) == 0) skipReason_ = "the window class could not be registered";
   }
 
-  // The server outlives the program's connection to it: it is not stopped
-  // here (SDL keeps the display open to the end).
-  static void TearDownTestSuite() {}
+  // Every window is gone (each test's TearDown): the server is stopped.
+  // SDL keeps its connection to the end of the program but makes no call
+  // on it any more.
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
@@ -139,14 +140,14 @@ class WindowX11Frames : public ::testing::Test {
   }
 
   static std::string skipReason_;
-  static mvtest::VirtualDisplay* server_;
+  static std::unique_ptr<mvtest::VirtualDisplay> server_;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
   std::vector<HWND> windows_;
 };
 
 std::string WindowX11Frames::skipReason_;
-mvtest::VirtualDisplay* WindowX11Frames::server_ = nullptr;
+std::unique_ptr<mvtest::VirtualDisplay> WindowX11Frames::server_;
 
 TEST_F(WindowX11Frames, FramesAreShownAsPresented) {
   // Frames of the window's size (shared memory where the server has it),

@@ -3,7 +3,9 @@
 // engine's global keys switch between, and a camera controller that reports
 // the mouse events it receives. Its classes report as "TESTGAME: ..." lines
 // in the global log.
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "core/MvLogFile.h"
 #include "engine/MvApplication.h"
@@ -74,6 +76,20 @@ class MvTestGame : public MvGame {
   }
 };
 MV_IMPLEMENT_SPAWNABLE(MvTestGame, MvGame)
+
+// The same game with one long frame: its first step takes more than half a
+// second, as a step that builds a level may.
+class MvTestGameStalling : public MvTestGame {
+  MV_DECLARE_SPAWNABLE(MvTestGameStalling, MvTestGame)
+
+  void Step(float dt) override {
+    MvTestGame::Step(dt);
+    if (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    stalled = true;
+  }
+  bool stalled = false;
+};
+MV_IMPLEMENT_SPAWNABLE(MvTestGameStalling, MvTestGame)
 
 // The same game asking for a heads-up display class nobody registered.
 class MvTestGameUnknownHUD : public MvTestGame {
