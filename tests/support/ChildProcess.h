@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,13 @@ namespace testsupport {
 // hanging body fails its test instead of blocking it.
 inline int RunBodyInChild(const std::function<void()>& body, unsigned timeLimitSeconds) {
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    // Ended with the thread that started it, so a killed test program
+    // leaves no child running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) std::_Exit(127);
     alarm(timeLimitSeconds);
     body();
     std::fflush(nullptr);

@@ -5,7 +5,7 @@
 
 #include <grp.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,25 +52,18 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
   for (std::string& entry : environment) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  if (user == kSameUser) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-  } else {
-    // Only async-signal-safe calls between fork and exec.
-    pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-      if (chdir(workDir.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
-        _exit(127);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
+  // Only async-signal-safe calls between fork and exec. The host is ended
+  // with the thread that started it, so a test program that crashes or is
+  // killed leaves no game running.
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent || chdir(workDir.c_str()) != 0) _exit(127);
+    if (user != kSameUser && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
