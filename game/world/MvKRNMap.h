@@ -235,9 +235,6 @@ public:
   virtual bool IsExitHole(int x, int y);
   // Does nothing here.
   virtual void ExportTestMap();
-  // The last level the level settings cover, beyond which a saved level of
-  // this map is refused; 0 here (no bound known).
-  virtual unsigned LastLevel() const;
 
 protected:
   // False here: a derived map fills the configuration-file list.
@@ -257,6 +254,11 @@ private:
   virtual void AddWallSection(unsigned x, unsigned y, eWallSectionType side);
 
 public:
+  // Added after the operations above, whose slots stay where they were.
+  // The last level the level settings cover, beyond which a saved level of
+  // this map is refused; 0 here (no bound known).
+  virtual unsigned LastLevel() const;
+
   // ---- Non-virtual ----------------------------------------------------------------
   // Destroys the old grid, then w * h fresh cells. A size that is negative
   // or too large leaves an empty grid (logged).

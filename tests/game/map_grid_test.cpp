@@ -10,6 +10,7 @@
 #include "core/mvRuntime.h"
 #include "game/support/KRNWorldTest.h"
 #include "game/world/MvKRNMap.h"
+#include "support/VirtualSlot.h"
 
 namespace {
 
@@ -26,6 +27,25 @@ protected:
   }
   TestMap map;
 };
+
+// The content library overrides the map's operations by slot: the operations
+// it overrides keep their order, one after another, and an operation added
+// later comes after all of them.
+struct SlotProbe : MvKRNMap {
+  static long LoadConfigListSlot() { return mvtest::VirtualSlot(&SlotProbe::LoadConfigList); }
+  static long ExportGridSlot() { return mvtest::VirtualSlot(&SlotProbe::ExportGridToTGA); }
+  static long CalculateMaxFloorTypeSlot() { return mvtest::VirtualSlot(&SlotProbe::CalculateMaxFloorType); }
+};
+
+TEST(MapSlots, TheContentLibrarysOperationsKeepTheirSlotsAndAnAddedOneComesLast) {
+  if (!mvtest::kCanProbeSlots) GTEST_SKIP() << "slots are read only on x86";
+  const long exportTest = mvtest::VirtualSlot(&MvKRNMap::ExportTestMap);
+  EXPECT_EQ(mvtest::VirtualSlot(&MvKRNMap::IsExitHole), exportTest - 1);
+  EXPECT_EQ(SlotProbe::LoadConfigListSlot(), exportTest + 1);
+  EXPECT_EQ(SlotProbe::ExportGridSlot(), exportTest + 2);
+  // After the private operations that follow CalculateMaxFloorType.
+  EXPECT_GT(mvtest::VirtualSlot(&MvKRNMap::LastLevel), SlotProbe::CalculateMaxFloorTypeSlot() + 4);
+}
 
 struct CentreCase {
   int w, h, x, y;
