@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "ScreenImage.h"
+#include "../support/EndWithParent.h"
 
 extern char** environ;
 
@@ -103,8 +103,7 @@ public:
       // process may hold locks the child would never see released.
       // Its own process group, so that ending it ends what it started.
       setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);  // the parent ended before the line above
+      if (!EndWithParent(parent, SIGTERM)) _exit(127);
       const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int in = open("/dev/null", O_RDONLY);
       // dup2 onto itself would keep the close-on-exec flag.

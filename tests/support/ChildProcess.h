@@ -4,13 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+#include "support/EndWithParent.h"
 
 namespace testsupport {
 
@@ -24,10 +25,7 @@ inline int RunBodyInChild(const std::function<void()>& body, unsigned timeLimitS
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
-    // Ended with the thread that started it, so a killed test program
-    // leaves no child running.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) std::_Exit(127);
+    if (!mvtest::EndWithParent(parent, SIGKILL)) std::_Exit(127);
     alarm(timeLimitSeconds);
     body();
     std::fflush(nullptr);

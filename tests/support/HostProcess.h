@@ -5,7 +5,6 @@
 
 #include <grp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/EndWithParent.h"
 
 extern char** environ;
 
@@ -53,14 +54,12 @@ inline int RunHostProcess(const std::string& host, const std::string& workDir,
   envp.push_back(nullptr);
 
   // Only async-signal-safe calls between fork and exec. The host is ended
-  // with the thread that started it, so a test program that crashes or is
-  // killed leaves no game running.
+  // with the thread that started it (EndWithParent).
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent || chdir(workDir.c_str()) != 0) _exit(127);
+    if (!EndWithParent(parent, SIGKILL) || chdir(workDir.c_str()) != 0) _exit(127);
     if (user != kSameUser && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
