@@ -516,9 +516,10 @@ bool canApply(std::size_t index, bool byPump) {
 
 // Applies one waiting event whose time has come; false when none has. A
 // key's first change goes before the later changes of other keys' bursts,
-// which wait behind nothing else.
-bool applyWaitingRound(bool byPump) {
+// which wait behind nothing else (and are left alone unless laterChanges).
+bool applyWaitingRound(bool byPump, bool laterChanges) {
   for (const bool firsts : {true, false}) {
+    if (!firsts && !laterChanges) break;
     for (std::size_t i = 0; i < gWaiting.size(); ++i) {
       const WaitingInput input = gWaiting[i];
       if ((input.button || input.rank == 0) != firsts || !canApply(i, byPump)) continue;
@@ -556,7 +557,7 @@ void takeWaiting(WaitingInput input, bool byPump) {
   }
   input.rank = waiting;
   gWaiting.push_back(input);
-  w32ApplyWaitingInput(byPump);
+  w32ApplyWaitingInput(byPump, false);
 }
 }  // namespace
 
@@ -590,8 +591,8 @@ void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump) {
   takeWaiting(input, byPump);
 }
 
-void w32ApplyWaitingInput(bool byPump) {
-  while (applyWaitingRound(byPump)) {
+void w32ApplyWaitingInput(bool byPump, bool laterChanges) {
+  while (applyWaitingRound(byPump, laterChanges)) {
   }
 }
 

@@ -124,10 +124,11 @@ void w32TakeSdlEvents(bool byPump) {
   if (!w32VideoRunning()) return;
   SDL_PumpEvents();
   // Input whose time has come since the last call goes before what comes
-  // now.
-  w32ApplyWaitingInput(byPump);
+  // now; the later changes of bursts go after it.
+  w32ApplyWaitingInput(byPump, false);
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event, byPump);
+  w32ApplyWaitingInput(byPump, true);
 }
 
 // ---- Win32 calls --------------------------------------------------------------------

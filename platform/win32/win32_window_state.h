@@ -130,8 +130,11 @@ void w32TakeSdlEvents(bool byPump);
 // messages and state stay in step.
 void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump);
 void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump);
-// Applies what waits and whose time has come.
-void w32ApplyWaitingInput(bool byPump);
+// Applies what waits and whose time has come: the keys' first changes and
+// the buttons, and with laterChanges the rest of the bursts too (once every
+// event taken has come in, so that a burst's later change never goes
+// before a key's first change that came with it).
+void w32ApplyWaitingInput(bool byPump, bool laterChanges);
 void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event);
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event);
 void w32ClearKeyState();
