@@ -417,8 +417,16 @@ void translateKey(const SDL_KeyboardEvent& event, uint64_t order) {
   w32Post(w->handle, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(lParam));
 }
 
+// gEmptyQueues when a button last changed, and the arrival of its event:
+// the program reads the modifiers when it handles the click, in the frame
+// after the change, so a modifier that changes after it waits until then.
+int64_t gButtonChangeAt = -2;
+uint64_t gButtonOrder = 0;
+
 void applyButton(const WaitingInput& input) {
   gKeyDown[input.code] = input.down;
+  gButtonChangeAt = gEmptyQueues;
+  gButtonOrder = input.order;
   if (input.window == nullptr || !w32FindWindow(input.window)) return;
   UINT message = 0;
   switch (input.code) {
@@ -511,6 +519,8 @@ bool canApply(std::size_t index, bool byPump) {
   if (firstWaitsBefore(index)) return false;
   if (gKeyDown[input.code] == input.down) return true;  // a repeat, or the release of a key not down
   if (!changeSeen(input.code, byPump)) return false;
+  const bool modifier = input.code >= VK_LSHIFT && input.code <= VK_RMENU;
+  if (modifier && input.order > gButtonOrder && gEmptyQueues - gButtonChangeAt < (byPump ? 1 : 2)) return false;
   return !input.down || pressFits(input);
 }
 

@@ -98,7 +98,8 @@ typedef int16_t SHORT;
 // pointer and window events pass it. Of a burst, at most four taps are
 // read. The key messages (and the characters made from them) stay in
 // step with this state. Buttons change with their events, after any
-// modifier that changed before them.
+// modifier that changed before them; a modifier changed after a button
+// changes only once the frame that handles the click has read it.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.

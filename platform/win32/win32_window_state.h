@@ -122,7 +122,10 @@ void w32TakeSdlEvents(bool byPump);
 //    shown only with keys it was held together with, so it waits while a
 //    key pressed after its tap ended is shown;
 //  - a button changes at once, unless a modifier (Shift, Ctrl, Alt)
-//    changed before it and does not show so yet: it waits for that.
+//    changed before it and does not show so yet: it waits for that; and a
+//    modifier that changes after a button waits until the frame that
+//    handles the click has read it (a Shift-click stays one when Shift is
+//    let go at once).
 // Pointer, wheel and window events never wait. A key keeps at most eight
 // events waiting, so that of a burst of taps at most four are read; a
 // further tap is dropped whole, and a repeat behind a waiting change says

@@ -513,6 +513,28 @@ TEST(FrontControls, AClickActsWhereItWasGivenNotWhereThePointerWentOn) {
             0);
 }
 
+// Shift held at a click and let go at once, before the frame that handles
+// the click, still makes a Shift-click: the quick-slot prompt opens and the
+// item stays.
+TEST(FrontControls, AShiftClickStaysOneWhenShiftIsLetGoAtOnce) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              DraughtInPlay play;
+              ASSERT_NO_FATAL_FAILURE(StartWithDraught(tree, play));
+              ASSERT_NO_FATAL_FAILURE(HoverCell(play.game, play.display, 0));
+              const HWND window = Engine().OSGUI()->GetHandle();
+              ASSERT_TRUE(w32InjectKey(window, "Left Shift", true));
+              HostFrame(play.game);
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 0, 0));
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 0, 0));
+              ASSERT_TRUE(w32InjectKey(window, "Left Shift", false));
+              HostFrame(play.game);
+              EXPECT_EQ(ModalId(), "hotkeyctrl");
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0) << "the click used the item";
+            }),
+            0);
+}
+
 // A burst of taps of one key holds up neither a click nor another key: each
 // acts in the frame after it was given, through the window, the engine's
 // global keys, the menu controller and a real menu button.
