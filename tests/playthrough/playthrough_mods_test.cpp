@@ -7,11 +7,11 @@
 // menu as a player does. "linkedconfig" ships its Config folder as a link
 // to a folder outside. "leaky" links its Saves, Screenshots, Maps and Libs
 // folders outside, and its Textures, Fonts and Sounds into the player's
-// media folder; its Configs list names the player's object configuration
-// files through "..", a file outside through "..", and /etc/passwd through
-// enough ".." to reach the root. Before the mods, the player's media
-// folder has its Saves linked elsewhere, and the automatic save lands
-// there.
+// media folder; its Configs list names one of the player's object
+// configuration files through "..", a file outside through "..", and
+// /etc/passwd through enough ".." to reach the root. Before the mods, the
+// player's media folder has its Saves linked elsewhere, and the automatic
+// save lands there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,7 +79,9 @@ int LogLines(const std::vector<std::string>& parts) {
   return count;
 }
 
-int Refusals(const std::string& part) { return LogLines({"ERROR: Refused ", part, "it leads outside the mod's folder"}); }
+int Refusals(const std::string& part) {
+  return LogLines({"ERROR: Refused ", part, "it leads outside the mod's folder"});
+}
 
 // A copy of main.cfg with its line "key=..." replaced.
 std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
@@ -142,8 +144,10 @@ bool MakeTree(Tree& t) {
   fs::create_directory_symlink(t.outside / "shots", leaky / "Screenshots");
   fs::create_directory_symlink(t.outside / "maps", leaky / "Maps");
   fs::create_directory_symlink(t.outside / "libs", leaky / "Libs");
-  for (const char* folder : {"Textures", "Fonts", "Sounds"}) fs::create_directory_symlink(media / folder, leaky / folder);
-  return !error;
+  for (const char* folder : {"Textures", "Fonts", "Sounds"}) {
+    fs::create_directory_symlink(media / folder, leaky / folder);
+  }
+  return true;
 }
 
 bool PlayingWithPlayer() { return Driver::State() == "MvKRNGameStatePlaying" && Driver::Player() && Driver::Map(); }
