@@ -39,6 +39,12 @@ bool MvGame::SaveGame(MvStringT<char> name) {
   }
   mvCreateDirectory((MediaFolder() + "\\Saves").c_str());
   const std::string path = SaveGamePath(name).c_str();
+  // A mod's folder that leads out (its Saves a link elsewhere) gets no save.
+  if (!Engine().MediaPathAllowed(path.c_str())) {
+    world->Unload();
+    GLog.printf("ERROR: Failed to write save game %s", path.c_str());
+    return false;
+  }
 
   // The new save goes into a file of its own, made beside the old one under
   // a name nobody can have planted (a link there would send the save
@@ -74,7 +80,7 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
   const std::string path = SaveGamePath(name).c_str();
   MvBin bin;
   bin.Loading(false);
-  if (!bin.Open(path.c_str(), 0)) {
+  if (!Engine().MediaPathAllowed(path.c_str()) || !bin.Open(path.c_str(), 0)) {
     GLog.printf("ERROR: Failed to open save game %s", path.c_str());
     return false;
   }

@@ -222,7 +222,7 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
   // Only a save that is there and really lies in the media folder's Saves
   // folder: a link there could lead to any file.
   const MvStringT<char> saves = Engine().getMediaDir() + MvStringT<char>("\\Saves");
-  if (!w32LiesInside(name, saves.c_str())) {
+  if (!Engine().MediaPathAllowed(name) || !w32LiesInside(name, saves.c_str())) {
     GLog.printf("ERROR: Cannot load %s: it is no file in the Saves folder", name);
     return false;
   }

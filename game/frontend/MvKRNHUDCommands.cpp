@@ -305,11 +305,14 @@ void LoadMod() {
     return;
   }
   const Str media = Str("Mods\\") + mod;
-  Engine().setMediaDir(media);
+  // What the mod ships may lead no read or write out of its folder.
+  Engine().setModMediaDir(media);
   if (MvRenderBase* render = UIRender()) {
     if (MvTextureMgrBase* textures = render->TextureMgr()) textures->ReloadStatics();
   }
-  MvKRNCfgFile file((media + Str("\\config\\main.cfg")).c_str());
+  const Str configPath = media + Str("\\config\\main.cfg");
+  MvKRNCfgFile file;
+  if (Engine().MediaPathAllowed(configPath.c_str())) file.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
   MvConfigCache* config = Engine().GetConfig();
   if (config && file.IsValid() && config->ReadConfigFromFile(&file)) {
     // Settings the mod's file lacks take their defaults, also for what

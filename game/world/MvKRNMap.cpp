@@ -66,12 +66,14 @@ private:
   bool& flag;
 };
 
-std::string MediaPath(const MvStringT<char>& name) {
-  const MvStringT<char> media = Engine().getMediaDir();
-  return std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\" + (name.GetLength() > 0 ? name.c_str() : "");
-}
-
 }  // namespace
+
+std::string MvKRNMap::ConfigFilePath(const MvStringT<char>& name) {
+  const MvStringT<char> media = Engine().getMediaDir();
+  const std::string path =
+      std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\" + (name.GetLength() > 0 ? name.c_str() : "");
+  return Engine().MediaPathAllowed(path.c_str()) ? path : std::string();
+}
 
 // The configuration files held while a level is generated, by list index,
 // with the path each was opened under; and the paths and versions of the
@@ -518,7 +520,7 @@ int MvKRNMap::LoadObjectConfig() {
     bool complete = Engine().Script() != nullptr;
     for (int i = 0; i < configFiles.GetCount(); ++i) {
       MvCfgFile* file = HeldConfigFile(i);
-      paths.push_back(MediaPath(configFiles[i]));
+      paths.push_back(ConfigFilePath(configFiles[i]));
       versions.push_back(file ? file->Version() : nullptr);
       complete = complete && versions.back();
     }
@@ -538,7 +540,7 @@ int MvKRNMap::LoadObjectConfig() {
   if (heldConfigs) heldConfigs->tablePaths.clear();
   objConfig.Reset();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
+    objConfig.LoadTypesFromFile(ConfigFilePath(configFiles[i]).c_str());
   }
   return objConfig.GetNumTypes();
 }
@@ -546,7 +548,7 @@ int MvKRNMap::LoadObjectConfig() {
 bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
   if (missing) *missing = MvStringT<char>();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    if (configFiles[i].GetLength() == 0 || !krnFileReadable(MediaPath(configFiles[i]).c_str())) {
+    if (configFiles[i].GetLength() == 0 || !krnFileReadable(ConfigFilePath(configFiles[i]).c_str())) {
       if (missing) *missing = configFiles[i];
       return false;
     }
@@ -586,7 +588,7 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
         std::unique_ptr<MvCfgFile> opened;
         MvCfgFile* file = held ? HeldConfigFile(i) : nullptr;
         if (!held) {
-          const std::string path = MediaPath(configFiles[i]);
+          const std::string path = ConfigFilePath(configFiles[i]);
           if (!krnFileReadable(path.c_str())) continue;
           opened.reset(new MvCfgFile);
           if (opened->Open(path.c_str(), MVFILE_READONLY)) file = opened.get();
@@ -631,7 +633,7 @@ MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
   }
   // The list or the media folder may change while the files are held: a
   // file is kept only while its path stays the same.
-  const std::string path = MediaPath(configFiles[index]);
+  const std::string path = ConfigFilePath(configFiles[index]);
   std::unique_ptr<MvCfgFile>& file = heldConfigs->files[at];
   if (file && heldConfigs->paths[at] == path) return file.get();
   file.reset();

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -293,6 +294,11 @@ public:
   int GetNumExploredCells() const { return exploredCells; }
   int GetHighestFloorType() const { return highestFloorType; }
   const TDArray<MvStringT<char>>& GetConfigFiles() const { return configFiles; }
+  // The path of an object configuration file of the list: the media
+  // folder, a backslash and the name. Empty, with a line, when the media
+  // folder may not lead there (a mod's name that climbs or links out of it,
+  // MvEngine::MediaPathAllowed).
+  static std::string ConfigFilePath(const MvStringT<char>& name);
   // Whether the object configuration files of the list are all there below
   // the media folder, as loading a save of this map requires: at least one
   // is named, and each names a file that can be read. The first one that

@@ -453,10 +453,12 @@ void w32DiscardReplacementFile(FILE* file, const std::string& newPath) {
 
 void w32FailNextReplacementStep(const char* step) { failingStep() = step ? step : ""; }
 
-bool w32LiesInside(const char* path, const char* folder) {
-  if (!path || !*path || !folder || !*folder) return false;
-  char* realPath = realpath(w32MapPath(path).c_str(), nullptr);
-  char* realFolder = realpath(w32MapPath(folder).c_str(), nullptr);
+namespace {
+
+// Whether the host path's real location is the host folder's or below it.
+bool realLocationInside(const std::string& hostPath, const std::string& hostFolder) {
+  char* realPath = realpath(hostPath.c_str(), nullptr);
+  char* realFolder = realpath(hostFolder.c_str(), nullptr);
   bool inside = false;
   if (realPath && realFolder) {
     const std::string child = realPath;
@@ -467,6 +469,35 @@ bool w32LiesInside(const char* path, const char* folder) {
   free(realPath);
   free(realFolder);
   return inside;
+}
+
+}  // namespace
+
+bool w32LiesInside(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  return realLocationInside(w32MapPath(path), w32MapPath(folder));
+}
+
+bool w32StaysInside(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  std::string existing = w32MapPath(path);
+  // Components that do not exist yet are taken off the end; none of them
+  // may climb out again.
+  for (;;) {
+    while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+    struct stat info {};
+    if (lstat(existing.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return false;
+    const size_t slash = existing.rfind('/');
+    const std::string last = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    if (last == "..") return false;
+    if (slash == std::string::npos) {
+      existing = ".";
+    } else {
+      existing.erase(slash == 0 ? 1 : slash);
+    }
+  }
+  return realLocationInside(existing, w32MapPath(folder));
 }
 
 // ---- Folders ----------------------------------------------------------------

@@ -78,6 +78,14 @@ void w32FailNextReplacementStep(const char* step);
 // folder's or below it. False when either does not exist.
 bool w32LiesInside(const char* path, const char* folder);
 
+// Whether what path names, or would name once made, really lies inside
+// folder: path's longest leading part that exists (a symbolic link counts,
+// even one that leads nowhere) must lie inside folder as w32LiesInside
+// says, and the missing rest may hold no "..". So a file about to be
+// created counts by the folder it would be created in, and a link on the
+// way out of folder is caught whether or not it leads to anything.
+bool w32StaysInside(const char* path, const char* folder);
+
 // The working folder and its length; 0, with nothing written, when it does
 // not fit into size characters including the terminator.
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
