@@ -228,21 +228,21 @@ bool refusedAsIrregular(const struct stat& info) {
   return true;
 }
 
-// Opens an existing regular file for reading ("r", or "r+" for reading and
-// writing, with any suffix). The open itself must not block, as it does on
-// a named pipe without a writer; the descriptor's own file is then checked,
-// whatever the path pointed to a moment before.
-FILE* openRegularFile(const std::string& mapped, const char* mode) {
+// The stream, in mode, of a descriptor opened without blocking, once its
+// own file is known to be a regular one, whatever the path pointed to a
+// moment before; with emptyOwnFile, also one that has no other name (no
+// hard link), then emptied. Otherwise the descriptor is closed and null
+// returned, with errno set (EMLINK for a file with another name).
+FILE* streamOfRegularFile(int fd, const char* mode, bool emptyOwnFile) {
   struct stat info {};
-  if (stat(mapped.c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
-  const bool update = std::strchr(mode, '+') != nullptr;
-  const int fd = open(mapped.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   const int flags = fcntl(fd, F_GETFL);
   FILE* file = nullptr;
-  if (fstat(fd, &info) == 0 && !refusedAsIrregular(info) && flags >= 0 &&
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    file = fdopen(fd, mode);
+  if (fstat(fd, &info) == 0 && !refusedAsIrregular(info)) {
+    if (emptyOwnFile && info.st_nlink > 1) {
+      errno = EMLINK;
+    } else if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && (!emptyOwnFile || ftruncate(fd, 0) == 0)) {
+      file = fdopen(fd, mode);
+    }
   }
   if (!file) {
     const int reason = errno;
@@ -250,6 +250,17 @@ FILE* openRegularFile(const std::string& mapped, const char* mode) {
     errno = reason;
   }
   return file;
+}
+
+// Opens an existing regular file for reading ("r", or "r+" for reading and
+// writing, with any suffix). The open itself must not block, as it does on
+// a named pipe without a writer.
+FILE* openRegularFile(const std::string& mapped, const char* mode) {
+  struct stat info {};
+  if (stat(mapped.c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = open(mapped.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  return fd < 0 ? nullptr : streamOfRegularFile(fd, mode, false);
 }
 
 }  // namespace
@@ -260,14 +271,11 @@ W32EntryKind w32EntryKind(const char* path) {
   return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
 }
 
-FILE* w32fopen(const char* path, const char* mode) {
-  if (!path || !mode || !*mode) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const std::string mapped = w32MapPath(path);
-  FILE* file = mode[0] == 'r' ? openRegularFile(mapped, mode) : std::fopen(mapped.c_str(), mode);
-  if (!file) return nullptr;
+namespace {
+
+// The stream a caller of w32fopen gets for a file opened with mode: the
+// file's own, or a text-mode stream over it (which then owns it).
+FILE* inMode(FILE* file, const char* mode) {
   const bool reads = mode[0] == 'r' || std::strchr(mode, '+') != nullptr;
   const bool binary = std::strchr(mode, 'b') != nullptr;
   if (!reads || binary) return file;
@@ -285,6 +293,32 @@ FILE* w32fopen(const char* path, const char* mode) {
     return nullptr;
   }
   return text;
+}
+
+}  // namespace
+
+FILE* w32fopen(const char* path, const char* mode) {
+  if (!path || !mode || !*mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const std::string mapped = w32MapPath(path);
+  FILE* file = mode[0] == 'r' ? openRegularFile(mapped, mode) : std::fopen(mapped.c_str(), mode);
+  return file ? inMode(file, mode) : nullptr;
+}
+
+FILE* w32fopenNoLink(const char* path, const char* mode) {
+  if (!path || !*path || !mode || mode[0] != 'w') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  // Not emptied on open (O_TRUNC): only once it is known to be a file of
+  // its own.
+  const int fd = open(w32MapPath(path).c_str(),
+                      (update ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  FILE* file = fd < 0 ? nullptr : streamOfRegularFile(fd, mode, true);
+  return file ? inMode(file, mode) : nullptr;
 }
 
 // ---- Replacement files and real locations ----------------------------------------

@@ -37,6 +37,14 @@ W32EntryKind w32EntryKind(const char* path);
 // that create or append open as fopen does.
 FILE* w32fopen(const char* path, const char* mode);
 
+// w32fopen with a mode starting with "w" (the file created, or emptied),
+// for a file the system writes that must never write into anything else:
+// it is never written through a link. A symbolic link at path (even one
+// that leads nowhere) gives null with errno ELOOP, a file that has another
+// name as well (a hard link) EMLINK, a named pipe, device or folder ENODEV
+// or EISDIR; what is there is then left as it was.
+FILE* w32fopenNoLink(const char* path, const char* mode);
+
 // Opens a new, empty file beside path, for writing what is to replace path:
 // its name is path followed by ".tmp" and eight random letters or digits,
 // and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is

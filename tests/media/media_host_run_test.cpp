@@ -8,7 +8,7 @@
 // one that is a named pipe (refused with a line instead of hanging the
 // start); then with a full configuration folder at exit (main.cfg kept as
 // it was, with a line); then with a named pipe as a library (refused with a
-// line).
+// line) and a link as its log (never written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -418,6 +418,40 @@ TEST_F(MediaHostFiles, ANamedPipeAsALibraryIsRefusedInsteadOfHangingTheStart) {
     EXPECT_TRUE(fs::is_fifo(file));
     fs::remove(file);
     fs::rename(aside, file);
+  }
+}
+
+// A link planted as the log (to a file of the player's, or one leading to
+// where a file would be made) is never written through: the file it leads
+// to stays as it was or is not made, the link stays, and the game runs
+// without a log.
+TEST_F(MediaHostFiles, TheLogIsNeverWrittenThroughALink) {
+  const fs::path log = root / "bin" / "log.txt";
+  const fs::path players = root / "players.txt";
+  const struct {
+    const char* what;
+    bool symbolic;
+    bool targetExists;
+  } cases[] = {{"symbolic link", true, true}, {"symbolic link to nothing", true, false}, {"hard link", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    fs::remove(players);
+    if (c.targetExists) {
+      std::ofstream(players) << "the player's own\n";
+    }
+    if (c.symbolic) {
+      fs::create_symlink(players, log);
+    } else {
+      fs::create_hard_link(players, log);
+    }
+    EXPECT_EQ(RunWithin(), 0);
+    if (c.targetExists) {
+      EXPECT_EQ(ReadBytes(players), "the player's own\n");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(players)));
+    }
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(log)), c.symbolic);
   }
 }
 

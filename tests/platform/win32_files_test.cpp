@@ -223,6 +223,45 @@ TEST(Win32TextFile, WritesAreByteExactAndReadBackInTextMode) {
   EXPECT_EQ(readBytes(path), "a\r\n");
 }
 
+// A file opened with w32fopenNoLink is written only when it is a file of
+// its own: a link (symbolic, also one that leads nowhere, or hard), a named
+// pipe or a folder under its name gives null, and what the link leads to
+// stays as it was or is not made. A file of its own is emptied and written.
+TEST(Win32TextFile, NoLinkOpenWritesOnlyAFileOfItsOwn) {
+  TempDir dir;
+  writeBytes(dir / "players.txt", "the player's");
+  ASSERT_EQ(symlink((dir / "players.txt").c_str(), (dir / "symbolic.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nothing.txt").c_str(), (dir / "dangling.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "players.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "folder.txt").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {{"symbolic.txt", ELOOP}, {"dangling.txt", ELOOP}, {"hard.txt", EMLINK},
+                 {"pipe.txt", ENODEV},    {"folder.txt", EISDIR}};
+  for (const auto& c : refused) {
+    errno = 0;
+    FILE* file = w32fopenNoLink((dir / c.name).c_str(), "w+");
+    EXPECT_EQ(file, nullptr) << c.name;
+    if (file) std::fclose(file);
+    EXPECT_EQ(errno, c.error) << c.name;
+  }
+  EXPECT_EQ(readBytes(dir / "players.txt"), "the player's");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nothing.txt"));
+
+  writeBytes(dir / "own.txt", "an earlier run's text");
+  for (const char* name : {"own.txt", "new.txt"}) {
+    FILE* file = w32fopenNoLink((dir / name).c_str(), "w+");
+    ASSERT_NE(file, nullptr) << name;
+    ASSERT_GT(std::fputs("line\n", file), -1);
+    std::rewind(file);
+    EXPECT_EQ(readAll(file), "line\n");
+    std::fclose(file);
+    EXPECT_EQ(readBytes(dir / name), "line\n");
+  }
+}
+
 TEST(Win32TextFile, ReadThenWriteInPlaceLandsAtTheTextPosition) {
   TempDir dir;
   const std::string path = dir / "edit.cfg";
