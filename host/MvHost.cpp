@@ -6,8 +6,10 @@
 // included, unless the file cannot be written.
 #include "host/MvHost.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/MvCfgFile.h"
 #include "core/MvLogFile.h"
@@ -99,7 +101,14 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
   static char moduleToken;
   GInstance = reinterpret_cast<HINSTANCE>(&moduleToken);
   GIsDebug = options.debug;
-  if (!GLog.Init()) std::fprintf(stderr, "morvane: cannot create log.txt\n");
+  if (!GLog.Init()) {
+    const int reason = errno;
+    if (reason == ELOOP || reason == EMLINK) {
+      std::fprintf(stderr, "morvane: log.txt is a link: the log is not written through it; running without a log\n");
+    } else {
+      std::fprintf(stderr, "morvane: cannot create log.txt (%s); running without a log\n", std::strerror(reason));
+    }
+  }
 
   const std::string configPath = options.media + "\\Config\\main.cfg";
   MvKRNCfgFile configFile;
