@@ -103,9 +103,10 @@ void MvKRNGameStatePlaying::OnEntry() {
     MvMap* map = app->Map();
     MvKRNMap* dungeon = map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
     // Level 0 and negative levels do not exist: only a real level is set.
-    // Nor does one beyond the last level the level settings cover: a game
-    // there could never be loaded from its saves.
-    const unsigned last = dungeon ? dungeon->LastLevel() : 0;
+    // A level beyond the last one played is not set either: the level that
+    // completes the game would end it at once, and one beyond the last level
+    // the level settings cover could never be loaded from its saves.
+    const unsigned last = dungeon ? dungeon->LastDungeonLevel() : 0;
     if (last > 0 && startLevel > 0 && static_cast<unsigned>(startLevel) > last) {
       mvLogPrintf("WARNING: StartLevel %i lies beyond the last level %u; the game starts on level %u", startLevel,
                   last, last);

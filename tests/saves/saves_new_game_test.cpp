@@ -2,9 +2,10 @@
 // be. A missing object configuration file (a save names every file of the
 // list and is refused when one is not there) is said on screen and in the
 // log when the player asks for a new game, and the game stays in the main
-// menu. A StartLevel beyond the last level the level settings cover (a save
-// of such a level is refused) starts the game on that last level, with a
-// line, and the game's save loads.
+// menu. A StartLevel beyond the last level that is played (the level that
+// completes the game, or one the level settings do not cover, whose save
+// is refused) starts the game on that last level, with a line, and the
+// game's save loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNGame.h"
 #include "game/frontend/MvKRNUIDialog.h"
+#include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
 #include "support/ChildProcess.h"
 #include "support/RealGame.h"
@@ -130,8 +132,11 @@ TEST(RealGameNewGame, AMissingObjectConfigurationFileIsSaidAndNoGameStarts) {
   }
 }
 
+// The level that completes the game (81, "Daylight" on the default media)
+// and every level beyond it start the game on the last level that is
+// played (80): a game in play, not one that is already over.
 TEST(RealGameNewGame, AStartLevelBeyondTheLastLevelIsBoundedAndItsSaveLoads) {
-  for (const char* startLevel : {"82", "2147483647"}) {
+  for (const char* startLevel : {"81", "82", "2147483647"}) {
     SCOPED_TRACE(startLevel);
     Tree tree;
     ASSERT_TRUE(tree.Made());
@@ -141,8 +146,10 @@ TEST(RealGameNewGame, AStartLevelBeyondTheLastLevelIsBoundedAndItsSaveLoads) {
       ASSERT_NE(game, nullptr);
       MvKRNMap* map = mvtest::RunningMap();
       ASSERT_NE(map, nullptr);
-      const unsigned last = map->LastLevel();
+      const unsigned last = map->LastDungeonLevel();
+      EXPECT_EQ(last, 80u);
       ASSERT_GT(last, 1u);
+      ASSERT_LT(last, map->LastLevel());
       // The level comes up (questions on the way are closed).
       for (int frame = 0; frame < kLevelFrames && (map->GetLevel() != last || map->IsChangingLevel()); ++frame) {
         Engine().GUI()->SetModalControl(nullptr);
@@ -152,6 +159,13 @@ TEST(RealGameNewGame, AStartLevelBeyondTheLastLevelIsBoundedAndItsSaveLoads) {
       }
       EXPECT_EQ(map->GetLevel(), last);
       EXPECT_FALSE(map->IsChangingLevel());
+      // In play on a level that does not complete the game.
+      mvtest::RealFrame();
+      EXPECT_EQ(CurrentState(), "MvKRNGameStatePlaying");
+      const MvKRNLevelInfo* info = static_cast<MvKRNLevelInfo*>(
+          map->GetLevelInfo() ? map->GetLevelInfo()->SafeCast(&MvKRNLevelInfo::Type) : nullptr);
+      ASSERT_NE(info, nullptr);
+      EXPECT_FALSE(info->IsCompleted());
       EXPECT_EQ(1, LogCount("WARNING: StartLevel " + std::string(startLevel) + " lies beyond the last level " +
                             std::to_string(last)));
       ASSERT_TRUE(game->SaveGame(Str("Saves\\start.gin")));
