@@ -53,3 +53,9 @@ class MvKRNHUD : public MvHUD {
 protected:
   int32_t hudOwner;
 };
+
+// Whether no new game may start (MvKRNGame::NewGameRefused). Then the
+// reason is logged, the game goes back to the main menu and the dialog
+// "dlg_nonewgame" says why; true. The playing state asks before it makes a
+// new game's map, so every way into a new game gets the same answer.
+bool KRNRefuseNewGame();

@@ -158,6 +158,19 @@ void OpenScroll(const char* id, float x, float y, float w, float h, const Str& t
 
 }  // namespace
 
+bool KRNRefuseNewGame() {
+  MvGame* game = Game();
+  MvKRNGame* krnGame = game ? static_cast<MvKRNGame*>(game->SafeCast(&MvKRNGame::Type)) : nullptr;
+  Str logLine;
+  Str said;
+  if (!krnGame || !krnGame->NewGameRefused(logLine, said)) return false;
+  GLog.WriteLine(logLine.c_str());
+  krnGame->ChangeToState(Str("MvKRNGameStateMainMenu"));
+  OpenScroll("dlg_nonewgame", 0.25f, 0.3f, 0.5f, 0.3f, Str("No game can start:\n") + said, {{"OK", "CancelModal"}}, 4,
+             0.15f);
+  return true;
+}
+
 const char* MvKRNHUD::ExitQuip(float r) {
   if (r < 0.25f) return "Really go back to work,\nboredom,and drudgery?";
   if (r < 0.5f) return "Go on and quit, you\nalways do!";
@@ -171,29 +184,12 @@ namespace {
 
 // ---- Commands -----------------------------------------------------------------------
 
-// A game is made only from object configuration files that are all there:
-// its saves name them, and a save whose files are missing is refused, so a
-// game without them would lose all progress. When one is missing, the
-// player is told which, on screen and in the log, and stays in the menu.
+// A difficulty chosen in the new-game question: play is entered from the
+// main menu, where the playing state makes the new game or refuses it
+// (KRNRefuseNewGame), as for the main menu's Q key.
 void StartNewGame(int difficulty) {
   ClearModal();
-  MvGame* game = Game();
-  MvKRNGame* krnGame = game ? static_cast<MvKRNGame*>(game->SafeCast(&MvKRNGame::Type)) : nullptr;
-  Str missing;
-  if (krnGame && !krnGame->NewGameConfigFilesPresent(missing)) {
-    Str said;
-    if (missing.GetLength() > 0) {
-      GLog.printf("ERROR: Cannot start a new game: the object configuration file %s is missing", missing.c_str());
-      said = Str("the object configuration\nfile ") + missing + Str("\nis missing.\n");
-    } else {
-      GLog.WriteLine("ERROR: Cannot start a new game: [KRN] Configs names no file where it lists one");
-      said = Str("the list of object\nconfiguration files names\nno file where it lists one.\n");
-    }
-    OpenScroll("dlg_nonewgame", 0.25f, 0.3f, 0.5f, 0.3f, Str("No game can start:\n") + said, {{"OK", "CancelModal"}},
-               4, 0.15f);
-    return;
-  }
-  if (game) game->setDifficulty(difficulty);
+  if (MvGame* game = Game()) game->setDifficulty(difficulty);
   ChangeTo("MvKRNGameStatePlaying");
 }
 

@@ -18,6 +18,7 @@
 #include "game/frontend/MvKRNAudio.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
 #include "game/frontend/MvKRNCursor.h"
+#include "game/frontend/MvKRNHUD.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
@@ -81,7 +82,12 @@ void MvKRNGameStatePlaying::OnEntry() {
   MvStateMachine* owner = GetOwner();
   const bool fromMainMenu = owner && owner->WasInState(MvStringT<char>(kMainMenu));
 
-  if (app && fromMainMenu) app->CreateMap();
+  // A new game: made only when it can be played and saved; otherwise the
+  // game is back in the main menu, where the player is told why.
+  if (app && fromMainMenu) {
+    if (KRNRefuseNewGame()) return;
+    app->CreateMap();
+  }
 
   // The rotating controller is set before the start level: a question that
   // the level change raises (the world-complete save question) then gives

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/MvEngine.h"
@@ -19,6 +20,9 @@
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
+#include "host/MvHost.h"
+#include "platform/win32/win32_messages.h"
+#include "playthrough/playthrough_driver.h"
 #include "support/ChildProcess.h"
 #include "support/RealGame.h"
 #include "support/TempFolder.h"
@@ -26,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using playthrough::Driver;
 typedef MvStringT<char> Str;
 
 // Starting the real game under the sanitizers on a busy machine.
@@ -59,6 +64,7 @@ public:
   std::string Config(const std::string& name) const {
     return (fs::path(temp.Path()) / "Media" / "Config" / name).string();
   }
+  fs::path Library(const std::string& name) const { return fs::path(temp.Path()) / "Media" / "Libs" / name; }
 
 private:
   mvtest::TempFolder temp{"mv_new_game"};
@@ -129,6 +135,100 @@ TEST(RealGameNewGame, AMissingObjectConfigurationFileIsSaidAndNoGameStarts) {
       EXPECT_EQ(Engine().GUI()->GetModalControl(), nullptr);
       EXPECT_EQ(CurrentState(), "MvKRNGameStateMainMenu");
     }, kChildTimeLimitSeconds));
+  }
+}
+
+// In a child: the real host (MvHostRun) in the tree's bin folder, driven
+// by the script; 0 when the script completed without a failed check.
+int RunHostScript(const Tree& tree, const std::function<void(Driver&)>& script) {
+  return testsupport::RunBodyInChild(
+      [&] {
+        ASSERT_EQ(0, chdir((fs::path(tree.Root()) / "bin").c_str()));
+        Driver driver(script);
+        MvHostOptions options;
+        MvHostRun(options, &driver);
+        driver.HostEnded();
+        EXPECT_TRUE(driver.Completed()) << "the script ended in step " << driver.CurrentStep();
+      },
+      kChildTimeLimitSeconds);
+}
+
+// Asks for a new game in the real main menu (the Q key, or the new-game
+// question's easy answer) and checks that none starts: the main menu
+// stays, with no map, the dialog "dlg_nonewgame" saying the reason, and one
+// more line in the log; the dialog's button closes it.
+void ExpectNoNewGame(Driver& d, const std::function<void()>& ask, int refusals, const std::string& said) {
+  ask();
+  d.Frames(2);
+  d.Require(Driver::State() == "MvKRNGameStateMainMenu", "a new game left the main menu for " + Driver::State());
+  d.Require(Driver::Map() == nullptr, "a new game made a map");
+  d.Require(Driver::ModalId() == "dlg_nonewgame", "no dialog says why no game starts: " + Driver::ModalId());
+  d.Require(LogCount("ERROR: Cannot start a new game: ") == refusals, "not one log line per refused new game");
+  d.Require(LogCount(said) == refusals, "the log does not say: " + said);
+  d.ClickControl("CancelModal");
+  d.Require(Driver::ModalId().empty(), "the dialog did not close");
+}
+
+struct Unplayable {
+  const char* what;
+  std::function<bool(const Tree&)> make;  // breaks the tree
+  const char* said;                       // the reason in the log line
+};
+
+// Every way into a new game from the real main menu, through the real host,
+// meets the same check: a game whose dungeon cannot be made (the content
+// library names nothing, is missing, is a folder or holds no library) or
+// whose saves would all be refused (an object configuration file missing)
+// does not start.
+TEST(RealGameNewGame, EveryWayIntoANewGameIsRefusedWhenItCouldNotBePlayedOrSaved) {
+  const char* const noLibrary = "the map class MvRogueMap is not known; the game library that holds it did not load";
+  const Unplayable cases[] = {
+      {"Libs names no library",
+       [](const Tree& t) { return mvtest::SetConfigValue(t.Config("main.cfg"), "Libs", ","); }, noLibrary},
+      {"the content library is missing", [](const Tree& t) { return fs::remove(t.Library("brannock.so")); },
+       noLibrary},
+      {"the content library is a folder",
+       [](const Tree& t) { return fs::remove(t.Library("brannock.so")) && fs::create_directory(t.Library("brannock.so")); },
+       noLibrary},
+      {"the content library is garbage",
+       [](const Tree& t) {
+         std::ofstream(t.Library("brannock.so"), std::ios::trunc) << std::string(4096, 'x');
+         return fs::file_size(t.Library("brannock.so")) == 4096u;
+       },
+       noLibrary},
+      {"weapons.cfg taken away", [](const Tree& t) { return fs::remove(t.Config("weapons.cfg")); },
+       "the object configuration file Config\\weapons.cfg is missing"},
+      {"dungeons.cfg taken away", [](const Tree& t) { return fs::remove(t.Config("dungeons.cfg")); },
+       "the object configuration file Config\\dungeons.cfg is missing"},
+  };
+  for (const Unplayable& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    ASSERT_TRUE(tree.Made());
+    ASSERT_TRUE(mvtest::SetConfigValue(tree.Config("main.cfg"), "ShowIntro", "0"));
+    ASSERT_TRUE(c.make(tree));
+    const std::string said = c.said;
+    EXPECT_EQ(0, RunHostScript(tree, [&](Driver& d) {
+      d.Step("main menu");
+      d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 100, "main menu");
+      d.Step("Q");
+      ExpectNoNewGame(d, [&] {
+        d.Key("Q", true);
+        d.Frames(1);
+        d.Key("Q", false);
+      }, 1, said);
+      d.Step("the new-game question");
+      ExpectNoNewGame(d, [&] {
+        d.ClickControl("MMenuPlayGameBtn");
+        d.WaitFor([] { return Driver::FindControl("NewGameEasy") != nullptr; }, 10, "difficulty question");
+        d.ClickControl("NewGameEasy");
+      }, 2, said);
+      d.Step("quit");
+      HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
+      d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
+      for (int i = 0; i < 20 && d.Frame(); ++i) {
+      }
+    }));
   }
 }
 
