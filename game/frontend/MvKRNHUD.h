@@ -50,6 +50,10 @@ class MvKRNHUD : public MvHUD {
   static MvAudioID mSpeakerTestSFX;
   static MvAudioID mSpeakerTestRSFX;
 
+  // The player's message shown each time the dispatcher's save of the game
+  // (the staircase's automatic save, the world-complete question's) fails.
+  static const char kNotSavedMessage[];
+
 protected:
   int32_t hudOwner;
 };

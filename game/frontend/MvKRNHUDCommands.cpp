@@ -27,6 +27,8 @@
 #include "game/frontend/MvKRNFileList.h"
 #include "game/frontend/MvKRNGame.h"
 #include "game/frontend/MvKRNHUD.h"
+#include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/frontend/MvKRNPlayerMsg.h"
 #include "game/frontend/MvKRNStateOptions.h"
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNActor.h"
@@ -34,6 +36,7 @@
 #include "game/world/MvKRNInventory.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
 #include "platform/win32/win32_messages.h"
 
 extern char** environ;
@@ -86,11 +89,24 @@ void EndProgram() {
   if (EngineAlive()) Engine().Exit();
 }
 
-// A failed save is logged; play goes on.
+// A failed save is logged and shown to the player, as a message of the
+// player's display for its full time each time a save fails; play goes on.
 void Save(const Str& name) {
   MvGame* game = Game();
   if (!game) return;
-  if (!game->SaveGame(name)) GLog.printf("ERROR: The game could not be saved as %s", name.c_str());
+  if (game->SaveGame(name)) return;
+  GLog.printf("ERROR: The game could not be saved as %s", name.c_str());
+  MvActor* actor = game->GetPlayer();
+  MvKRNPlayer* player = actor ? static_cast<MvKRNPlayer*>(actor->SafeCast(&MvKRNPlayer::Type)) : nullptr;
+  MvKRNPlayerHUD* display = player ? player->GetPlayerHUD() : nullptr;
+  if (!display) return;
+  MvKRNPlayerMsg message;
+  message.text = Str(MvKRNHUD::kNotSavedMessage);
+  message.colour = MvARGB(200, 255, 0, 0);
+  message.time = MvKRNPlayerHUD::cfLevelUpEffectDurationSECs;
+  // The same text still on screen would keep the new message out.
+  display->RemoveMessage(message);
+  display->AddMessage(message);
 }
 
 // ---- Names and texts ----------------------------------------------------------------
@@ -157,6 +173,8 @@ void OpenScroll(const char* id, float x, float y, float w, float h, const Str& t
 }
 
 }  // namespace
+
+const char MvKRNHUD::kNotSavedMessage[] = "!!! THE GAME COULD NOT BE SAVED !!!";
 
 bool KRNRefuseNewGame() {
   MvGame* game = Game();
