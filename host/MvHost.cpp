@@ -153,8 +153,19 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
       MvStringT<char> map;
       cache.GetString("App", "Launch", map);
       engine.Launch(map.GetLength() > 0 ? map.c_str() : nullptr, 0, 0, 0, false);
-      if (observer) observer->Started();
-      RunFrames(options.frames, observer);
+      if (GExit) {
+        // The engine ended in Launch: the map it was given could not be
+        // read (no format parser for it). A run that never started fails.
+        const char* named = map.GetLength() > 0 ? map.c_str() : "";
+        GLog.printf("ERROR: The map %s that [App] Launch names could not be launched; the engine ended",
+                    named);
+        std::fprintf(stderr, "morvane: the map %s that [App] Launch names could not be launched; see log.txt\n",
+                     named);
+        exitCode = 1;
+      } else {
+        if (observer) observer->Started();
+        RunFrames(options.frames, observer);
+      }
     }
   }
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MvBin.h"
@@ -15,6 +17,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
 #include "engine/MvMiniMap.h"
+#include "engine/MvScriptDaemon.h"
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNActor.h"
@@ -559,6 +562,46 @@ bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
 bool MvKRNMap::ConfiguredFilesPresent(MvStringT<char>* missing) {
   LoadConfigList();
   return ConfigFilesPresent(missing);
+}
+
+unsigned MvKRNMap::LastDungeonLevel() {
+  const unsigned last = LastLevel();
+  MvScriptDaemon* script = Engine().Script();
+  if (last == 0 || !script) return last;
+  std::vector<std::unique_ptr<MvCfgFile>> files;
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    const std::string path = MediaPath(configFiles[i]);
+    if (!krnFileReadable(path.c_str())) continue;
+    std::unique_ptr<MvCfgFile> file(new MvCfgFile);
+    if (file->Open(path.c_str(), MVFILE_READONLY)) files.push_back(std::move(file));
+  }
+  // The level ranges of the definitions that complete the game.
+  std::vector<std::pair<unsigned, unsigned>> completing;
+  for (int i = 0; i < objConfig.GetNumTypes(); ++i) {
+    const _KRNObjSpawnDef def = objConfig.GetType(i);
+    if (def.Levels[1] < 1 || def.Levels[0] > def.Levels[1]) continue;
+    for (const std::unique_ptr<MvCfgFile>& file : files) {
+      if (!file->HasValue(def.name, "Type")) continue;
+      int complete = 0;
+      if (script->LoadProperty(complete, def.name, file.get(), "Complete") && complete > 0) {
+        completing.emplace_back(static_cast<unsigned>(def.Levels[0] < 1 ? 1 : def.Levels[0]),
+                                static_cast<unsigned>(def.Levels[1]));
+      }
+      break;
+    }
+  }
+  // Down from the last level, past every range that completes the game.
+  unsigned level = last;
+  for (bool moved = true; level > 0 && moved;) {
+    moved = false;
+    for (const auto& range : completing) {
+      if (range.first <= level && level <= range.second) {
+        level = range.first - 1;
+        moved = true;
+      }
+    }
+  }
+  return level;
 }
 
 bool MvKRNMap::GetNativeBaseFor(const char* name, MvStringT<char>& out) {

@@ -308,6 +308,13 @@ public:
   // (LoadConfigList): asked of a map of the game's class before a new game
   // is made, so that no game starts whose saves would be refused.
   bool ConfiguredFilesPresent(MvStringT<char>* missing = nullptr);
+  // The last level that is played, not reached to end the game: the highest
+  // level up to LastLevel that no definition covering it marks as completing
+  // the game (its "Complete" key above 0, read with "Type" inheritance from
+  // the first file of the list that holds the section, as the level's
+  // settings read it). LastLevel when nothing completes the game; 0 when
+  // every level does or LastLevel is 0.
+  unsigned LastDungeonLevel();
   const TDArray<int>& GetVisibleCells() const { return visibleCells; }
   const TDArray<MvKRNFloorVertex>& GetVertices() const { return vertices; }
   const TDArray<int>& GetSkippedFloors() const { return skippedFloors; }
