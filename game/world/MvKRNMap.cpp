@@ -570,7 +570,7 @@ unsigned MvKRNMap::LastDungeonLevel() {
   if (last == 0 || !script) return last;
   std::vector<std::unique_ptr<MvCfgFile>> files;
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    const std::string path = MediaPath(configFiles[i]);
+    const std::string path = ConfigFilePath(configFiles[i]);
     if (!krnFileReadable(path.c_str())) continue;
     std::unique_ptr<MvCfgFile> file(new MvCfgFile);
     if (file->Open(path.c_str(), MVFILE_READONLY)) files.push_back(std::move(file));
