@@ -64,6 +64,8 @@ void MvController::ResetState() {
   subject = nullptr;
   leftClicked = false;
   rightClicked = false;
+  leftPlace = ClickPlace();
+  rightPlace = ClickPlace();
   leftClickSound = MvAudioID(0);
   rightClickSound = MvAudioID(0);
   leftHeld = false;
@@ -87,6 +89,10 @@ void MvController::Serialize(MvBin& bin) { MvObject::Serialize(bin); }
 void MvController::ProcessInput(float seconds) {
   if (leftHeld) holdTime += seconds;
   HandleMouse(seconds);
+  // A pointer offset is measured from the centre the pointer goes back to
+  // now: a click no cursor took in this step has lost its place.
+  if (leftPlace.kind == ClickPlace::kPointerOffset) leftPlace = ClickPlace();
+  if (rightPlace.kind == ClickPlace::kPointerOffset) rightPlace = ClickPlace();
   if (GExit) return;
   // The offset from the centre in the next frame is then this frame's
   // movement.
@@ -101,6 +107,7 @@ void MvController::LeftMouseDown() {
 void MvController::LeftClick() {
   leftClicked = true;
   leftHeld = false;
+  leftPlace = PlaceOfButtonMessage();
   PlayLeftClickSound();
 }
 
@@ -108,6 +115,7 @@ void MvController::MouseWheel(int delta) {}
 
 void MvController::RightClick() {
   rightClicked = true;
+  rightPlace = PlaceOfButtonMessage();
   PlayLeftClickSound();
 }
 
@@ -153,6 +161,19 @@ bool MvController::GetMouseOffset(int& dx, int& dy) {
   dx = x - (area.right - area.left) / 2;
   dy = y - (area.bottom - area.top) / 2;
   return true;
+}
+
+MvController::ClickPlace MvController::PlaceOfButtonMessage() {
+  ClickPlace place;
+  MvWindowBase* window = Engine().OSGUI();
+  int x = 0;
+  int y = 0;
+  if (!window || !Engine().ButtonMessagePlace(x, y)) return place;
+  const RECT area = window->GetClientArea();
+  place.kind = ClickPlace::kPointerOffset;
+  place.x = x - (area.right - area.left) / 2;
+  place.y = y - (area.bottom - area.top) / 2;
+  return place;
 }
 
 bool MvController::IsKeyDown(int virtualKey) {
@@ -221,31 +242,81 @@ void MvSlideCameraCtrl::MoveMouseCursor(float seconds) {
   const int speedX = MouseSpeed("MouseSpeedX");
   const int speedY = MouseSpeed("MouseSpeedY");
   const double scale = width / 960.0 * 22.0;
-  int dx = 0;
-  int dy = 0;
-  GetMouseOffset(dx, dy);
-  x = static_cast<float>(x + (width / scale) * speedX * (dx / 1250.0));
-  y = static_cast<float>(y + (height / scale) * speedY * (dy / 1250.0));
-
   const MvVector click = cursor->GetClickPoint();
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
-  if (click.y + y <= 0.0f) {
-    y = -click.y;
-    CursorTouchingTop(seconds);
+  // The cursor moved by a pointer offset from where it stands, pinned to
+  // the screen's edges; the edges it touches.
+  struct Spot {
+    float x, y;
+    bool top, bottom, left, right;
+  };
+  auto moved = [&](double dx, double dy) {
+    Spot spot = {static_cast<float>(x + (width / scale) * speedX * (dx / 1250.0)),
+                 static_cast<float>(y + (height / scale) * speedY * (dy / 1250.0)), false, false, false, false};
+    if (click.y + spot.y <= 0.0f) {
+      spot.y = -click.y;
+      spot.top = true;
+    }
+    if (h + click.y <= spot.y) {
+      spot.y = h + click.y;
+      spot.bottom = true;
+    }
+    if (click.x + spot.x <= 0.0f) {
+      spot.x = -click.x;
+      spot.left = true;
+    }
+    if (w + click.x <= spot.x) {
+      spot.x = w + click.x;
+      spot.right = true;
+    }
+    return spot;
+  };
+
+  // A click waiting with the pointer's offset at the button: the cursor's
+  // spot there is where it acts.
+  for (ClickPlace* place : {&leftPlace, &rightPlace}) {
+    if (place->kind != ClickPlace::kPointerOffset) continue;
+    const Spot spot = moved(place->x, place->y);
+    place->kind = ClickPlace::kCursorSpot;
+    place->x = static_cast<double>(spot.x) + click.x;
+    place->y = static_cast<double>(spot.y) + click.y;
+    place->awayFromFrameStart = spot.x != x || spot.y != y;
   }
-  if (h + click.y <= y) {
-    y = h + click.y;
-    CursorTouchingBottom(seconds);
-  }
-  if (click.x + x <= 0.0f) {
-    x = -click.x;
-    CursorTouchingLeft(seconds);
-  }
-  if (w + click.x <= x) {
-    x = w + click.x;
-    CursorTouchingRight(seconds);
-  }
+
+  int dx = 0;
+  int dy = 0;
+  GetMouseOffset(dx, dy);
+  const Spot spot = moved(dx, dy);
+  x = spot.x;
+  y = spot.y;
+  if (spot.top) CursorTouchingTop(seconds);
+  if (spot.bottom) CursorTouchingBottom(seconds);
+  if (spot.left) CursorTouchingLeft(seconds);
+  if (spot.right) CursorTouchingRight(seconds);
+}
+
+// ---- MvCursorAtClick ---------------------------------------------------------------
+
+MvCursorAtClick::MvCursorAtClick(const MvController::ClickPlace& place) : moved(false), spotX(0.0), spotY(0.0) {
+  MvCursor* cursor = place.kind == MvController::ClickPlace::kCursorSpot ? CurrentCursor() : nullptr;
+  if (!cursor) return;
+  const MvVector hot = cursor->GetClickPoint();
+  spotX = static_cast<double>(cursor->CursorScreenX()) + hot.x;
+  spotY = static_cast<double>(cursor->CursorScreenY()) + hot.y;
+  cursor->CursorScreenX() = static_cast<float>(place.x - hot.x);
+  cursor->CursorScreenY() = static_cast<float>(place.y - hot.y);
+  moved = true;
+}
+
+MvCursorAtClick::~MvCursorAtClick() {
+  // A click may end the game: then there is no cursor to put back.
+  if (!moved || GExit || !EngineAlive()) return;
+  MvCursor* cursor = CurrentCursor();
+  if (!cursor) return;
+  const MvVector hot = cursor->GetClickPoint();
+  cursor->CursorScreenX() = static_cast<float>(spotX - hot.x);
+  cursor->CursorScreenY() = static_cast<float>(spotY - hot.y);
 }
 
 void MvSlideCameraCtrl::CursorTouchingBottom(float seconds) {

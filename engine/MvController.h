@@ -39,11 +39,13 @@ class MvController : public MvObject {
   virtual void ProcessInput(float seconds);
   // Held true, hold time 0.
   virtual void LeftMouseDown();
-  // Left clicked true, held false, then the click sound.
+  // Left clicked true, held false, the click's place noted (when the
+  // window's message gave one), then the click sound.
   virtual void LeftClick();
   // Does nothing here.
   virtual void MouseWheel(int delta);
-  // Right clicked true, then the (left) click sound.
+  // Right clicked true, its place noted as a left click's, then the (left)
+  // click sound.
   virtual void RightClick();
   // Plays the left-click sound in 2D when an audio device exists.
   virtual void PlayLeftClickSound();
@@ -63,6 +65,27 @@ protected:
   static bool GetMouseOffset(int& dx, int& dy);
   // The key's high bit in the asynchronous key state.
   static bool IsKeyDown(int virtualKey);
+
+public:
+  // Where a click was given, so that it acts there and not where the
+  // pointer went on to before the frame handled it: first the pointer's
+  // offset from the window centre when the button changed (measured as
+  // GetMouseOffset measures), then, once the cursor has been moved past
+  // it, the cursor's hot spot at that offset, in screen pixels.
+  struct ClickPlace {
+    enum Kind { kUnknown, kPointerOffset, kCursorSpot };
+    Kind kind = kUnknown;
+    double x = 0.0;
+    double y = 0.0;
+    // A cursor spot other than where the cursor stood when the frame
+    // began.
+    bool awayFromFrameStart = false;
+  };
+
+protected:
+  // The place of the mouse button's message being handled; unknown
+  // outside one.
+  static ClickPlace PlaceOfButtonMessage();
 
 private:
   // No subject, nothing clicked or held, no sounds: the state Init and
@@ -85,6 +108,24 @@ protected:
   MvAudioID rightClickSound;
   bool leftHeld;
   float holdTime;
+  ClickPlace leftPlace;
+  ClickPlace rightPlace;
+};
+
+// While it lives, the heads-up display's current cursor stands with its hot
+// spot where the click was given (when that place is a known cursor spot);
+// then the cursor that is current stands where the cursor stood before.
+class MvCursorAtClick {
+public:
+  explicit MvCursorAtClick(const MvController::ClickPlace& place);
+  ~MvCursorAtClick();
+  MvCursorAtClick(const MvCursorAtClick&) = delete;
+  MvCursorAtClick& operator=(const MvCursorAtClick&) = delete;
+
+private:
+  bool moved;
+  double spotX;
+  double spotY;
 };
 
 class MvCameraCtrl : public MvController {
@@ -114,7 +155,8 @@ class MvSlideCameraCtrl : public MvCameraCtrl {
 
   // Moves the heads-up display's current cursor by the mouse offset and
   // pins it to the screen edges, calling the edge operation of each edge
-  // it touches.
+  // it touches. A click whose place is a pointer offset first gets the
+  // cursor's spot at that offset (pinned alike, touching nothing).
   virtual void MoveMouseCursor(float seconds);
   // Scroll the subject by the render width x seconds x 1.5 per call.
   virtual void CursorTouchingBottom(float seconds);

@@ -89,7 +89,10 @@ MvEngine::MvEngine()
       config(nullptr),
       gui(nullptr),
       timeScalar(1.0f),
-      fullScreenKeysHeld(false) {
+      fullScreenKeysHeld(false),
+      buttonPlaceKnown(false),
+      buttonPlaceX(0),
+      buttonPlaceY(0) {
   gEngineAlive = true;
 }
 
@@ -549,6 +552,26 @@ void MvEngine::TakeScreenshot() {
   render->takeScreenshot(MvStringT<char>(path.c_str()));
 }
 
+bool MvEngine::ButtonMessagePlace(int& x, int& y) const {
+  if (!buttonPlaceKnown) return false;
+  x = buttonPlaceX;
+  y = buttonPlaceY;
+  return true;
+}
+
+void MvEngine::HandClickMessage(HWND window, LPARAM lParam, bool left) {
+  if (!app) return;
+  POINT place = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  buttonPlaceKnown = osgui && ClientToScreen(window, &place);
+  if (buttonPlaceKnown) osgui->MousePosOf(place, buttonPlaceX, buttonPlaceY);
+  if (left) {
+    app->LeftClick();
+  } else {
+    app->RightClick();
+  }
+  buttonPlaceKnown = false;
+}
+
 LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
@@ -600,10 +623,12 @@ LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (app) app->LeftMouseDown();
       break;
     case WM_LBUTTONUP:
-      if (app) app->LeftClick();
+      // A click acts where the button was let go, not where the pointer
+      // went on to before the frame handles it.
+      HandClickMessage(window, lParam, true);
       break;
     case WM_RBUTTONDOWN:
-      if (app) app->RightClick();
+      HandClickMessage(window, lParam, false);
       break;
     case WM_MOUSEWHEEL:
       if (app) app->MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));

@@ -169,6 +169,11 @@ public:
   bool MediaPathAllowed(const char* path, bool report = true) const;
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
+  // While the window procedure hands a mouse button's message to the
+  // application: where the pointer was when the button changed, in the
+  // window manager's pointer coordinates (as GetMousePos gives them). False
+  // at any other time: a click made by a program has no place of its own.
+  bool ButtonMessagePlace(int& x, int& y) const;
 
   // Writes the system banner to log: engine version, working folder (which
   // becomes the application folder; the drivers folder is built from it),
@@ -243,6 +248,15 @@ protected:
   bool modLoaded = false;
   // Key state of the previous frame, for the keys that act on a press.
   bool fullScreenKeysHeld;
+  // The place of the mouse button's message being handed on.
+  bool buttonPlaceKnown;
+  int buttonPlaceX;
+  int buttonPlaceY;
+
+private:
+  // Hands a left (release) or right (press) click's message to the
+  // application with its place known.
+  void HandClickMessage(HWND window, LPARAM lParam, bool left);
 };
 
 // The process-wide engine, built on the first call and destroyed when the

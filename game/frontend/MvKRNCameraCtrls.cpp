@@ -115,9 +115,12 @@ void MvKRNSlideCameraCtrl::HandleMouse(float seconds) {
 }
 
 void MvKRNSlideCameraCtrl::HandleMouseButtons() {
+  // Each click acts where it was given, whatever way the pointer went on.
   if (leftClicked) {
+    const MvCursorAtClick at(leftPlace);
     HandleLeftClick();
   } else if (rightClicked) {
+    const MvCursorAtClick at(rightPlace);
     HandleRightClick();
   }
 }
@@ -135,7 +138,12 @@ void MvKRNSlideCameraCtrl::HandleLeftClick() {
   MvGUI* gui = RunningGUI();
   if (gui && gui->IsModal()) return;
 
+  // The cursor found its target where it stood when the frame began: a
+  // click let go elsewhere takes what lies where it was let go.
   MvDemoEntity* target = cursor->GetCursorTarget();
+  if (leftPlace.kind == ClickPlace::kCursorSpot && leftPlace.awayFromFrameStart) {
+    KRNEntityUnderCursor(*cursor, target);
+  }
   MvActor* player = RunningPlayer();
   MvKRNActor* creaturePlayer = As<MvKRNActor>(player);
   bool move = true;

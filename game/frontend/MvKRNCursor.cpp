@@ -113,6 +113,59 @@ bool MvKRNCursor::Init() {
   return true;
 }
 
+namespace {
+
+// The search under the cursor's click pixel, without the modal test. False
+// when nothing can be searched there: no engine, application or render
+// device, not the playing state, no floor under the pixel, no dungeon.
+// found: the first entity in object-id order that the player can see and
+// that lies near the mouse ray, never a player (null for none); passedOver:
+// whether an entity was looked at and not taken; the floor point and the
+// dungeon.
+struct CursorSearch {
+  MvDemoEntity* found = nullptr;
+  bool passedOver = false;
+  MvVector floor;
+  MvKRNMap* dungeon = nullptr;
+};
+
+bool SearchUnderCursor(MvCursor& cursor, CursorSearch& search) {
+  if (!EngineAlive()) return false;
+  MvApplication* app = Engine().App();
+  if (!app || !Engine().Render() || !app->IsInState(MvStringT<char>(kPlayingState))) return false;
+  if (!KRNCursorFloorPoint(cursor, search.floor)) return false;
+  MvMap* map = app->Map();
+  search.dungeon = As<MvKRNMap>(map);
+  if (!search.dungeon) return false;
+
+  const MvVector camera = app->Camera().GetCoords().origin;
+  const MvVector ray = search.floor - camera;
+  MvActor* player = app->GetPlayer();
+  for (int id = 0; id < map->NumObjects(); ++id) {
+    MvGameObj* object = map->GetObject(id);
+    if (!object || !object->IsValid()) continue;
+    MvDemoEntity* entity = As<MvDemoEntity>(object);
+    if (!entity) continue;
+    if (player && player->CanSee(entity) && ray.Intersects(entity->Location() - camera, entity->GetDrawScale().x)) {
+      // The player stands near every ray it looks along: never its own target.
+      if (entity->IsA(MvKRNPlayer::Type)) continue;
+      search.found = entity;
+      return true;
+    }
+    search.passedOver = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KRNEntityUnderCursor(MvCursor& cursor, MvDemoEntity*& entity) {
+  CursorSearch search;
+  if (!SearchUnderCursor(cursor, search)) return false;
+  entity = search.found;
+  return true;
+}
+
 void MvKRNCursor::Step(float) {
   if (!EngineAlive()) return;
   MvApplication* app = Engine().App();
@@ -129,34 +182,19 @@ void MvKRNCursor::Step(float) {
     return;
   }
 
-  MvVector floor;
-  if (!KRNCursorFloorPoint(*current, floor)) return;
-  MvMap* map = app->Map();
-  MvKRNMap* dungeon = As<MvKRNMap>(map);
-  if (!dungeon) return;
-
-  const MvVector camera = app->Camera().GetCoords().origin;
-  const MvVector ray = floor - camera;
-  MvActor* player = app->GetPlayer();
-  for (int id = 0; id < map->NumObjects(); ++id) {
-    MvGameObj* object = map->GetObject(id);
-    if (!object || !object->IsValid()) continue;
-    MvDemoEntity* entity = As<MvDemoEntity>(object);
-    if (!entity) continue;
-    if (player && player->CanSee(entity) && ray.Intersects(entity->Location() - camera, entity->GetDrawScale().x)) {
-      // The player stands near every ray it looks along: never its own target.
-      if (entity->IsA(MvKRNPlayer::Type)) continue;
-      SetCursorContext(entity);
-      SetTarget(entity);
-      break;
-    }
+  CursorSearch search;
+  if (!SearchUnderCursor(*current, search)) return;
+  if (search.found) {
+    SetCursorContext(search.found);
+    SetTarget(search.found);
+  } else if (search.passedOver) {
     SetTarget(nullptr);
     hud->SetCursor(muiBase);
   }
 
   // Nothing under the mouse and no floor there either (rock): plain pointer.
   if (target == -1) {
-    MvKRNCell* cell = dungeon->GetCell(&floor);
+    MvKRNCell* cell = search.dungeon->GetCell(&search.floor);
     if (cell && !cell->IsOccupied()) {
       SetTarget(nullptr);
       hud->SetCursor(muiBase);

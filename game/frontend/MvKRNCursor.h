@@ -59,3 +59,9 @@ bool KRNCursorClickPosition(MvCursor& cursor, float& x, float& y);
 // from the running application's camera; false (out untouched) when the ray
 // misses the floor within 1.1 times the far distance.
 bool KRNCursorFloorPoint(MvCursor& cursor, MvVector& out);
+// What a click at the cursor's hot spot takes, searched as the cursor's
+// Step searches: the first entity the player can see near the mouse ray
+// (null for none). False, entity untouched, where the step would leave the
+// target as it is: outside the playing state, over no floor, without a
+// dungeon.
+bool KRNEntityUnderCursor(MvCursor& cursor, MvDemoEntity*& entity);

@@ -355,26 +355,52 @@ constexpr CharacterPair kPunctuation[] = {
     {VK_OEM_6, ']', '}'},      {VK_OEM_7, '\'', '"'},
 };
 
-}  // namespace
 
-// ---- Shared with the rest of the stand-in ---------------------------------------
+// ---- Keys and buttons in the order a person gave them ----------------------------
+// Key and button events wait here until the rule of the key state lets
+// them change it (see w32TakeKeyEvent); each is translated, its message
+// posted, when it is applied.
 
-bool w32KeyEventMustWait(const SDL_KeyboardEvent& event, bool byPump) {
-  const KeyCodes key = keyCodesOf(event);
-  if (key.virtualKey == 0) return false;
-  const bool down = event.type == SDL_KEYDOWN;
-  if (gKeyDown[key.code] == down) return false;  // a repeat, or the release of a key not down
-  const int64_t emptyQueuesSince = gEmptyQueues - gLastChange[key.code].at;
-  return emptyQueuesSince < (byPump ? 1 : 2);
-}
+// Events one key may keep waiting, so that of a burst of taps at most four
+// are read. A person tapping faster than the program's frames would
+// otherwise see the key act for ever longer after the hand stopped.
+constexpr int kMaxWaitingPerKey = 8;
+constexpr uint64_t kNever = UINT64_MAX;
 
-void w32TranslateKey(const SDL_KeyboardEvent& event) {
+struct WaitingInput {
+  uint64_t order = 0;  // arrival
+  // Changes of the same key waiting when it came: 0 for a key's first
+  // change, more for the later changes of a burst.
+  int rank = 0;
+  int code = 0;  // the key state's index (the side code of a modifier, the button's code)
+  bool down = false;
+  bool button = false;
+  SDL_KeyboardEvent key{};
+  // A button's message, made when the button changed: its window, its
+  // place in the window's client area and on the screen.
+  HWND window = nullptr;
+  LPARAM place = 0;
+  POINT pointer{0, 0};
+};
+
+std::vector<WaitingInput> gWaiting;
+uint64_t gArrivals = 0;
+// The arrival of the press each key is down by.
+uint64_t gPressOrder[256];
+
+bool isButtonCode(int code) { return code == VK_LBUTTON || code == VK_RBUTTON || code == VK_MBUTTON; }
+
+// Generic modifier codes follow their sides.
+bool isGenericCode(int code) { return code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU; }
+
+void translateKey(const SDL_KeyboardEvent& event, uint64_t order) {
   const KeyCodes key = keyCodesOf(event);
   const int virtualKey = key.virtualKey;
   if (virtualKey == 0) return;
   const bool down = event.type == SDL_KEYDOWN;
   const bool wasDown = gKeyDown[key.code];
   if (wasDown != down) gLastChange[key.code].at = gEmptyQueues;
+  if (down && !wasDown) gPressOrder[key.code] = order;
   setKey(virtualKey, key.sideKey, down);
 
   const W32WindowPtr w = targetOf(event.windowID);
@@ -391,6 +417,195 @@ void w32TranslateKey(const SDL_KeyboardEvent& event) {
   w32Post(w->handle, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(lParam));
 }
 
+// gEmptyQueues when a button last changed, and the arrival of its event:
+// the program reads the modifiers when it handles the click, in the frame
+// after the change, so a modifier that changes after it waits until then.
+int64_t gButtonChangeAt = -2;
+uint64_t gButtonOrder = 0;
+
+void applyButton(const WaitingInput& input) {
+  gKeyDown[input.code] = input.down;
+  gButtonChangeAt = gEmptyQueues;
+  gButtonOrder = input.order;
+  if (input.window == nullptr || !w32FindWindow(input.window)) return;
+  UINT message = 0;
+  switch (input.code) {
+    case VK_LBUTTON: message = input.down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case VK_RBUTTON: message = input.down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    default: message = input.down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+  }
+  w32PostAt(input.window, message, mouseKeyFlags(), input.place, input.pointer);
+}
+
+// Whether the key's last change has stayed for a whole frame.
+bool changeSeen(int code, bool byPump) { return gEmptyQueues - gLastChange[code].at >= (byPump ? 1 : 2); }
+
+// Whether an event of the same key came before this one and still waits.
+bool keyWaitsBefore(std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    if (gWaiting[i].code == gWaiting[index].code) return true;
+  }
+  return false;
+}
+
+// Whether an event of another key that was its key's first waiting change
+// came before this one and still waits: those keep the order they came in.
+bool firstWaitsBefore(std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    const WaitingInput& w = gWaiting[i];
+    if (!w.button && w.rank == 0 && w.code != gWaiting[index].code) return true;
+  }
+  return false;
+}
+
+// The arrival of the key's first waiting release after the given arrival;
+// kNever when its release has not come yet.
+uint64_t releaseAfter(int code, uint64_t after) {
+  for (const WaitingInput& w : gWaiting) {
+    if (w.code == code && !w.down && w.order > after) return w.order;
+  }
+  return kNever;
+}
+
+// The state of a key by its last event waiting from before the given
+// arrival; false when none waits from before it.
+bool waitingStateBefore(int code, uint64_t order, bool* down) {
+  bool found = false;
+  for (const WaitingInput& w : gWaiting) {
+    if (w.order >= order) break;
+    if (w.code != code) continue;
+    *down = w.down;
+    found = true;
+  }
+  return found;
+}
+
+// Whether every modifier whose changes from before the event still wait
+// shows as it was when the event came (a modifier that changed since only
+// waits for the event).
+bool modifiersAsWhen(uint64_t order) {
+  for (int code = VK_LSHIFT; code <= VK_RMENU; ++code) {
+    bool down = false;
+    if (waitingStateBefore(code, order, &down) && gKeyDown[code] != down) return false;
+  }
+  return true;
+}
+
+void eraseWaiting(uint64_t order) {
+  for (auto it = gWaiting.begin(); it != gWaiting.end(); ++it) {
+    if (it->order == order) {
+      gWaiting.erase(it);
+      return;
+    }
+  }
+}
+
+// Whether a press fits the keys shown down: each was held together with
+// it (the other went down before this one came up, and this one before
+// the other came up), so that no chord is read that the hands never made.
+bool pressFits(const WaitingInput& press) {
+  const uint64_t ownRelease = releaseAfter(press.code, press.order);
+  for (int other = 0; other < 256; ++other) {
+    if (other == press.code || !gKeyDown[other] || isButtonCode(other) || isGenericCode(other)) continue;
+    if (!(press.order < releaseAfter(other, 0) && gPressOrder[other] < ownRelease)) return false;
+  }
+  return true;
+}
+
+bool canApply(std::size_t index, bool byPump) {
+  const WaitingInput& input = gWaiting[index];
+  if (keyWaitsBefore(index)) return false;
+  if (input.button) return modifiersAsWhen(input.order);
+  if (firstWaitsBefore(index)) return false;
+  if (gKeyDown[input.code] == input.down) return true;  // a repeat, or the release of a key not down
+  if (!changeSeen(input.code, byPump)) return false;
+  const bool modifier = input.code >= VK_LSHIFT && input.code <= VK_RMENU;
+  if (modifier && input.order > gButtonOrder && gEmptyQueues - gButtonChangeAt < (byPump ? 1 : 2)) return false;
+  return !input.down || pressFits(input);
+}
+
+// Applies one waiting event whose time has come; false when none has. A
+// key's first change goes before the later changes of other keys' bursts,
+// which wait behind nothing else (and are left alone unless laterChanges).
+bool applyWaitingRound(bool byPump, bool laterChanges) {
+  for (const bool firsts : {true, false}) {
+    if (!firsts && !laterChanges) break;
+    for (std::size_t i = 0; i < gWaiting.size(); ++i) {
+      const WaitingInput input = gWaiting[i];
+      if ((input.button || input.rank == 0) != firsts || !canApply(i, byPump)) continue;
+      eraseWaiting(input.order);
+      if (input.button) {
+        applyButton(input);
+      } else {
+        translateKey(input.key, input.order);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void takeWaiting(WaitingInput input, bool byPump) {
+  input.order = ++gArrivals;
+  int waiting = 0;
+  const WaitingInput* last = nullptr;
+  for (const WaitingInput& w : gWaiting) {
+    if (w.code != input.code) continue;
+    ++waiting;
+    last = &w;
+  }
+  if (last != nullptr) {
+    // A repeat behind a waiting change says nothing that change does not.
+    if (last->down == input.down) return;
+    // Beyond the events a key may keep waiting, a change cancels the last
+    // waiting one: a further tap goes whole. (A button waits only for the
+    // modifiers' changes before it, which are bounded so.)
+    if (!input.button && waiting >= kMaxWaitingPerKey) {
+      eraseWaiting(last->order);
+      return;
+    }
+  }
+  input.rank = waiting;
+  gWaiting.push_back(input);
+  w32ApplyWaitingInput(byPump, false);
+}
+}  // namespace
+
+// ---- Shared with the rest of the stand-in ---------------------------------------
+
+void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump) {
+  const KeyCodes key = keyCodesOf(event);
+  if (key.virtualKey == 0) return;
+  WaitingInput input;
+  input.code = key.code;
+  input.down = event.type == SDL_KEYDOWN;
+  input.key = event;
+  takeWaiting(input, byPump);
+}
+
+void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump) {
+  const int buttonKey = buttonKeyFor(event.button);
+  if (buttonKey == 0) return;
+  WaitingInput input;
+  input.code = buttonKey;
+  input.down = event.type == SDL_MOUSEBUTTONDOWN;
+  input.button = true;
+  // The place is the pointer's when the button changed, whatever moves
+  // come before the message is posted.
+  if (const W32WindowPtr w = targetOf(event.windowID)) {
+    followPointer(*w, event.x, event.y);
+    input.window = w->handle;
+    input.place = clientPointer(*w);
+  }
+  input.pointer = gVirtualPointer;
+  takeWaiting(input, byPump);
+}
+
+void w32ApplyWaitingInput(bool byPump, bool laterChanges) {
+  while (applyWaitingRound(byPump, laterChanges)) {
+  }
+}
+
 void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event) {
   const W32WindowPtr w = targetOf(event.windowID);
   if (!w) return;
@@ -400,23 +615,6 @@ void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event) {
     moveBy(*w, event.xrel, event.yrel);
   }
   w32Post(w->handle, WM_MOUSEMOVE, mouseKeyFlags(), clientPointer(*w));
-}
-
-void w32TranslateMouseButton(const SDL_MouseButtonEvent& event) {
-  const int buttonKey = buttonKeyFor(event.button);
-  if (buttonKey == 0) return;
-  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-  gKeyDown[buttonKey] = down;
-  const W32WindowPtr w = targetOf(event.windowID);
-  if (!w) return;
-  followPointer(*w, event.x, event.y);
-  UINT message = 0;
-  switch (buttonKey) {
-    case VK_LBUTTON: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case VK_RBUTTON: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-  }
-  w32Post(w->handle, message, mouseKeyFlags(), clientPointer(*w));
 }
 
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
@@ -434,6 +632,11 @@ void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
 void w32ClearKeyState() {
   std::fill(std::begin(gKeyDown), std::end(gKeyDown), false);
   std::fill(std::begin(gLastChange), std::end(gLastChange), KeyChange());
+  std::fill(std::begin(gPressOrder), std::end(gPressOrder), 0);
+  // Keys let go while the program did not have the focus never come up:
+  // their waiting changes go with the state. Buttons keep their clicks.
+  gWaiting.erase(std::remove_if(gWaiting.begin(), gWaiting.end(), [](const WaitingInput& w) { return !w.button; }),
+                 gWaiting.end());
   gSync.shift = gSync.control = gSync.alt = false;
 }
 

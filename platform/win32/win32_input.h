@@ -90,12 +90,16 @@ typedef int16_t SHORT;
 // once a frame see the keys as a person pressed them, however long its
 // frames take: a key changes at most once a frame, and each press and
 // each release stays until every read of the next frame has seen it. A
-// frame ends each time the program finds its message queue empty. A
-// change that comes sooner waits, and all input after it waits with it,
-// so a key tapped inside one frame reads down for a frame and up the next,
-// keys tapped one after another never read held together, two taps are
-// two presses, and the key messages (and the characters made from them)
-// stay in step with this state. Buttons change with their events.
+// frame ends each time the program finds its message queue empty. So a key
+// tapped inside one frame reads down for a frame and up the next, and two
+// taps are two presses. Keys tapped one after another never read held
+// together (a key pressed right after another's tap waits that frame). A
+// burst of taps of one key delays only that key: other keys, buttons,
+// pointer and window events pass it. Of a burst, at most four taps are
+// read. The key messages (and the characters made from them) stay in
+// step with this state. Buttons change with their events, after any
+// modifier that changed before them; a modifier changed after a button
+// changes only once the frame that handles the click has read it.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.

@@ -68,21 +68,21 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-void translate(const SDL_Event& event) {
+void translate(const SDL_Event& event, bool byPump) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       translateWindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      w32TranslateKey(event.key);
+      w32TakeKeyEvent(event.key, byPump);
       break;
     case SDL_MOUSEMOTION:
       w32TranslateMouseMotion(event.motion);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      w32TranslateMouseButton(event.button);
+      w32TakeMouseButton(event.button, byPump);
       break;
     case SDL_MOUSEWHEEL:
       w32TranslateMouseWheel(event.wheel);
@@ -92,18 +92,6 @@ void translate(const SDL_Event& event) {
       // WM_CLOSE; text input is replaced by TranslateMessage.
       break;
   }
-}
-
-// SDL events taken but not yet translated, in arrival order. A key change
-// that the program has not yet had a whole frame to see waits here, and
-// every event after it waits with it, so that input keeps its order.
-std::deque<SDL_Event>& heldEvents() {
-  static std::deque<SDL_Event> events;
-  return events;
-}
-
-bool mustWait(const SDL_Event& event, bool byPump) {
-  return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && w32KeyEventMustWait(event.key, byPump);
 }
 
 }  // namespace
@@ -119,6 +107,12 @@ void w32Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   queue().posted.push_back(makeMessage(window, message, wParam, lParam));
 }
 
+void w32PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT pointer) {
+  MSG posted = makeMessage(window, message, wParam, lParam);
+  posted.pt = pointer;
+  queue().posted.push_back(posted);
+}
+
 void w32RemovePostedFor(HWND window) {
   auto& posted = queue().posted;
   for (auto it = posted.begin(); it != posted.end();) {
@@ -129,14 +123,12 @@ void w32RemovePostedFor(HWND window) {
 void w32TakeSdlEvents(bool byPump) {
   if (!w32VideoRunning()) return;
   SDL_PumpEvents();
-  std::deque<SDL_Event>& held = heldEvents();
+  // Input whose time has come since the last call goes before what comes
+  // now; the later changes of bursts go after it.
+  w32ApplyWaitingInput(byPump, false);
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) held.push_back(event);
-  while (!held.empty() && !mustWait(held.front(), byPump)) {
-    event = held.front();
-    held.pop_front();
-    translate(event);
-  }
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event, byPump);
+  w32ApplyWaitingInput(byPump, true);
 }
 
 // ---- Win32 calls --------------------------------------------------------------------

@@ -445,6 +445,15 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
+BOOL ClientToScreen(HWND window, POINT* point) {
+  W32WindowPtr w = w32FindWindow(window);
+  if (!w || point == nullptr) return FALSE;
+  const POINT origin = w32ClientOrigin(*w);
+  point->x += origin.x;
+  point->y += origin.y;
+  return TRUE;
+}
+
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
   W32WindowPtr w = w32FindWindow(window);
   if (!w || placement == nullptr) return FALSE;

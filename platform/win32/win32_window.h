@@ -155,6 +155,9 @@ LONG GetWindowLongA(HWND window, int index);
 
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
+// A point of the window's client area (as mouse messages give it) in
+// screen pixels; false for a bad window or a null point.
+BOOL ClientToScreen(HWND window, POINT* point);
 // The restored rectangle equals the window rectangle (no minimise or
 // maximise states); showCmd is SW_SHOWNORMAL.
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);

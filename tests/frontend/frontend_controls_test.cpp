@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/MvEngine.h"
+#include "engine/MvW32WindowMgr.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
 #include "frontend/frontend_play_support.h"
@@ -361,6 +362,213 @@ TEST(FrontControls, AssigningAQuickSlotNeverUsesTheItem) {
               Key("3", false);
               HostFrame(play.game);
               EXPECT_LT(play.player->Inventory().GetItem(play.slot), 0) << "a fresh press of 3 did not use the item";
+            }),
+            0);
+}
+
+// The game's window, and the pointer as a hand moves it: each movement and
+// each button goes into the window's input as a mouse gives it, and the
+// window procedure takes them at the next frame's pump (HostFrame).
+class Hand {
+public:
+  // Calibrates the cursor's step per pixel of the pointer: a movement runs
+  // one frame. The cursor's hot spot is left in the middle of the screen.
+  void Calibrate(MvKRNGame* game) {
+    const MvW32WindowMgr* window = static_cast<MvW32WindowMgr*>(Engine().OSGUI());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->HasFocus()) << "the pointer is the game's only while its window has the focus";
+    CursorAt(0.25f, 0.25f);
+    const float startX = SpotX();
+    const float startY = SpotY();
+    Move(200, 200);
+    Frame(game);
+    stepX = (SpotX() - startX) / 200.0f;
+    stepY = (SpotY() - startY) / 200.0f;
+    ASSERT_GT(stepX, 0.0f);
+    ASSERT_GT(stepY, 0.0f);
+    CursorAt(0.5f, 0.5f);
+  }
+
+  // The current cursor's hot spot, in screen fractions.
+  static float SpotX() {
+    float x = 0.0f;
+    float y = 0.0f;
+    EXPECT_TRUE(KRNCursorClickPosition(*Cursor(), x, y));
+    return x;
+  }
+  static float SpotY() {
+    float x = 0.0f;
+    float y = 0.0f;
+    EXPECT_TRUE(KRNCursorClickPosition(*Cursor(), x, y));
+    return y;
+  }
+
+  // A movement that takes the cursor from where it stands (with the moves
+  // given since the last frame) to the screen point.
+  void MoveTo(float x, float y) {
+    const int dx = static_cast<int>(std::lround((x - SpotX()) / stepX)) - pendingX;
+    const int dy = static_cast<int>(std::lround((y - SpotY()) / stepY)) - pendingY;
+    Move(dx, dy);
+  }
+  void Move(int dx, int dy) {
+    pendingX += dx;
+    pendingY += dy;
+    ASSERT_TRUE(w32InjectMouseMotion(Engine().OSGUI()->GetHandle(), 0, 0, dx, dy));
+  }
+  void Button(int button, bool down) {
+    ASSERT_TRUE(w32InjectMouseButton(Engine().OSGUI()->GetHandle(), button, down, 0, 0));
+  }
+  void Click(int button) {
+    Button(button, true);
+    Button(button, false);
+  }
+  // The frame that takes what the hand gave.
+  void Frame(MvKRNGame* game) {
+    HostFrame(game);
+    pendingX = 0;
+    pendingY = 0;
+  }
+
+private:
+  float stepX = 0.0f;
+  float stepY = 0.0f;
+  int pendingX = 0;
+  int pendingY = 0;
+};
+
+MvUIControl* Control(MvKRNGame* game, const char* id) { return game->GetHUD()->GetControl(MvStringT<char>(id), true); }
+
+float CentreX(MvUIControl* control) { return control->GetPosX() + control->GetWidth() / 2.0f; }
+float CentreY(MvUIControl* control) { return control->GetPosY() + control->GetHeight() / 2.0f; }
+
+// A click acts where the button was let go (the right button: where it went
+// down): the movement before counts, the movement after it, within the same
+// frame, does not. In the menu and in play, on a real button, on the floor,
+// on a monster, on a pickup and on a pack cell.
+TEST(FrontControls, AClickActsWhereItWasGivenNotWhereThePointerWentOn) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartInMainMenu(tree);
+              ASSERT_NE(game, nullptr);
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              Hand hand;
+              ASSERT_NO_FATAL_FAILURE(hand.Calibrate(game));
+
+              // The main menu's OPTIONS button: onto it, click, off it again.
+              MvUIControl* options = Control(game, "MMenuOptionsBtn");
+              ASSERT_NE(options, nullptr);
+              CursorAt(0.3f, 0.5f);
+              hand.MoveTo(CentreX(options), CentreY(options));
+              hand.Click(VK_LBUTTON);
+              hand.MoveTo(0.3f, 0.5f);
+              hand.Frame(game);
+              EXPECT_EQ(State(), "MvKRNGameStateOptions") << "the click on OPTIONS went elsewhere";
+              EXPECT_NEAR(Hand::SpotX(), 0.3f, 0.01f) << "the cursor did not go on to where the pointer went";
+
+              // Play: the camera above the spot at the middle of the screen.
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateMainMenu"));
+              game->SetMapType(MvStringT<char>("FrontTestMap"));
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              MvKRNActor* monster = Place(Engine().Spawn<MvKRNActor>("MvKRNActor"), 2, 1);
+              MvKRNPickup* pickup = Place(Engine().Spawn<MvKRNPickup>("MvKRNPickup"), 1, 2);
+              RotateCtrl()->SetCameraTarget(nullptr);
+              const int spare = GiveDraught(player, "Tonic");
+              ASSERT_GE(spare, 0);
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              auto clickAt = [&](const MvVector& point) {
+                AimAt(point);
+                CursorAt(0.3f, 0.3f);
+                HostFrame(game);  // the cursor settles off the point
+                hand.MoveTo(0.5f, 0.5f);
+                hand.Click(VK_LBUTTON);
+                hand.MoveTo(0.3f, 0.3f);
+                hand.Frame(game);
+              };
+
+              clickAt(CellPoint(3, 3));
+              EXPECT_LT(FlatDistance(player->GetPathTarget(), CellPoint(3, 3)), 8.0f) << "the walk went elsewhere";
+
+              clickAt(pickup->Location());
+              EXPECT_EQ(player->GetTargetObj(), pickup) << "the pickup was not taken";
+
+              clickAt(monster->Location());
+              EXPECT_TRUE(player->IsInState(MvStringT<char>("MvKRNStateAttack"))) << "the monster was not attacked";
+
+              // A right click on the pack's cell drops its item: the button
+              // goes down over the cell, the pointer leaves, the button
+              // comes up.
+              MvKRNInvItemCtrl* cell = player->GetPlayerHUD()->GetInvCell(0);
+              ASSERT_NE(cell, nullptr);
+              ASSERT_EQ(player->GetPlayerHUD()->GetInvCellSlot(0), spare);
+              CursorAt(0.5f, 0.3f);
+              HostFrame(game);
+              hand.MoveTo(CentreX(cell), CentreY(cell));
+              hand.Button(VK_RBUTTON, true);
+              hand.MoveTo(0.5f, 0.3f);
+              hand.Button(VK_RBUTTON, false);
+              hand.Frame(game);
+              EXPECT_LT(player->Inventory().GetItem(spare), 0) << "the right click on the cell went elsewhere";
+            }),
+            0);
+}
+
+// Shift held at a click and let go at once, before the frame that handles
+// the click, still makes a Shift-click: the quick-slot prompt opens and the
+// item stays.
+TEST(FrontControls, AShiftClickStaysOneWhenShiftIsLetGoAtOnce) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              DraughtInPlay play;
+              ASSERT_NO_FATAL_FAILURE(StartWithDraught(tree, play));
+              ASSERT_NO_FATAL_FAILURE(HoverCell(play.game, play.display, 0));
+              const HWND window = Engine().OSGUI()->GetHandle();
+              ASSERT_TRUE(w32InjectKey(window, "Left Shift", true));
+              HostFrame(play.game);
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 0, 0));
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 0, 0));
+              ASSERT_TRUE(w32InjectKey(window, "Left Shift", false));
+              HostFrame(play.game);
+              EXPECT_EQ(ModalId(), "hotkeyctrl");
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0) << "the click used the item";
+            }),
+            0);
+}
+
+// A burst of taps of one key holds up neither a click nor another key: each
+// acts in the frame after it was given, through the window, the engine's
+// global keys, the menu controller and a real menu button.
+TEST(FrontControls, ABurstOfTapsHoldsUpNeitherAClickNorEscape) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartInMainMenu(tree);
+              ASSERT_NE(game, nullptr);
+              const HWND window = Engine().OSGUI()->GetHandle();
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              auto burstOfP = [&] {
+                for (int tap = 0; tap < 20; ++tap) {
+                  ASSERT_TRUE(w32InjectKey(window, "P", true));
+                  ASSERT_TRUE(w32InjectKey(window, "P", false));
+                }
+                HostFrame(game);  // the burst's first tap
+              };
+
+              MvUIControl* options = Control(game, "MMenuOptionsBtn");
+              ASSERT_NE(options, nullptr);
+              CursorAt(CentreX(options), CentreY(options));
+              ASSERT_NO_FATAL_FAILURE(burstOfP());
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 0, 0));
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 0, 0));
+              HostFrame(game);
+              EXPECT_EQ(State(), "MvKRNGameStateOptions") << "the click waited behind the taps";
+
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);  // past Escape's quarter second
+              ASSERT_EQ(State(), "MvKRNGameStateOptions");
+              ASSERT_NO_FATAL_FAILURE(burstOfP());
+              ASSERT_TRUE(w32InjectKey(window, "Escape", true));
+              ASSERT_TRUE(w32InjectKey(window, "Escape", false));
+              HostFrame(game);
+              EXPECT_EQ(State(), "MvKRNGameStateMainMenu") << "Escape waited behind the taps";
             }),
             0);
 }

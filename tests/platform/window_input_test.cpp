@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,83 @@ int MessageState(int virtualKey) {
   return state;
 }
 
+// Plays the script to the window at the frame time and checks what the two
+// readers saw: each key pressed as often as it was, down at the end of no
+// frame after the last, held on most frames of a long hold, its messages in
+// step with its state; no two keys read held together that never were, and,
+// when heldChordsRead, every two keys that were held together read so.
+void PlayScript(HWND window, const KeyScript& script, int frameMs, bool heldChordsRead) {
+  std::vector<int> keys;
+  struct Event {
+    int ms;
+    const char* key;
+    bool down;
+  };
+  std::vector<Event> events;
+  int lastMs = 0;
+  for (const Stroke& stroke : script.strokes) {
+    if (std::find(keys.begin(), keys.end(), stroke.virtualKey) == keys.end()) keys.push_back(stroke.virtualKey);
+    events.push_back({stroke.downMs, stroke.key, true});
+    events.push_back({stroke.upMs, stroke.key, false});
+    lastMs = std::max(lastMs, stroke.upMs);
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ms < b.ms; });
+  SCOPED_TRACE(std::string(script.name) + ", frames of " + std::to_string(frameMs) + " ms");
+  windowtest::received().clear();
+  std::size_t next = 0;
+  auto injectUntil = [&](int ms) {
+    for (; next < events.size() && events[next].ms <= ms; ++next) {
+      ASSERT_TRUE(w32InjectKey(window, events[next].key, events[next].down));
+    }
+  };
+  // Per reader and key: the frames it read the key held in.
+  std::vector<std::vector<std::vector<bool>>> reads(2, std::vector<std::vector<bool>>(keys.size()));
+  const int frames = lastMs / frameMs + 20;
+  for (int frame = 0; frame < frames; ++frame) {
+    const int start = frame * frameMs;
+    injectUntil(start);
+    windowtest::pumpMessages();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      reads[0][k].push_back(held(keys[k]));
+      EXPECT_EQ(MessageState(keys[k]), reads[0][k].back() ? 1 : 0)
+          << "the key messages of " << keys[k] << " are out of step with its state in frame " << frame;
+    }
+    injectUntil(start + frameMs / 3);
+    POINT pointer;
+    GetCursorPos(&pointer);
+    injectUntil(start + 2 * frameMs / 3);
+    for (std::size_t k = 0; k < keys.size(); ++k) reads[1][k].push_back(held(keys[k]));
+  }
+  for (int reader = 0; reader < 2; ++reader) {
+    SCOPED_TRACE(reader == 0 ? "the reader after the pump" : "the reader in the middle of the frame");
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::vector<bool>& seen = reads[reader][k];
+      int presses = 0;
+      for (std::size_t f = 0; f < seen.size(); ++f) presses += seen[f] && (f == 0 || !seen[f - 1]) ? 1 : 0;
+      int strokes = 0;
+      for (const Stroke& stroke : script.strokes) strokes += stroke.virtualKey == keys[k] ? 1 : 0;
+      EXPECT_EQ(presses, strokes) << "presses of " << keys[k] << " seen";
+      EXPECT_FALSE(seen.back()) << keys[k] << " stays down";
+      for (const Stroke& stroke : script.strokes) {
+        const int longHold = (stroke.upMs - stroke.downMs) / frameMs;
+        if (stroke.virtualKey != keys[k] || longHold < 4) continue;
+        EXPECT_GE(std::count(seen.begin(), seen.end(), true), longHold - 3) << keys[k] << " held too briefly";
+      }
+    }
+    for (std::size_t a = 0; a < keys.size(); ++a) {
+      for (std::size_t b = a + 1; b < keys.size(); ++b) {
+        bool together = false;
+        for (std::size_t f = 0; f < reads[reader][a].size(); ++f) together |= reads[reader][a][f] && reads[reader][b][f];
+        const bool heldTogether = HeldTogether(script, keys[a], keys[b]);
+        if (together && !heldTogether) ADD_FAILURE() << keys[a] << " and " << keys[b] << " read as a chord";
+        if (heldChordsRead && heldTogether && !together) {
+          ADD_FAILURE() << keys[a] << " and " << keys[b] << " never read held together";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
   const KeyScript scripts[] = {
       {"P tapped for 12 ms", {{"P", 'P', 100, 112}}},
@@ -185,77 +265,115 @@ TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
       {"W held while A is tapped three times",
        {{"W", 'W', 100, 1100}, {"A", 'A', 200, 215}, {"A", 'A', 260, 275}, {"A", 'A', 320, 335}}},
       {"digits typed quickly", {{"1", '1', 100, 110}, {"2", '2', 115, 125}, {"3", '3', 130, 140}}},
+      {"P tapped four times, then Escape",
+       {{"P", 'P', 100, 104}, {"P", 'P', 108, 112}, {"P", 'P', 116, 120}, {"P", 'P', 124, 128},
+        {"Escape", VK_ESCAPE, 132, 140}}},
+      {"Shift tapped twice, then A", {{"Left Shift", VK_SHIFT, 100, 104}, {"Left Shift", VK_SHIFT, 108, 112},
+                                      {"A", 'A', 116, 120}}},
   };
-  const int frameTimes[] = {1, 16, 50, 120, 250};
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
   for (const KeyScript& script : scripts) {
-    std::vector<int> keys;
-    struct Event {
-      int ms;
-      const char* key;
-      bool down;
+    for (int frameMs : {1, 16, 50, 120, 250}) PlayScript(window, script, frameMs, true);
+  }
+}
+
+// Keys struck at random, up to three times each and overlapping at will:
+// however the strokes fall against the frames, every stroke is read as one
+// press, no key stays down and no two keys read held together that never
+// were. (Two keys held together inside a burst of taps of one of them may
+// go unread as a chord: the burst's later taps wait behind nothing else.)
+TEST_F(KeyStateTest, KeysStruckAtRandomNeverReadAsAChordTheHandsDidNotMake) {
+  const struct {
+    const char* name;
+    int virtualKey;
+  } keys[] = {{"P", 'P'}, {"Escape", VK_ESCAPE}, {"Left Alt", VK_MENU}, {"Return", VK_RETURN},
+              {"Left Shift", VK_SHIFT}, {"A", 'A'}};
+  const int frameTimes[] = {1, 16, 50, 120, 250};
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  std::mt19937 random(52);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    KeyScript script{"a random script", {}};
+    std::set<int> times;  // distinct, so that the order of events is the order of their times
+    auto freeTime = [&](int ms) {
+      while (!times.insert(ms).second) ++ms;
+      return ms;
     };
-    std::vector<Event> events;
-    int lastMs = 0;
-    for (const Stroke& stroke : script.strokes) {
-      if (std::find(keys.begin(), keys.end(), stroke.virtualKey) == keys.end()) keys.push_back(stroke.virtualKey);
-      events.push_back({stroke.downMs, stroke.key, true});
-      events.push_back({stroke.upMs, stroke.key, false});
-      lastMs = std::max(lastMs, stroke.upMs);
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ms < b.ms; });
-    for (int frameMs : frameTimes) {
-      SCOPED_TRACE(std::string(script.name) + ", frames of " + std::to_string(frameMs) + " ms");
-      windowtest::received().clear();
-      std::size_t next = 0;
-      auto injectUntil = [&](int ms) {
-        for (; next < events.size() && events[next].ms <= ms; ++next) {
-          ASSERT_TRUE(w32InjectKey(window, events[next].key, events[next].down));
-        }
-      };
-      // Per reader and key: the frames it read the key held in.
-      std::vector<std::vector<std::vector<bool>>> reads(2, std::vector<std::vector<bool>>(keys.size()));
-      const int frames = lastMs / frameMs + 20;
-      for (int frame = 0; frame < frames; ++frame) {
-        const int start = frame * frameMs;
-        injectUntil(start);
-        windowtest::pumpMessages();
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          reads[0][k].push_back(held(keys[k]));
-          EXPECT_EQ(MessageState(keys[k]), reads[0][k].back() ? 1 : 0)
-              << "the key messages of " << keys[k] << " are out of step with its state in frame " << frame;
-        }
-        injectUntil(start + frameMs / 3);
-        POINT pointer;
-        GetCursorPos(&pointer);
-        injectUntil(start + 2 * frameMs / 3);
-        for (std::size_t k = 0; k < keys.size(); ++k) reads[1][k].push_back(held(keys[k]));
+    for (const auto& key : keys) {
+      int ms = 100 + below(400);
+      for (int stroke = below(4); stroke > 0; --stroke) {
+        const int down = freeTime(ms);
+        const int up = freeTime(down + 1 + below(below(2) == 0 ? 20 : 300));
+        script.strokes.push_back({key.name, key.virtualKey, down, up});
+        ms = up + 1 + below(40);
       }
-      for (int reader = 0; reader < 2; ++reader) {
-        SCOPED_TRACE(reader == 0 ? "the reader after the pump" : "the reader in the middle of the frame");
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          const std::vector<bool>& seen = reads[reader][k];
-          int presses = 0;
-          for (std::size_t f = 0; f < seen.size(); ++f) presses += seen[f] && (f == 0 || !seen[f - 1]) ? 1 : 0;
-          int strokes = 0;
-          for (const Stroke& stroke : script.strokes) strokes += stroke.virtualKey == keys[k] ? 1 : 0;
-          EXPECT_EQ(presses, strokes) << "presses of " << keys[k] << " seen";
-          EXPECT_FALSE(seen.back()) << keys[k] << " stays down";
-          for (const Stroke& stroke : script.strokes) {
-            const int longHold = (stroke.upMs - stroke.downMs) / frameMs;
-            if (stroke.virtualKey != keys[k] || longHold < 4) continue;
-            EXPECT_GE(std::count(seen.begin(), seen.end(), true), longHold - 3) << keys[k] << " held too briefly";
-          }
-        }
-        for (std::size_t a = 0; a < keys.size(); ++a) {
-          for (std::size_t b = a + 1; b < keys.size(); ++b) {
-            bool together = false;
-            for (std::size_t f = 0; f < reads[reader][a].size(); ++f) together |= reads[reader][a][f] && reads[reader][b][f];
-            EXPECT_EQ(together, HeldTogether(script, keys[a], keys[b]))
-                << keys[a] << " and " << keys[b] << (together ? " read as a chord" : " never read held together");
-          }
-        }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    PlayScript(window, script, frameTimes[below(5)], false);
+    if (HasFailure()) return;
+  }
+}
+
+// A burst of taps of one key holds up that key only. A key tapped after it,
+// a click and a window event are taken in the frame after they came,
+// whatever the burst's length, as they are after a single tap; the burst's
+// own taps follow one a frame, and of a long burst four are read, so that
+// the key is done a few frames after the hand stopped.
+TEST_F(KeyStateTest, ABurstOfTapsHoldsUpNoOtherInput) {
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  struct Follower {
+    const char* name;
+    std::function<void()> give;
+    std::function<bool()> taken;
+  };
+  const Follower followers[] = {
+      {"Escape tapped",
+       [&] {
+         ASSERT_TRUE(w32InjectKey(window, "Escape", true));
+         ASSERT_TRUE(w32InjectKey(window, "Escape", false));
+       },
+       [] { return held(VK_ESCAPE) && windowtest::receivedOf({WM_KEYDOWN}).back().wParam == VK_ESCAPE; }},
+      {"a left click",
+       [&] {
+         ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 10, 20));
+         ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 10, 20));
+       },
+       [] { return windowtest::receivedOf({WM_LBUTTONDOWN, WM_LBUTTONUP}).size() == 2; }},
+      {"the focus lost", [&] { ASSERT_TRUE(w32InjectFocus(window, false)); },
+       [] { return !windowtest::receivedOf({WM_KILLFOCUS}).empty(); }},
+  };
+  for (int taps : {1, 20}) {
+    for (const Follower& follower : followers) {
+      SCOPED_TRACE(std::to_string(taps) + " taps of P, then " + follower.name);
+      windowtest::received().clear();
+      for (int tap = 0; tap < taps; ++tap) {
+        ASSERT_TRUE(w32InjectKey(window, "P", true));
+        ASSERT_TRUE(w32InjectKey(window, "P", false));
+      }
+      windowtest::pumpMessages();
+      ASSERT_TRUE(held('P'));
+      follower.give();
+      windowtest::pumpMessages();
+      EXPECT_TRUE(follower.taken()) << "not taken in the frame after it came";
+      const bool focusLost = !windowtest::receivedOf({WM_KILLFOCUS}).empty();
+
+      int presses = 1;
+      bool down = held('P');
+      for (int frame = 0; frame < 12; ++frame) {
+        windowtest::pumpMessages();
+        const bool now = held('P');
+        presses += now && !down ? 1 : 0;
+        down = now;
+      }
+      EXPECT_FALSE(down);
+      // Losing the focus lets go of every key: the taps still waiting go too.
+      EXPECT_EQ(presses, focusLost ? 1 : std::min(taps, 4)) << "presses of P read";
+      if (focusLost) {
+        ASSERT_TRUE(w32InjectFocus(window, true));
+        windowtest::pumpMessages();
       }
     }
   }
