@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/MvCfgFile.h"
@@ -40,17 +44,24 @@ bool IsUsableName(const char* name) {
   return std::strlen(name) <= static_cast<size_t>(MvScriptDaemon::kMaxNameLength);
 }
 
+// How a lookup ended.
+enum class Outcome {
+  kFound,    // read found the key in a section of the chain
+  kMissing,  // the chain ended without it (nothing logged)
+  kRefused,  // refused with a log line: a bad value, name, loop or depth
+};
+
 // The lookup shared by every operation: tries the key in section, then in
 // the sections named by the "Type" chain, until read finds it, finds it
 // unusable or the chain ends. A chain that comes back to a section it
 // passed, or runs too deep, ends with a log line.
 template <class ReadFn>
-bool LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) {
-  if (!file || !section || !key || !*section || !*key) return false;
+Outcome LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) {
+  if (!file || !section || !key || !*section || !*key) return Outcome::kMissing;
   if (!IsUsableName(section) || !IsUsableName(key)) {
     mvLogPrintf("WARNING: Property lookup refused a name longer than %i characters: section %.64s..., key %.64s...",
                 static_cast<int>(MvScriptDaemon::kMaxNameLength), section, key);
-    return false;
+    return Outcome::kRefused;
   }
   const FileBatch batch(file);
   // The sections visited: the caller's, then each parent, every name in a
@@ -61,26 +72,26 @@ bool LookUp(const char* section, MvCfgFile* file, const char* key, ReadFn read) 
   for (;;) {
     switch (read(working)) {
       case ReadResult::kFound:
-        return true;
+        return Outcome::kFound;
       case ReadResult::kBad:
-        return false;
+        return Outcome::kRefused;
       case ReadResult::kMissing:
         break;
     }
     // depth + 1 sections are visited so far.
     MvStringT<char>& parent = parents[depth];
-    if (!file->GetValue(parent, working, "Type")) return false;
+    if (!file->GetValue(parent, working, "Type")) return Outcome::kMissing;
     bool loops = std::strcmp(section, Text(parent)) == 0;
     for (int i = 0; i < depth && !loops; ++i) loops = std::strcmp(Text(parents[i]), Text(parent)) == 0;
     if (loops) {
       mvLogPrintf("WARNING: Type chain of section %s loops back to section %s looking up %s", section,
                   Text(parent), key);
-      return false;
+      return Outcome::kRefused;
     }
     if (depth + 1 >= MvScriptDaemon::kMaxChainDepth) {
       mvLogPrintf("WARNING: Type chain of section %s is deeper than %i sections looking up %s", section,
                   static_cast<int>(MvScriptDaemon::kMaxChainDepth), key);
-      return false;
+      return Outcome::kRefused;
     }
     ++depth;
     working = Text(parent);
@@ -113,106 +124,288 @@ ReadResult ReadItems(MvCfgFile* file, const char* section, const char* key, int 
   return ReadResult::kFound;
 }
 
+// What a lookup gave, in the form of the operation that made it.
+struct Answer {
+  bool found = false;
+  MvStringT<char> text;
+  float number = 0.0f;
+  int integer = 0;
+  std::vector<MvStringT<char>> items;
+  std::vector<int> numbers;
+};
+
+// The operations whose answers differ for the same section and key.
+enum class Kind : char { kText = 't', kFloat = 'f', kInt = 'i', kTextList = 'l', kIntList = 'n', kListSize = 's' };
+
 }  // namespace
+
+// The answers given on each version of a read-only file. A version is held
+// weakly: once the file changed and nobody reads the old text any more, its
+// answers go. The weak hold also keeps the version's identity from being
+// taken by a later version while its answers are kept.
+struct MvScriptDaemon::Memo {
+  struct Table {
+    std::weak_ptr<const void> version;
+    std::unordered_map<std::string, Answer> answers;
+  };
+  // Bounds on what is kept: versions of files, answers per version.
+  static const size_t kMaxTables = 64;
+  static const size_t kMaxAnswers = 1u << 16;
+
+  std::mutex mutex;
+  std::vector<Table> tables;
+  std::string key;  // the key being looked up, kept to reuse its storage
+
+  static bool SameVersion(const std::weak_ptr<const void>& held, const std::shared_ptr<const void>& version) {
+    return !held.owner_before(version) && !version.owner_before(held);
+  }
+
+  // The key of an answer (under the lock).
+  void MakeKey(Kind kind, int count, const char* section, const char* name) {
+    key.clear();
+    key += static_cast<char>(kind);
+    key.append(reinterpret_cast<const char*>(&count), sizeof count);
+    key += section;
+    key += '\0';
+    key += name;
+  }
+
+  Table* Find(const std::shared_ptr<const void>& version) {
+    for (Table& table : tables) {
+      if (SameVersion(table.version, version)) return &table;
+    }
+    return nullptr;
+  }
+
+  // When the answer is known and use takes it: true, with answered set to
+  // whether it was found (use has written the caller's output then).
+  template <class Use>
+  bool Recall(const std::shared_ptr<const void>& version, Kind kind, int count, const char* section,
+              const char* name, Use use, bool& answered) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Table* table = Find(version);
+    if (!table) return false;
+    MakeKey(kind, count, section, name);
+    const auto found = table->answers.find(key);
+    if (found == table->answers.end()) return false;
+    if (!found->second.found) {
+      answered = false;
+      return true;
+    }
+    if (!use(found->second)) return false;
+    answered = true;
+    return true;
+  }
+
+  void Keep(const std::shared_ptr<const void>& version, Kind kind, int count, const char* section,
+            const char* name, const Answer& answer) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Table* table = Find(version);
+    if (!table) {
+      std::vector<Table> live;
+      for (Table& old : tables) {
+        if (!old.version.expired()) live.push_back(std::move(old));
+      }
+      tables = std::move(live);
+      if (tables.size() >= kMaxTables) tables.clear();
+      tables.push_back(Table{version, {}});
+      table = &tables.back();
+    }
+    if (table->answers.size() >= kMaxAnswers) return;
+    MakeKey(kind, count, section, name);
+    table->answers.emplace(key, answer);
+  }
+};
+
+namespace {
+
+// Answers one operation: from what the file's version already answered,
+// else by the lookup (slow), whose answer is kept when it logged nothing.
+// use writes the caller's output from a found answer; it returns false when
+// the answer does not serve this caller without a log line (a text too long
+// for its buffer), and the lookup then runs.
+template <class Slow, class Use>
+bool Answered(MvScriptDaemon::Memo* memo, Kind kind, int count, const char* section, MvCfgFile* file,
+              const char* key, Slow slow, Use use) {
+  std::shared_ptr<const void> version;
+  const bool rememberable =
+      memo && file && section && key && *section && *key && IsUsableName(section) && IsUsableName(key);
+  // The lookups of one operation read one version of the file.
+  std::optional<FileBatch> batch;
+  if (rememberable) {
+    batch.emplace(file);
+    version = file->Version();
+  }
+  bool answered = false;
+  if (version && memo->Recall(version, kind, count, section, key, use, answered)) return answered;
+  Answer answer;
+  const Outcome outcome = slow(answer);
+  answer.found = outcome == Outcome::kFound;
+  if (version && outcome != Outcome::kRefused) memo->Keep(version, kind, count, section, key, answer);
+  return answer.found && use(answer);
+}
+
+}  // namespace
+
+MvScriptDaemon::MvScriptDaemon() : memo(new Memo) {}
+
+MvScriptDaemon::~MvScriptDaemon() {}
 
 bool MvScriptDaemon::LoadProperty(char* value, size_t size, const char* section, MvCfgFile* file,
                                   const char* key) {
   if (!value || size == 0) return false;
-  return LookUp(section, file, key, [&](const char* working) {
-    MvStringT<char> text;
-    if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
-    const size_t length = static_cast<size_t>(text.GetLength());
-    const size_t kept = length < size - 1 ? length : size - 1;
-    if (kept < length) {
-      mvLogPrintf("WARNING: Property %s of section %s cut to %i characters", key, working, static_cast<int>(kept));
-    }
-    std::memcpy(value, text.c_str(), kept);
-    value[kept] = '\0';
-    return ReadResult::kFound;
-  });
+  // The whole text is remembered; a text that must be cut is looked up
+  // again, so that the cut is logged each time.
+  bool cutLogged = false;
+  return Answered(
+      memo.get(), Kind::kText, 0, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          MvStringT<char> text;
+          if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
+          const size_t length = static_cast<size_t>(text.GetLength());
+          if (length > size - 1) {
+            mvLogPrintf("WARNING: Property %s of section %s cut to %i characters", key, working,
+                        static_cast<int>(size - 1));
+            cutLogged = true;
+          }
+          answer.text = text;
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        const size_t length = static_cast<size_t>(answer.text.GetLength());
+        if (length > size - 1 && !cutLogged) return false;
+        const size_t kept = length < size - 1 ? length : size - 1;
+        std::memcpy(value, Text(answer.text), kept);
+        value[kept] = '\0';
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadProperty(MvStringT<char>& value, const char* section, MvCfgFile* file, const char* key) {
-  return LookUp(section, file, key, [&](const char* working) {
-    MvStringT<char> text;
-    if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
-    value = text;
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kText, 0, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          if (!file->GetValue(answer.text, working, key)) return ReadResult::kMissing;
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        value = answer.text;
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadProperty(float& value, const char* section, MvCfgFile* file, const char* key) {
-  return LookUp(section, file, key, [&](const char* working) {
-    float read = 0.0f;
-    if (!file->GetValue(read, working, key)) return ReadResult::kMissing;
-    // The file reads text without a number as 0: tell that apart from a
-    // real 0 by the key line's own text, when it has one.
-    MvStringT<char> text;
-    file->GetValue(text, working, key);
-    float parsed = 0.0f;
-    const bool junk = read == 0.0f && text.GetLength() > 0 && !mvParseFloat(Text(text), parsed);
-    if (junk || !std::isfinite(read)) {
-      LogNotANumber(working, key, text);
-      return ReadResult::kBad;
-    }
-    value = read;
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kFloat, 0, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          float read = 0.0f;
+          if (!file->GetValue(read, working, key)) return ReadResult::kMissing;
+          // The file reads text without a number as 0: tell that apart from
+          // a real 0 by the key line's own text, when it has one.
+          MvStringT<char> text;
+          file->GetValue(text, working, key);
+          float parsed = 0.0f;
+          const bool junk = read == 0.0f && text.GetLength() > 0 && !mvParseFloat(Text(text), parsed);
+          if (junk || !std::isfinite(read)) {
+            LogNotANumber(working, key, text);
+            return ReadResult::kBad;
+          }
+          answer.number = read;
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        value = answer.number;
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadProperty(int& value, const char* section, MvCfgFile* file, const char* key) {
-  return LookUp(section, file, key, [&](const char* working) {
-    MvStringT<char> text;
-    if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
-    int parsed = 0;
-    if (!mvParseInt(Text(text), parsed)) {
-      LogNotANumber(working, key, text);
-      return ReadResult::kBad;
-    }
-    value = parsed;
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kInt, 0, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          MvStringT<char> text;
+          if (!file->GetValue(text, working, key)) return ReadResult::kMissing;
+          int parsed = 0;
+          if (!mvParseInt(Text(text), parsed)) {
+            LogNotANumber(working, key, text);
+            return ReadResult::kBad;
+          }
+          answer.integer = parsed;
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        value = answer.integer;
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadPropertyList(MvStringT<char>* values, int count, const char* section, MvCfgFile* file,
                                       const char* key) {
   if (!values || !file || !section || !key || !*section || !*key) return false;
   if (!IsValidListCount(count, section, key)) return false;
-  return LookUp(section, file, key, [&](const char* working) {
-    std::vector<MvStringT<char>> items;
-    const ReadResult result = ReadItems(file, working, key, count, items);
-    if (result != ReadResult::kFound) return result;
-    for (size_t i = 0; i < items.size(); ++i) values[i] = items[i];
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kTextList, count, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          return ReadItems(file, working, key, count, answer.items);
+        });
+      },
+      [&](const Answer& answer) {
+        for (size_t i = 0; i < answer.items.size(); ++i) values[i] = answer.items[i];
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadPropertyList(int* values, int count, const char* section, MvCfgFile* file,
                                       const char* key) {
   if (!values || !file || !section || !key || !*section || !*key) return false;
   if (!IsValidListCount(count, section, key)) return false;
-  return LookUp(section, file, key, [&](const char* working) {
-    std::vector<MvStringT<char>> items;
-    const ReadResult result = ReadItems(file, working, key, count, items);
-    if (result != ReadResult::kFound) return result;
-    std::vector<int> numbers(items.size(), 0);
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].GetLength() == 0) continue;
-      if (!mvParseInt(Text(items[i]), numbers[i])) {
-        LogNotANumber(working, key, items[i]);
-        return ReadResult::kBad;
-      }
-    }
-    for (size_t i = 0; i < numbers.size(); ++i) values[i] = numbers[i];
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kIntList, count, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          std::vector<MvStringT<char>> items;
+          const ReadResult result = ReadItems(file, working, key, count, items);
+          if (result != ReadResult::kFound) return result;
+          std::vector<int> numbers(items.size(), 0);
+          for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].GetLength() == 0) continue;
+            if (!mvParseInt(Text(items[i]), numbers[i])) {
+              LogNotANumber(working, key, items[i]);
+              return ReadResult::kBad;
+            }
+          }
+          answer.numbers = std::move(numbers);
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        for (size_t i = 0; i < answer.numbers.size(); ++i) values[i] = answer.numbers[i];
+        return true;
+      });
 }
 
 bool MvScriptDaemon::LoadPropertyListSize(const char* section, MvCfgFile* file, const char* key, int& count) {
-  return LookUp(section, file, key, [&](const char* working) {
-    int present = 0;
-    if (!file->GetNumValues(working, key, present)) return ReadResult::kMissing;
-    count = present;
-    return ReadResult::kFound;
-  });
+  return Answered(
+      memo.get(), Kind::kListSize, 0, section, file, key,
+      [&](Answer& answer) {
+        return LookUp(section, file, key, [&](const char* working) {
+          int present = 0;
+          if (!file->GetNumValues(working, key, present)) return ReadResult::kMissing;
+          answer.integer = present;
+          return ReadResult::kFound;
+        });
+      },
+      [&](const Answer& answer) {
+        count = answer.integer;
+        return true;
+      });
 }
