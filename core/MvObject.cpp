@@ -1,5 +1,7 @@
 #include "core/MvObject.h"
 
+#include <cstring>
+
 #include "core/MvBin.h"
 
 // ---- dtiClass ----------------------------------------------------------------
@@ -28,9 +30,14 @@ bool dtiClass::SetParent(dtiClass* parentType) {
 }
 
 bool dtiClass::IsA(const dtiClass* other) const {
-  if (!other) return false;
+  if (!other || !other->name) return false;
+  // The comparison of IsEqualTo, made here for the whole chain: most casts
+  // fail, and most names differ in their first character.
+  const char* wanted = other->name;
   for (const dtiClass* record = this; record; record = record->GetParent()) {
-    if (record->IsEqualTo(other)) return true;
+    const char* name = record->name;
+    if (!name) continue;
+    if (name == wanted || (name[0] == wanted[0] && std::strcmp(name, wanted) == 0)) return true;
   }
   return false;
 }
