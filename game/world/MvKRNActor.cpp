@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/MvBin.h"
 #include "core/mvLog.h"
@@ -276,21 +277,35 @@ void MvKRNActor::ReachedTargetObj() {
 
 bool MvKRNActor::CanCarry(MvStringT<char>& type) {
   MvKRNMap* map = krnMap();
-  for (int i = 0; i < canCarry.GetCount(); ++i) {
-    if (type == canCarry[i]) return true;
-    if (!map || type.GetLength() == 0) continue;
-    // A chain can be no longer than the table; a longer walk has looped.
+  // The type's ancestors, in chain order, read once for every entry of the
+  // list; looped is set when the chain runs longer than the table (it has
+  // come back to a type it passed) after the ancestors gathered.
+  std::vector<std::string> ancestors;
+  bool looped = false;
+  if (map && type.GetLength() > 0 && canCarry.GetCount() > 0) {
     const int maxSteps = map->GetObjCfg().GetNumTypes() + 1;
     std::string current(type.c_str());
     char parent[256];
     int steps = 0;
     while (map->GetObjCfg().GetParentType(current.c_str(), parent, sizeof(parent))) {
       if (++steps > maxSteps) {
-        map->GetObjCfg().ReportLoop(type.c_str());
-        return false;
+        looped = true;
+        break;
       }
-      if (canCarry[i] == MvStringT<char>(parent)) return true;
+      ancestors.emplace_back(parent);
       current = parent;
+    }
+  }
+  for (int i = 0; i < canCarry.GetCount(); ++i) {
+    if (type == canCarry[i]) return true;
+    if (!map || type.GetLength() == 0) continue;
+    const char* carried = canCarry[i].GetLength() > 0 ? canCarry[i].c_str() : "";
+    for (const std::string& ancestor : ancestors) {
+      if (ancestor == carried) return true;
+    }
+    if (looped) {
+      map->GetObjCfg().ReportLoop(type.c_str());
+      return false;
     }
   }
   return false;
