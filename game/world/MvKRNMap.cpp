@@ -174,6 +174,16 @@ bool MvKRNCell::Init() {
 // grid's cells stay usable.
 void MvKRNCell::Destroy() { Init(); }
 
+void MvKRNCell::Renew() {
+  Init();
+  reserved = 0;
+  destroyed = false;
+  // The name is written only where it differs: renewing a grid allocates
+  // nothing.
+  static const MvObject made;
+  if (std::strcmp(GetName(), made.GetName()) != 0) SetName(MvStringT<char>(made.GetName()));
+}
+
 int MvKRNCell::AddTri(const _krntri* tri) {
   if (tri) tris.Add(*tri);
   return tris.GetCount();
@@ -238,6 +248,7 @@ bool MvKRNMap::Init() {
 
 void MvKRNMap::Destroy() {
   heldConfigs.reset();
+  spareCells.RemoveAll();
   configFiles.RemoveAll();
   floorEffectors.RemoveAll();
   MvMap::Destroy();
@@ -282,10 +293,17 @@ void MvKRNMap::InitGrid(int w, int h) {
     mvLogPrintf("ERROR: Refused a grid of %i x %i cells", w, h);
     return;
   }
-  // One allocation of exactly w * h fresh cells.
-  cells.Grow(static_cast<int>(total));
-  const MvKRNCell fresh;
-  for (int i = 0; i < total; ++i) cells.Add(fresh);
+  if (total > 0 && spareCells.GetCount() == total && spareCells.GetCapacity() == total) {
+    // The cells a crop gave up, of exactly this many: made new again, they
+    // are the grid fresh cells would give.
+    cells = std::move(spareCells);
+    for (int i = 0; i < cells.GetCount(); ++i) cells[i].Renew();
+  } else {
+    // One allocation of exactly w * h fresh cells.
+    cells.Grow(static_cast<int>(total));
+    const MvKRNCell fresh;
+    for (int i = 0; i < total; ++i) cells.Add(fresh);
+  }
   width = w;
   height = h;
   ZeroGrid();

@@ -100,6 +100,9 @@ public:
   // and empty both lists. Init returns true.
   bool Init() override;
   void Destroy() override;
+  // Init, and the MvObject part as a newly made object has it: the cell is
+  // then the same as a newly made one.
+  void Renew();
 
   bool IsOccupied() const { return valid; }
   void SetValid(bool isValid) { valid = isValid; }
@@ -355,6 +358,10 @@ private:
   // Transient, not saved: the held configuration files (MvKRNMap.cpp).
   struct HeldConfigs;
   std::unique_ptr<HeldConfigs> heldConfigs;
+  // Transient, not saved: the cells of the grid the last crop gave up
+  // (ShrinkToFit), which the next InitGrid of that many cells makes new
+  // again instead of destroying them and making as many anew.
+  TDArray<MvKRNCell> spareCells;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------

@@ -159,8 +159,8 @@ void MvKRNMap::ShrinkToFit() {
     const int y = index / oldWidth;
     if (x >= minX && x <= maxX && y >= minY && y <= maxY) visibleCells.Add((y - minY) * width + (x - minX));
   }
-  for (int i = 0; i < old.GetCount(); ++i) old[i].Destroy();
-  old.RemoveAll();
+  // Kept for the next grid of this size (InitGrid makes the cells new).
+  spareCells = std::move(old);
 }
 
 // ---- Export ---------------------------------------------------------------------------
