@@ -1,7 +1,5 @@
 #include "core/MvObject.h"
 
-#include <cstring>
-
 #include "core/MvBin.h"
 
 // ---- dtiClass ----------------------------------------------------------------
@@ -32,12 +30,18 @@ bool dtiClass::SetParent(dtiClass* parentType) {
 bool dtiClass::IsA(const dtiClass* other) const {
   if (!other || !other->name) return false;
   // The comparison of IsEqualTo, made here for the whole chain: most casts
-  // fail, and most names differ in their first character.
+  // fail, and names differ within their first few characters.
   const char* wanted = other->name;
   for (const dtiClass* record = this; record; record = record->GetParent()) {
-    const char* name = record->name;
-    if (!name) continue;
-    if (name == wanted || (name[0] == wanted[0] && std::strcmp(name, wanted) == 0)) return true;
+    const char* a = record->name;
+    if (!a) continue;
+    if (a == wanted) return true;
+    const char* b = wanted;
+    while (*a == *b && *a != '\0') {
+      ++a;
+      ++b;
+    }
+    if (*a == *b) return true;
   }
   return false;
 }
