@@ -71,6 +71,18 @@ std::string MediaPath(const MvStringT<char>& name) {
   return std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\" + (name.GetLength() > 0 ? name.c_str() : "");
 }
 
+// Whether path is MediaPath(name), without making it.
+bool IsMediaPath(const std::string& path, const MvStringT<char>& name) {
+  const MvStringT<char> media = Engine().getMediaDir();
+  const size_t mediaLength = static_cast<size_t>(media.GetLength());
+  const size_t nameLength = static_cast<size_t>(name.GetLength());
+  // An empty string's text may come as a null pointer.
+  const char* mediaText = mediaLength > 0 ? media.c_str() : "";
+  const char* nameText = nameLength > 0 ? name.c_str() : "";
+  return path.size() == mediaLength + 1 + nameLength && path.compare(0, mediaLength, mediaText, mediaLength) == 0 &&
+         path[mediaLength] == '\\' && path.compare(mediaLength + 1, nameLength, nameText, nameLength) == 0;
+}
+
 }  // namespace
 
 // The configuration files held while a level is generated, by list index,
@@ -297,7 +309,13 @@ void MvKRNMap::InitGrid(int w, int h) {
     // The cells a crop gave up, of exactly this many: made new again, they
     // are the grid fresh cells would give.
     cells = std::move(spareCells);
-    for (int i = 0; i < cells.GetCount(); ++i) cells[i].Renew();
+    for (int i = 0; i < cells.GetCount(); ++i) {
+      if (spareCellsAsMade) {
+        cells[i].Init();
+      } else {
+        cells[i].Renew();
+      }
+    }
   } else {
     // One allocation of exactly w * h fresh cells.
     cells.Grow(static_cast<int>(total));
@@ -306,6 +324,7 @@ void MvKRNMap::InitGrid(int w, int h) {
   }
   width = w;
   height = h;
+  cellsAsMade = true;
   ZeroGrid();
 }
 
@@ -649,9 +668,9 @@ MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
   }
   // The list or the media folder may change while the files are held: a
   // file is kept only while its path stays the same.
-  const std::string path = MediaPath(configFiles[index]);
   std::unique_ptr<MvCfgFile>& file = heldConfigs->files[at];
-  if (file && heldConfigs->paths[at] == path) return file.get();
+  if (file && IsMediaPath(heldConfigs->paths[at], configFiles[index])) return file.get();
+  const std::string path = MediaPath(configFiles[index]);
   file.reset();
   heldConfigs->paths[at] = path;
   // A file that cannot be read is looked for again on the next use.
@@ -706,6 +725,8 @@ void MvKRNMap::Serialize(MvBin& bin) {
     MvMap::Serialize(bin);
   }
   cells.Serialize(bin);
+  // Read cells carry the MvObject part of the archive.
+  if (bin.IsLoading()) cellsAsMade = false;
   bin << width << height << gridScale;
   indexList.Serialize(bin);
   visibleCells.Serialize(bin);

@@ -360,8 +360,13 @@ private:
   std::unique_ptr<HeldConfigs> heldConfigs;
   // Transient, not saved: the cells of the grid the last crop gave up
   // (ShrinkToFit), which the next InitGrid of that many cells makes new
-  // again instead of destroying them and making as many anew.
+  // again instead of destroying them and making as many anew. Whether the
+  // MvObject part of the cells is still as InitGrid made it (the archive
+  // alone changes it, when a saved grid is read), for the grid and its
+  // spare: such cells need only Init to be new again.
   TDArray<MvKRNCell> spareCells;
+  bool cellsAsMade = false;
+  bool spareCellsAsMade = false;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------
