@@ -277,30 +277,20 @@ void MvKRNActor::ReachedTargetObj() {
 
 bool MvKRNActor::CanCarry(MvStringT<char>& type) {
   MvKRNMap* map = krnMap();
-  // The type's ancestors, in chain order, read once for every entry of the
-  // list; looped is set when the chain runs longer than the table (it has
-  // come back to a type it passed) after the ancestors gathered.
-  std::vector<std::string> ancestors;
+  // The type's ancestors, in chain order, for every entry of the list;
+  // looped when the chain runs on after them (it has come back to a type it
+  // passed).
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>* ancestors = &kNone;
   bool looped = false;
   if (map && type.GetLength() > 0 && canCarry.GetCount() > 0) {
-    const int maxSteps = map->GetObjCfg().GetNumTypes() + 1;
-    std::string current(type.c_str());
-    char parent[256];
-    int steps = 0;
-    while (map->GetObjCfg().GetParentType(current.c_str(), parent, sizeof(parent))) {
-      if (++steps > maxSteps) {
-        looped = true;
-        break;
-      }
-      ancestors.emplace_back(parent);
-      current = parent;
-    }
+    ancestors = &map->GetObjCfg().GetAncestors(type.c_str(), looped);
   }
   for (int i = 0; i < canCarry.GetCount(); ++i) {
     if (type == canCarry[i]) return true;
     if (!map || type.GetLength() == 0) continue;
     const char* carried = canCarry[i].GetLength() > 0 ? canCarry[i].c_str() : "";
-    for (const std::string& ancestor : ancestors) {
+    for (const std::string& ancestor : *ancestors) {
       if (ancestor == carried) return true;
     }
     if (looped) {
