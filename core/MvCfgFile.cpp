@@ -407,6 +407,16 @@ std::shared_ptr<const MvCfgLines> MvCfgFile::CachedLines() {
 
 std::shared_ptr<const void> MvCfgFile::Version() { return CachedLines(); }
 
+bool MvCfgFile::IsFileAt(const char* path) {
+  if (cacheFd < 0 || !IsValid() || !path) return false;
+  const std::string host = w32MapPath(path);
+  struct stat named {};
+  struct stat held {};
+  if (host.empty() || stat(host.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (fstat(cacheFd, &held) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
+  return access(host.c_str(), R_OK) == 0;
+}
+
 bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
   if (!IsValid() || !section || !key) return false;
   if (const CachedLineList lines = CachedLines()) return lines->FindKeyLine(section, key, line);

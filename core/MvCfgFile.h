@@ -115,6 +115,13 @@ public:
   // file. Null for a file that is not read-only or not open.
   std::shared_ptr<const void> Version();
 
+  // Whether this read-only file reads the file path names now: the same
+  // file on the same device, still a regular file this process may read.
+  // A holder that keeps a file open can ask this instead of opening path
+  // again, which would read that very file. False for a file that is not
+  // read-only or not open.
+  bool IsFileAt(const char* path);
+
   // Lookups made while a batch is open read one version of a read-only
   // file: whether it changed is checked at the first of them only. For
   // lookups that answer one question together, such as the sections of a

@@ -91,7 +91,11 @@ bool IsMediaPath(const std::string& path, const MvStringT<char>& name) {
 struct MvKRNMap::HeldConfigs {
   bool held = false;
   std::vector<std::string> paths;
+  // The files stay open from one hold to the next; in a hold, a file kept
+  // from an earlier one is used once it is confirmed to be the file its
+  // path names (else it is opened anew), as opening the path would read it.
   std::vector<std::unique_ptr<MvCfgFile>> files;
+  std::vector<char> confirmed;
   std::vector<std::string> tablePaths;
   std::vector<std::shared_ptr<const void>> tableVersions;
   int tableCount = 0;
@@ -655,8 +659,11 @@ void MvKRNMap::HoldConfigFiles() {
 void MvKRNMap::ReleaseConfigFiles() {
   if (!heldConfigs) return;
   heldConfigs->held = false;
-  heldConfigs->files.clear();
-  heldConfigs->paths.clear();
+  // Each file's version is free again; the next hold confirms the file.
+  for (size_t i = 0; i < heldConfigs->files.size(); ++i) {
+    if (heldConfigs->files[i] && heldConfigs->confirmed[i]) heldConfigs->files[i]->EndBatch();
+    heldConfigs->confirmed[i] = 0;
+  }
 }
 
 MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
@@ -665,22 +672,32 @@ MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
   if (heldConfigs->files.size() <= at) {
     heldConfigs->files.resize(at + 1);
     heldConfigs->paths.resize(at + 1);
+    heldConfigs->confirmed.resize(at + 1, 0);
   }
   // The list or the media folder may change while the files are held: a
   // file is kept only while its path stays the same.
   std::unique_ptr<MvCfgFile>& file = heldConfigs->files[at];
-  if (file && IsMediaPath(heldConfigs->paths[at], configFiles[index])) return file.get();
+  if (file && IsMediaPath(heldConfigs->paths[at], configFiles[index])) {
+    if (heldConfigs->confirmed[at]) return file.get();
+    if (file->IsFileAt(heldConfigs->paths[at].c_str())) {
+      file->BeginBatch();
+      heldConfigs->confirmed[at] = 1;
+      return file.get();
+    }
+  }
   const std::string path = MediaPath(configFiles[index]);
   file.reset();
+  heldConfigs->confirmed[at] = 0;
   heldConfigs->paths[at] = path;
   // A file that cannot be read is looked for again on the next use.
   if (!krnFileReadable(path.c_str())) return nullptr;
   std::unique_ptr<MvCfgFile> opened(new MvCfgFile);
   if (!opened->Open(path.c_str(), MVFILE_READONLY)) return nullptr;
   // The first lookup pins the version of the file that is read until the
-  // files are released (the batch ends with the file).
+  // files are released (ReleaseConfigFiles ends the batch).
   opened->BeginBatch();
   file = std::move(opened);
+  heldConfigs->confirmed[at] = 1;
   return file.get();
 }
 

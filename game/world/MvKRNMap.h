@@ -324,7 +324,8 @@ protected:
   // object spawned read each file as it was at its first lookup; the
   // definitions are not read again when the files are the very ones they
   // were last read from. Otherwise every spawn opens the files afresh and
-  // reads what they hold then.
+  // reads what they hold then. The files stay open between holds, and the
+  // next hold goes on with a file only while its path still names it.
   void HoldConfigFiles();
   void ReleaseConfigFiles();
   void AddFloorEffector(unsigned id) { floorEffectors.Add(id); }
@@ -352,7 +353,8 @@ private:
   void EmptyInventoryPlacesOfNonItems();
 
   // Configuration file index of the list as held (HoldConfigFiles), opened
-  // read-only on first use; null when it cannot be read or nothing is held.
+  // read-only on first use (or kept from the last hold, when its path still
+  // names it); null when it cannot be read or nothing is held.
   MvCfgFile* HeldConfigFile(int index);
 
   // Transient, not saved: the held configuration files (MvKRNMap.cpp).
