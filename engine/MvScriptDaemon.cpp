@@ -139,42 +139,73 @@ enum class Kind : char { kText = 't', kFloat = 'f', kInt = 'i', kTextList = 'l',
 
 }  // namespace
 
-// The answers given on each version of a read-only file. A version is held
-// weakly: once the file changed and nobody reads the old text any more, its
-// answers go. The weak hold also keeps the version's identity from being
-// taken by a later version while its answers are kept.
+// The answers given on each version of a read-only file, by section and
+// then by operation and key. A version is held weakly: once the file
+// changed and nobody reads the old text any more, its answers go. The weak
+// hold also keeps the version's identity from being taken by a later
+// version while its answers are kept. An object reads its section's keys
+// one after another, in the same order each time: the last section asked
+// for is found again without a search, and its answers are tried from the
+// one after the last answer given.
 struct MvScriptDaemon::Memo {
+  struct Entry {
+    Kind kind;
+    int count;
+    std::string key;
+    Answer answer;
+  };
+  struct Section {
+    std::vector<Entry> entries;
+    size_t next = 0;  // where the next lookup starts trying
+  };
   struct Table {
     std::weak_ptr<const void> version;
-    std::unordered_map<std::string, Answer> answers;
+    std::unordered_map<std::string, Section> sections;
+    size_t answers = 0;
   };
   // Bounds on what is kept: versions of files, answers per version.
   static const size_t kMaxTables = 64;
   static const size_t kMaxAnswers = 1u << 16;
 
   std::mutex mutex;
-  std::vector<Table> tables;
-  std::string key;  // the key being looked up, kept to reuse its storage
+  std::vector<std::unique_ptr<Table>> tables;
+  // The section of the last lookup: its table, its name and its answers.
+  Table* lastTable = nullptr;
+  std::string lastName;
+  Section* lastSection = nullptr;
+
+  // The table of version (under the lock); null when there is none.
+  Table* Find(const std::shared_ptr<const void>& version) {
+    if (lastTable && !lastTable->version.expired() && SameVersion(lastTable->version, version)) return lastTable;
+    for (const std::unique_ptr<Table>& table : tables) {
+      if (SameVersion(table->version, version)) return table.get();
+    }
+    return nullptr;
+  }
 
   static bool SameVersion(const std::weak_ptr<const void>& held, const std::shared_ptr<const void>& version) {
     return !held.owner_before(version) && !version.owner_before(held);
   }
 
-  // The key of an answer (under the lock).
-  void MakeKey(Kind kind, int count, const char* section, const char* name) {
-    key.clear();
-    key += static_cast<char>(kind);
-    key.append(reinterpret_cast<const char*>(&count), sizeof count);
-    key += section;
-    key += '\0';
-    key += name;
+  // The answers of section in table (under the lock); made when make is set,
+  // else null when there are none.
+  Section* SectionOf(Table* table, const char* section, bool make) {
+    if (table == lastTable && lastSection && lastName == section) return lastSection;
+    lastName.assign(section);
+    const auto found = table->sections.find(lastName);
+    Section* answers = nullptr;
+    if (found != table->sections.end()) {
+      answers = &found->second;
+    } else if (make) {
+      answers = &table->sections[lastName];
+    }
+    lastTable = table;
+    lastSection = answers;
+    return answers;
   }
 
-  Table* Find(const std::shared_ptr<const void>& version) {
-    for (Table& table : tables) {
-      if (SameVersion(table.version, version)) return &table;
-    }
-    return nullptr;
+  static bool Matches(const Entry& entry, Kind kind, int count, const char* name) {
+    return entry.kind == kind && entry.count == count && entry.key[0] == name[0] && entry.key == name;
   }
 
   // When the answer is known and use takes it: true, with answered set to
@@ -184,17 +215,23 @@ struct MvScriptDaemon::Memo {
               const char* name, Use use, bool& answered) {
     std::lock_guard<std::mutex> lock(mutex);
     Table* table = Find(version);
-    if (!table) return false;
-    MakeKey(kind, count, section, name);
-    const auto found = table->answers.find(key);
-    if (found == table->answers.end()) return false;
-    if (!found->second.found) {
-      answered = false;
+    Section* answers = table ? SectionOf(table, section, false) : nullptr;
+    if (!answers) return false;
+    const size_t n = answers->entries.size();
+    for (size_t tried = 0; tried < n; ++tried) {
+      const size_t at = (answers->next + tried) % n;
+      const Entry& entry = answers->entries[at];
+      if (!Matches(entry, kind, count, name)) continue;
+      answers->next = (at + 1) % n;
+      if (!entry.answer.found) {
+        answered = false;
+        return true;
+      }
+      if (!use(entry.answer)) return false;
+      answered = true;
       return true;
     }
-    if (!use(found->second)) return false;
-    answered = true;
-    return true;
+    return false;
   }
 
   void Keep(const std::shared_ptr<const void>& version, Kind kind, int count, const char* section,
@@ -202,18 +239,26 @@ struct MvScriptDaemon::Memo {
     std::lock_guard<std::mutex> lock(mutex);
     Table* table = Find(version);
     if (!table) {
-      std::vector<Table> live;
-      for (Table& old : tables) {
-        if (!old.version.expired()) live.push_back(std::move(old));
+      // Versions nobody reads any more go first; past the bound, all.
+      std::vector<std::unique_ptr<Table>> live;
+      for (std::unique_ptr<Table>& old : tables) {
+        if (!old->version.expired()) live.push_back(std::move(old));
       }
       tables = std::move(live);
       if (tables.size() >= kMaxTables) tables.clear();
-      tables.push_back(Table{version, {}});
-      table = &tables.back();
+      lastTable = nullptr;
+      lastSection = nullptr;
+      tables.push_back(std::unique_ptr<Table>(new Table));
+      table = tables.back().get();
+      table->version = version;
     }
-    if (table->answers.size() >= kMaxAnswers) return;
-    MakeKey(kind, count, section, name);
-    table->answers.emplace(key, answer);
+    if (table->answers >= kMaxAnswers) return;
+    Section* answers = SectionOf(table, section, true);
+    for (const Entry& entry : answers->entries) {
+      if (Matches(entry, kind, count, name)) return;
+    }
+    answers->entries.push_back(Entry{kind, count, std::string(name), answer});
+    ++table->answers;
   }
 };
 
