@@ -201,7 +201,11 @@ void MvKRNCell::Renew() {
 }
 
 int MvKRNCell::AddTri(const _krntri* tri) {
-  if (tri) tris.Add(*tri);
+  if (tri) {
+    // A floor square is two triangles: room for them at once, not one by one.
+    if (tris.GetCapacity() == 0) tris.Grow(3);
+    tris.Add(*tri);
+  }
   return tris.GetCount();
 }
 
