@@ -190,7 +190,7 @@ struct MvScriptDaemon::Memo {
   // The answers of section in table (under the lock); made when make is set,
   // else null when there are none.
   Section* SectionOf(Table* table, const char* section, bool make) {
-    if (table == lastTable && lastSection && lastName == section) return lastSection;
+    if (table == lastTable && lastSection && SameText(lastName, section)) return lastSection;
     lastName.assign(section);
     const auto found = table->sections.find(lastName);
     Section* answers = nullptr;
@@ -204,8 +204,18 @@ struct MvScriptDaemon::Memo {
     return answers;
   }
 
+  // Names are short: compared in place.
+  static bool SameText(const std::string& text, const char* name) {
+    const char* a = text.c_str();
+    while (*a == *name && *a != '\0') {
+      ++a;
+      ++name;
+    }
+    return *a == *name;
+  }
+
   static bool Matches(const Entry& entry, Kind kind, int count, const char* name) {
-    return entry.kind == kind && entry.count == count && entry.key[0] == name[0] && entry.key == name;
+    return entry.kind == kind && entry.count == count && SameText(entry.key, name);
   }
 
   // When the answer is known and use takes it: true, with answered set to
