@@ -506,15 +506,40 @@ bool MvCfgFile::GetValues(int* values, unsigned int max, const char* section, co
   return true;
 }
 
+namespace {
+
+// The section name GetNextSection makes of a line, or false when the line
+// names none: a line holding "[" and "]" that is no comment, without
+// those characters.
+bool SectionNameOf(char* line) {
+  if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) return false;
+  mvStrStrip(line, '[');
+  mvStrStrip(line, ']');
+  return true;
+}
+
+}  // namespace
+
 bool MvCfgFile::GetNextSection(char* name, size_t size) {
   if (!IsValid() || !name || size == 0) return false;
   char line[kLineSize];
   while (ReadCfgLine(line)) {
-    if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) continue;
-    mvStrStrip(line, '[');
-    mvStrStrip(line, ']');
+    if (!SectionNameOf(line)) continue;
     CopyBounded(name, size, line, std::strlen(line));
     return true;
   }
   return false;
+}
+
+bool MvCfgFile::GetSectionNames(std::vector<std::string>& names) {
+  names.clear();
+  const CachedLineList lines = CachedLines();
+  if (!lines) return false;
+  char line[kLineSize];
+  for (const std::string& text : lines->lines) {
+    // Every cached line was read into a buffer of kLineSize.
+    CopyBounded(line, sizeof line, text.c_str(), text.size());
+    if (SectionNameOf(line)) names.emplace_back(line);
+  }
+  return true;
 }

@@ -109,6 +109,14 @@ public:
     return GetNextSection(name, N);
   }
 
+  // The names GetNextSection gives one after another from the top of the
+  // file, in order, each whole (lines are shorter than kLineSize), taken
+  // from the text lookups answer now; the file position stays where it
+  // is. False, with names emptied, for a file whose lookups are not
+  // answered from a read copy (not read-only, or not open): such a file is
+  // walked with GetNextSection.
+  bool GetSectionNames(std::vector<std::string>& names);
+
   // The text of a read-only file that lookups answer now: the same object
   // for as long as the file is unchanged (and while a batch holds it), so
   // that a reader can tell that nothing changed since it last read the

@@ -167,8 +167,20 @@ void MvKRNObjConfig::LoadTypesFrom(MvCfgFile& file) {
   // Every definition is read from one version of the file.
   file.BeginBatch();
 
+  // The sections in file order: from the read copy of the text the lookups
+  // answer from, when there is one, else by a walk of the file.
+  std::vector<std::string> names;
+  const bool named = file.GetSectionNames(names);
+  size_t next = 0;
   char section[MvCfgFile::kLineSize];
-  while (file.GetNextSection(section)) {
+  auto nextSection = [&]() {
+    if (!named) return file.GetNextSection(section);
+    if (next >= names.size()) return false;
+    std::memcpy(section, names[next].c_str(), names[next].size() + 1);
+    ++next;
+    return true;
+  };
+  while (nextSection()) {
     // A name or type cut to fit could equal another definition's: refused.
     if (std::strlen(section) >= _KRNObjSpawnDef::kNameSize) {
       mvLogPrintf("WARNING: Spawn definition name too long: %s", section);
