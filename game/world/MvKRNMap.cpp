@@ -330,14 +330,14 @@ void MvKRNMap::InitGrid(int w, int h) {
     const MvKRNCell fresh;
     for (int i = 0; i < total; ++i) cells.Add(fresh);
   }
+  // Every cell is reset already (ZeroGrid would reset it once more).
   width = w;
   height = h;
   cellsAsMade = true;
-  ZeroGrid();
 }
 
 void MvKRNMap::DestroyGrid() {
-  for (int i = 0; i < cells.GetCount(); ++i) cells[i].Destroy();
+  // Each cell's destructor resets it (Destroy) before it goes.
   cells.RemoveAll();
   width = 0;
   height = 0;
