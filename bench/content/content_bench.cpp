@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
   for (int difficulty = 0; difficulty < 4; ++difficulty) {
     const WorstChange& worst = gWorst[difficulty];
     if (worst.cpuMs < 0.0) continue;
-    std::printf("Level changes 1-80, difficulty %d, 20 seeds: worst %.2f ms CPU (level %u, seed %u), median %.2f ms CPU\n",
-                difficulty, worst.cpuMs, worst.level, worst.seed, worst.medianCpuMs);
+    std::printf(
+        "Level changes 1-80, difficulty %d, 20 seeds: worst %.2f ms CPU (level %u, seed %u), median %.2f ms CPU\n",
+        difficulty, worst.cpuMs, worst.level, worst.seed, worst.medianCpuMs);
   }
   return 0;
 }

@@ -566,12 +566,12 @@ TEST_F(MediaConfigSpawn, FirstWorldLevelsHoldRoomsAndCavernsWithTheStairsAWalkAw
 
 // The levels of the default media are made from their seeds alone: the same
 // seed gives the same grid, mesh, objects (with what they carry and their
-// saved state) and random-number sequence. Pinned here for a few levels of
-// every world's range at every difficulty, one game per difficulty going
-// down through them, so that a change meant to make levels faster (or any
-// other change that should leave them alone) cannot change them unnoticed.
-// A change that is meant to change the levels updates the digests, and says
-// why.
+// saved state) and random-number sequence. Pinned here for a few levels
+// from the first world to the last at every difficulty, one game per
+// difficulty going down through them, so that a change meant to make levels
+// faster (or any other change that should leave them alone) cannot change
+// them unnoticed. A change that is meant to change the levels updates the
+// digests, and says why.
 TEST_F(MediaConfigSpawn, LevelsOfTheirSeedsStayAsPinned) {
   UseStagedMain();
   static unsigned levelSeed = 0;
@@ -584,10 +584,14 @@ TEST_F(MediaConfigSpawn, LevelsOfTheirSeedsStayAsPinned) {
   const unsigned kLevels[] = {1, 2, 12, 41, 80};
   // Per difficulty, the digests of kLevels in order.
   const uint64_t kPinned[4][5] = {
-      {0x0fc8bdef1f153076ull, 0x6f5a2b8b3093cfb4ull, 0x22fb0b63a4d0dabdull, 0x190a98760990355cull, 0xbf243686595668c4ull},
-      {0xbb90b84de73fd276ull, 0xfeabea74ed33af55ull, 0x28e8ea365d2208edull, 0x9ef21c02155cd1c5ull, 0xf3a343124958fce9ull},
-      {0x21e5ee6b7ec4d38dull, 0x02882549c19c77aaull, 0xf5371fb6c305692cull, 0x62f6dd690db40af6ull, 0xb9f95b8d32a6db00ull},
-      {0x1f27ceb36bd97e6bull, 0x592d657bf0717720ull, 0x35065a5545a16d66ull, 0x0a7391eeb719fcefull, 0x621f64a14b325ef5ull},
+      {0x0fc8bdef1f153076ull, 0x6f5a2b8b3093cfb4ull, 0x22fb0b63a4d0dabdull, 0x190a98760990355cull,
+       0xbf243686595668c4ull},
+      {0xbb90b84de73fd276ull, 0xfeabea74ed33af55ull, 0x28e8ea365d2208edull, 0x9ef21c02155cd1c5ull,
+       0xf3a343124958fce9ull},
+      {0x21e5ee6b7ec4d38dull, 0x02882549c19c77aaull, 0xf5371fb6c305692cull, 0x62f6dd690db40af6ull,
+       0xb9f95b8d32a6db00ull},
+      {0x1f27ceb36bd97e6bull, 0x592d657bf0717720ull, 0x35065a5545a16d66ull, 0x0a7391eeb719fcefull,
+       0x621f64a14b325ef5ull},
   };
   std::string seen;
   for (int difficulty = 0; difficulty <= 3; ++difficulty) {
