@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -302,7 +303,9 @@ bool Answered(MvScriptDaemon::Memo* memo, Kind kind, int count, const char* sect
 
 }  // namespace
 
-MvScriptDaemon::MvScriptDaemon() : memo(new Memo) {}
+// Without room for the answers (the engine makes the daemon without
+// throwing), every lookup is made afresh.
+MvScriptDaemon::MvScriptDaemon() : memo(new (std::nothrow) Memo) {}
 
 MvScriptDaemon::~MvScriptDaemon() {}
 
