@@ -407,6 +407,16 @@ std::shared_ptr<const MvCfgLines> MvCfgFile::CachedLines() {
 
 std::shared_ptr<const void> MvCfgFile::Version() { return CachedLines(); }
 
+bool MvCfgFile::IsFileAt(const char* path) {
+  if (cacheFd < 0 || !IsValid() || !path) return false;
+  const std::string host = w32MapPath(path);
+  struct stat named {};
+  struct stat held {};
+  if (host.empty() || stat(host.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (fstat(cacheFd, &held) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
+  return access(host.c_str(), R_OK) == 0;
+}
+
 bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
   if (!IsValid() || !section || !key) return false;
   if (const CachedLineList lines = CachedLines()) return lines->FindKeyLine(section, key, line);
@@ -496,15 +506,40 @@ bool MvCfgFile::GetValues(int* values, unsigned int max, const char* section, co
   return true;
 }
 
+namespace {
+
+// The section name GetNextSection makes of a line, or false when the line
+// names none: a line holding "[" and "]" that is no comment, without
+// those characters.
+bool SectionNameOf(char* line) {
+  if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) return false;
+  mvStrStrip(line, '[');
+  mvStrStrip(line, ']');
+  return true;
+}
+
+}  // namespace
+
 bool MvCfgFile::GetNextSection(char* name, size_t size) {
   if (!IsValid() || !name || size == 0) return false;
   char line[kLineSize];
   while (ReadCfgLine(line)) {
-    if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) continue;
-    mvStrStrip(line, '[');
-    mvStrStrip(line, ']');
+    if (!SectionNameOf(line)) continue;
     CopyBounded(name, size, line, std::strlen(line));
     return true;
   }
   return false;
+}
+
+bool MvCfgFile::GetSectionNames(std::vector<std::string>& names) {
+  names.clear();
+  const CachedLineList lines = CachedLines();
+  if (!lines) return false;
+  char line[kLineSize];
+  for (const std::string& text : lines->lines) {
+    // Every cached line was read into a buffer of kLineSize.
+    CopyBounded(line, sizeof line, text.c_str(), text.size());
+    if (SectionNameOf(line)) names.emplace_back(line);
+  }
+  return true;
 }

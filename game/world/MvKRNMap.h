@@ -101,6 +101,9 @@ public:
   // and empty both lists. Init returns true.
   bool Init() override;
   void Destroy() override;
+  // Init, and the MvObject part as a newly made object has it: the cell is
+  // then the same as a newly made one.
+  void Renew();
 
   bool IsOccupied() const { return valid; }
   void SetValid(bool isValid) { valid = isValid; }
@@ -334,7 +337,8 @@ protected:
   // object spawned read each file as it was at its first lookup; the
   // definitions are not read again when the files are the very ones they
   // were last read from. Otherwise every spawn opens the files afresh and
-  // reads what they hold then.
+  // reads what they hold then. The files stay open between holds, and the
+  // next hold goes on with a file only while its path still names it.
   void HoldConfigFiles();
   void ReleaseConfigFiles();
   void AddFloorEffector(unsigned id) { floorEffectors.Add(id); }
@@ -362,12 +366,22 @@ private:
   void EmptyInventoryPlacesOfNonItems();
 
   // Configuration file index of the list as held (HoldConfigFiles), opened
-  // read-only on first use; null when it cannot be read or nothing is held.
+  // read-only on first use (or kept from the last hold, when its path still
+  // names it); null when it cannot be read or nothing is held.
   MvCfgFile* HeldConfigFile(int index);
 
   // Transient, not saved: the held configuration files (MvKRNMap.cpp).
   struct HeldConfigs;
   std::unique_ptr<HeldConfigs> heldConfigs;
+  // Transient, not saved: the cells of the grid the last crop gave up
+  // (ShrinkToFit), which the next InitGrid of that many cells makes new
+  // again instead of destroying them and making as many anew. Whether the
+  // MvObject part of the cells is still as InitGrid made it (the archive
+  // alone changes it, when a saved grid is read), for the grid and its
+  // spare: such cells need only Init to be new again.
+  TDArray<MvKRNCell> spareCells;
+  bool cellsAsMade = false;
+  bool spareCellsAsMade = false;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------

@@ -9,6 +9,7 @@
 // of every world from them, and its creatures walk those levels on floor.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,7 +37,9 @@
 #include "game/world/MvKRNWeapon.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_library.h"
+#include "support/LevelDigest.h"
 #include "support/LevelShape.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -723,6 +726,50 @@ TEST_F(MediaConfigSpawn, WalksIntoCornersOfJunctionsAndBendsStayOnTheFloorInView
   EXPECT_GT(walks, 1000);
   EXPECT_GT(monsterWalks, walks / 4);
   EXPECT_GT(moved, walks * 9 / 10);
+}
+
+// The levels of the default media are made from their seeds alone: the same
+// seed gives the same grid, mesh, objects (with what they carry and their
+// saved state) and random-number sequence. Pinned here for a few levels
+// from the first world to the last at every difficulty, one game per
+// difficulty going down through them, so that a change meant to make levels
+// faster (or any other change that should leave them alone) cannot change
+// them unnoticed. A change that is meant to change the levels updates the
+// digests, and says why.
+TEST_F(MediaConfigSpawn, LevelsOfTheirSeedsStayAsPinned) {
+  UseStagedMain();
+  mvtest::TempFolder scratch("mv_level_digest");
+  ASSERT_TRUE(scratch.Made());
+  const unsigned kLevels[] = {1, 2, 12, 41, 80};
+  // Per difficulty, the digests of kLevels in order.
+  const uint64_t kPinned[4][5] = {
+      {0x0fc8bdef1f153076ull, 0x6f5a2b8b3093cfb4ull, 0x22fb0b63a4d0dabdull, 0x190a98760990355cull,
+       0xbf243686595668c4ull},
+      {0xbb90b84de73fd276ull, 0xfeabea74ed33af55ull, 0x28e8ea365d2208edull, 0x9ef21c02155cd1c5ull,
+       0xf3a343124958fce9ull},
+      {0x21e5ee6b7ec4d38dull, 0x02882549c19c77aaull, 0xf5371fb6c305692cull, 0x62f6dd690db40af6ull,
+       0xb9f95b8d32a6db00ull},
+      {0x1f27ceb36bd97e6bull, 0x592d657bf0717720ull, 0x35065a5545a16d66ull, 0x0a7391eeb719fcefull,
+       0x621f64a14b325ef5ull},
+  };
+  std::string seen;
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    krntest::TestGame& game = StartGame(difficulty);
+    game.SetMapType(MvStringT<char>("MvRogueMap"));
+    for (size_t i = 0; i < sizeof kLevels / sizeof kLevels[0]; ++i) {
+      const unsigned level = kLevels[i];
+      MvKRNMap* map = MakeLevel(game, i == 0, level, 7919u * static_cast<unsigned>(difficulty) + 104729u * level + 17u);
+      ASSERT_NE(nullptr, map);
+      ASSERT_EQ(level, map->GetLevel());
+      const uint64_t digest = mvtest::DigestLevel(*map, scratch / "level.sav");
+      char line[64];
+      std::snprintf(line, sizeof line, "0x%016" PRIx64 "ull, ", digest);
+      seen += line;
+      EXPECT_EQ(kPinned[difficulty][i], digest) << "difficulty " << difficulty << ", level " << level;
+    }
+    seen += "\n";
+  }
+  if (HasFailure()) std::printf("The digests of this build:\n%s", seen.c_str());
 }
 
 }  // namespace
