@@ -17,6 +17,13 @@ const int32_t kSaveDifficultyVersion = 267;
 // Difficulty a save game without a usable one gets.
 const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
+// The most bytes the map of a save game may hold. The game's saves take
+// some ten kilobytes, and the largest level it can make (512 x 512 cells,
+// every list of the map at its bound, the level's objects) a few megabytes.
+// A larger map is no map the game saved: it is refused before any of it is
+// read, which also bounds what a lying count inside a save can make the
+// readers read (a sparse file claims any size without taking room on disk).
+const int64_t kMaxSavedMapBytes = 32 * 1024 * 1024;
 
 // The media folder, "." when none is set, so that saves never land in the
 // root folder.
@@ -137,6 +144,12 @@ private:
 }  // namespace
 
 MvMap* MvGame::ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType) {
+  if (bin.BytesLeft() > kMaxSavedMapBytes) {
+    GLog.printf("ERROR: The map of save game %s holds more than %lld bytes, more than any saved map", bin.GetFullPath(),
+                static_cast<long long>(kMaxSavedMapBytes));
+    bin.SetError();
+    return nullptr;
+  }
   MvMap* loaded = SpawnOfClass<MvMap>(mapType);
   if (!loaded) return nullptr;
   {
