@@ -18,12 +18,14 @@ const int32_t kSaveDifficultyVersion = 267;
 const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
 // The most bytes the map of a save game may hold. The game's saves take
-// some ten kilobytes, and the largest level it can make (512 x 512 cells,
-// every list of the map at its bound, the level's objects) a few megabytes.
-// A larger map is no map the game saved: it is refused before any of it is
-// read, which also bounds what a lying count inside a save can make the
-// readers read (a sparse file claims any size without taking room on disk).
-const int64_t kMaxSavedMapBytes = 32 * 1024 * 1024;
+// some ten kilobytes; the largest level it can make (512 x 512 cells of 17
+// bytes, the floor vertices, index and cell lists at their bounds, the
+// persistent objects) takes under 10 MB. A larger map is no map the game
+// saved: it is refused before any of it is read. That also bounds what a
+// lying count inside a save can make the readers read and hold, since a
+// sparse file claims any size without taking room on disk and its holes
+// read as zeros, which many saved lists take as elements.
+const int64_t kMaxSavedMapBytes = 16 * 1024 * 1024;
 
 // The media folder, "." when none is set, so that saves never land in the
 // root folder.

@@ -38,7 +38,7 @@ constexpr unsigned kChildTimeLimitSeconds = 180;
 
 // What the game may map beyond what it maps before a load: far more than a
 // refused load needs, far less than any lie below claims.
-constexpr uint64_t kHeadroomBytes = 16u << 20;
+constexpr uint64_t kHeadroomBytes = 8u << 20;
 
 Bytes ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,7 +16,7 @@
 namespace mvtest {
 
 // The most a saved map may hold, as the game reads saves.
-constexpr uint64_t kMaxSavedMapBytes = 32u << 20;
+constexpr uint64_t kMaxSavedMapBytes = 16u << 20;
 
 inline int32_t SavedIntAt(const std::vector<char>& bytes, size_t at) {
   int32_t value = 0;
@@ -82,19 +82,19 @@ inline std::vector<char> SaveHead(const std::vector<char>& save, size_t at, cons
 }
 
 // The lying saves made from good, a save of the dungeon map "MvRogueMap";
-// empty when its object list is not found. Lengths and counts of the
-// issue's sizes, which claim far more than the largest saved map, and
-// counts that claim just under it, each still far more memory than a
-// refused load needs. The last one is the whole save with a hole after it.
+// empty when its object list is not found. Lengths and counts that claim
+// far more than the largest saved map (up to 8 GiB), and some that claim
+// just under it, each still more memory than a refused load needs. The
+// last one is the whole save with a hole after it.
 inline std::vector<SparseSave> LyingSaves(const std::vector<char>& good) {
   const SavedObjectList list = FindSavedObjectList(good);
   if (list.idMap == 0) return {};
   const std::string name(&good[list.firstName + 4], static_cast<size_t>(SavedIntAt(good, list.firstName)));
   const int32_t kHugeText = 300000000;
-  const int32_t kText = 28000000;
+  const int32_t kText = 14000000;
   const int32_t kHugeSlots = 100000000;
   const int32_t kMostSlots = 2147483647;
-  const int32_t kSlots = 7000000;
+  const int32_t kSlots = 3500000;
   const std::string damaged = "it is damaged or cut short";
   const std::string tooLarge = "more than any saved map";
   const auto text = [](size_t at, int32_t length) { return at + 4 + static_cast<uint64_t>(length) + 1 + 64; };
@@ -102,15 +102,15 @@ inline std::vector<SparseSave> LyingSaves(const std::vector<char>& good) {
   return {
       {"the map class of 300,000,000 characters", SaveHead(good, 12, {kHugeText}, "MvRogueMap"), text(12, kHugeText),
        damaged},
-      {"the map class of 28,000,000 characters", SaveHead(good, 12, {kText}, "MvRogueMap"), text(12, kText), damaged},
+      {"the map class of 14,000,000 characters", SaveHead(good, 12, {kText}, "MvRogueMap"), text(12, kText), damaged},
       {"an object's class of 300,000,000 characters", SaveHead(good, list.firstName, {kHugeText}, name),
        text(list.firstName, kHugeText), tooLarge},
-      {"an object's class of 28,000,000 characters", SaveHead(good, list.firstName, {kText}, name),
+      {"an object's class of 14,000,000 characters", SaveHead(good, list.firstName, {kText}, name),
        text(list.firstName, kText), damaged},
       {"an id map of 100,000,000 slots", SaveHead(good, list.idMap, {kHugeSlots, kHugeSlots}), ids(kHugeSlots),
        tooLarge},
       {"an id map of 2^31-1 slots", SaveHead(good, list.idMap, {kMostSlots, kMostSlots}), ids(kMostSlots), tooLarge},
-      {"an id map of 7,000,000 slots", SaveHead(good, list.idMap, {kSlots, kSlots}), ids(kSlots),
+      {"an id map of 3,500,000 slots", SaveHead(good, list.idMap, {kSlots, kSlots}), ids(kSlots),
        "which another id names"},
       {"the game's save followed by a hole beyond the largest map", good, good.size() + kMaxSavedMapBytes, tooLarge},
   };
