@@ -51,6 +51,14 @@ const char* const kDefaultRows[] = {
 
 const uint32_t kCreateFlags = 0x1000010;  // "w+"
 
+// The most bytes a configuration file may hold. The game's largest takes
+// some 7 KB (a few dozen sections of lines of at most 259 characters);
+// 1 MiB holds thousands of such sections. Every lookup in a file opened for
+// writing rescans it from the top, dozens of them at the start: a file of
+// absurd size (a sparse one claims any size without taking room on disk)
+// would hold the start up for minutes, so it is refused instead.
+const int64_t kMaxConfigFileBytes = 1024 * 1024;
+
 // Copies length characters of text into out of size bytes, cut to fit and
 // always terminated (size > 0).
 void CopyBounded(char* out, size_t size, const char* text, size_t length) {
@@ -333,6 +341,15 @@ bool MvCfgFile::Open(const char* path, uint32_t flags) {
 
   handle = w32fopen(path, mode.c_str());
   if (handle) {
+    // By its path: a text stream has no descriptor of its own.
+    struct stat info {};
+    if (stat(w32MapPath(path).c_str(), &info) == 0 && info.st_size > kMaxConfigFileBytes) {
+      mvLogPrintf("ERROR: %s holds more than %lld bytes, more than a configuration file: it is not read", path,
+                  static_cast<long long>(kMaxConfigFileBytes));
+      std::fclose(handle);
+      handle = nullptr;
+      return false;
+    }
     isOpen = true;
     SetFullPath(path);
     // Only a read-only stream cannot change the file behind the cache.

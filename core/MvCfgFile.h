@@ -57,7 +57,8 @@ public:
   // an existing file cannot be opened with the mode, a missing one cannot be
   // created, or path is null; false with a line in the log when path is
   // something other than a regular file (a folder, a named pipe), which is
-  // neither read nor created over.
+  // neither read nor created over, or a file of more than 1 MiB, far more
+  // than any configuration file holds, which is not read.
   bool Open(const char* path, uint32_t flags) override;
 
   // Writes the default configuration text, one WriteLine per row; false when

@@ -455,6 +455,27 @@ TEST_F(MediaHostFiles, TheLogIsNeverWrittenThroughALink) {
   }
 }
 
+// A main.cfg of a gigabyte, its settings followed by a hole (a sparse file
+// of a few kilobytes on disk): every lookup would rescan all of it and hold
+// the start up for minutes. It is refused with a line, the game ends at
+// once as for any unreadable main.cfg, and the file is left as it was.
+TEST_F(MediaHostFiles, AMainCfgOfAGigabyteIsRefusedInsteadOfHoldingUpTheStart) {
+  const fs::path main = config / "main.cfg";
+  const std::string settings = ReadBytes(main);
+  ASSERT_FALSE(settings.empty());
+  const uintmax_t claimed = uintmax_t{1} << 30;
+  fs::resize_file(main, claimed);
+  EXPECT_EQ(RunWithin(), 1);
+  // Refused by the open for reading and writing and by the read-only one.
+  EXPECT_GE(LogCount("Media\\Config\\main.cfg holds more than 1048576 bytes"), 1);
+  EXPECT_EQ(LogCount("ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
+  EXPECT_EQ(fs::file_size(main), claimed);
+  std::ifstream in(main, std::ios::binary);
+  std::string head(settings.size(), '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, settings);
+}
+
 // The configuration folder on a small file system of its own, filled: the
 // settings written back at exit do not fit. The game runs, and main.cfg
 // stays byte for byte, with nothing beside it, and the log says so.
