@@ -1,7 +1,8 @@
 // Two array templates: TDArray, growable with a count and a capacity, and
 // TSArray, of a fixed size chosen at run time. Both own their storage, in
 // which every slot holds a live element (unused slots value-initialised),
-// and both end the process with exit code 1 when memory runs out.
+// and both end the process with exit code 1 when memory runs out, except
+// while loading from an archive, which then refuses the load.
 #pragma once
 
 #include <climits>
@@ -115,6 +116,11 @@ public:
 
   // Saves or loads the archive form; include core/MvBin.h to use it.
   void Serialize(MvBin& bin);
+  // The same; when loading, accept(i, count, element) is asked about each
+  // slot i in use (of count) as soon as it is read, and false refuses the
+  // array there.
+  template <class Accept>
+  void Serialize(MvBin& bin, Accept accept);
 
 private:
   T& OutOfBounds(int i) const {

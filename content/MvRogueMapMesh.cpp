@@ -178,7 +178,7 @@ bool MvRogueMap::LoadConfigList() {
   const std::string path = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Config\\main.cfg";
   // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  file.Open(path.c_str(), MVFILE_READONLY);
+  if (Engine().MediaPathAllowed(path.c_str())) file.Open(path.c_str(), MVFILE_READONLY);
   MvScriptDaemon* script = Engine().Script();
   int count = 0;
   // A count below one (the daemon reports at least one value for a key
@@ -193,6 +193,14 @@ bool MvRogueMap::LoadConfigList() {
     mvLogDebugPrintf("ERROR: Failed to load Config list during MvKRNMap::LoadConfigList");
     return false;
   }
+  // A name that leads out of a mod's folder (a climb, a link) is dropped,
+  // with a line: its file is never read. An empty name stays, to be
+  // reported as one.
+  TDArray<MvStringT<char>> kept;
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    if (configFiles[i].GetLength() == 0 || !ConfigFilePath(configFiles[i]).empty()) kept.Add(configFiles[i]);
+  }
+  if (kept.GetCount() != configFiles.GetCount()) configFiles = kept;
   return true;
 }
 
@@ -202,5 +210,6 @@ void MvRogueMap::ExportTestMap() {
   const MvStringT<char> media = Engine().getMediaDir();
   const std::string folder = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Maps\\";
   mvCreateDirectory(folder.c_str());
-  ExportGridToTGA((folder + stamp + ".tga").c_str());
+  const std::string path = folder + stamp + ".tga";
+  if (Engine().MediaPathAllowed(path.c_str())) ExportGridToTGA(path.c_str());
 }

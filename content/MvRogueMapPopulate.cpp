@@ -175,8 +175,9 @@ void MvRogueMap::CellsGivenToOthers(MvDemoEntity* entity, TDArray<int>& blocked)
     // What stands on the floor: objects drawn by the map (not the level
     // settings, not what is carried).
     if (object == entity || !object->IsValid() || !object->GetDrawnByMap()) continue;
-    if (!object->SafeCast(&MvDemoEntity::Type)) continue;
+    // The rarer class first: most objects are no widget.
     if (!widget && !object->SafeCast(&MvKRNWidget::Type)) continue;
+    if (!object->SafeCast(&MvDemoEntity::Type)) continue;
     int x = 0;
     int y = 0;
     const MvVector at = object->Location();

@@ -51,6 +51,14 @@ const char* const kDefaultRows[] = {
 
 const uint32_t kCreateFlags = 0x1000010;  // "w+"
 
+// The most bytes a configuration file may hold. The game's largest takes
+// some 7 KB (a few dozen sections of lines of at most 259 characters);
+// 1 MiB holds thousands of such sections. Every lookup in a file opened for
+// writing rescans it from the top, dozens of them at the start: a file of
+// absurd size (a sparse one claims any size without taking room on disk)
+// would hold the start up for minutes, so it is refused instead.
+const int64_t kMaxConfigFileBytes = 1024 * 1024;
+
 // Copies length characters of text into out of size bytes, cut to fit and
 // always terminated (size > 0).
 void CopyBounded(char* out, size_t size, const char* text, size_t length) {
@@ -333,6 +341,15 @@ bool MvCfgFile::Open(const char* path, uint32_t flags) {
 
   handle = w32fopen(path, mode.c_str());
   if (handle) {
+    // By its path: a text stream has no descriptor of its own.
+    struct stat info {};
+    if (stat(w32MapPath(path).c_str(), &info) == 0 && info.st_size > kMaxConfigFileBytes) {
+      mvLogPrintf("ERROR: %s holds more than %lld bytes, more than a configuration file: it is not read", path,
+                  static_cast<long long>(kMaxConfigFileBytes));
+      std::fclose(handle);
+      handle = nullptr;
+      return false;
+    }
     isOpen = true;
     SetFullPath(path);
     // Only a read-only stream cannot change the file behind the cache.
@@ -406,6 +423,16 @@ std::shared_ptr<const MvCfgLines> MvCfgFile::CachedLines() {
 }
 
 std::shared_ptr<const void> MvCfgFile::Version() { return CachedLines(); }
+
+bool MvCfgFile::IsFileAt(const char* path) {
+  if (cacheFd < 0 || !IsValid() || !path) return false;
+  const std::string host = w32MapPath(path);
+  struct stat named {};
+  struct stat held {};
+  if (host.empty() || stat(host.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (fstat(cacheFd, &held) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
+  return access(host.c_str(), R_OK) == 0;
+}
 
 bool MvCfgFile::FindKeyLine(const char* section, const char* key, char* line) {
   if (!IsValid() || !section || !key) return false;
@@ -496,15 +523,40 @@ bool MvCfgFile::GetValues(int* values, unsigned int max, const char* section, co
   return true;
 }
 
+namespace {
+
+// The section name GetNextSection makes of a line, or false when the line
+// names none: a line holding "[" and "]" that is no comment, without
+// those characters.
+bool SectionNameOf(char* line) {
+  if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) return false;
+  mvStrStrip(line, '[');
+  mvStrStrip(line, ']');
+  return true;
+}
+
+}  // namespace
+
 bool MvCfgFile::GetNextSection(char* name, size_t size) {
   if (!IsValid() || !name || size == 0) return false;
   char line[kLineSize];
   while (ReadCfgLine(line)) {
-    if (IsComment(line) || !std::strchr(line, '[') || !std::strchr(line, ']')) continue;
-    mvStrStrip(line, '[');
-    mvStrStrip(line, ']');
+    if (!SectionNameOf(line)) continue;
     CopyBounded(name, size, line, std::strlen(line));
     return true;
   }
   return false;
+}
+
+bool MvCfgFile::GetSectionNames(std::vector<std::string>& names) {
+  names.clear();
+  const CachedLineList lines = CachedLines();
+  if (!lines) return false;
+  char line[kLineSize];
+  for (const std::string& text : lines->lines) {
+    // Every cached line was read into a buffer of kLineSize.
+    CopyBounded(line, sizeof line, text.c_str(), text.size());
+    if (SectionNameOf(line)) names.emplace_back(line);
+  }
+  return true;
 }

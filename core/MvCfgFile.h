@@ -57,7 +57,8 @@ public:
   // an existing file cannot be opened with the mode, a missing one cannot be
   // created, or path is null; false with a line in the log when path is
   // something other than a regular file (a folder, a named pipe), which is
-  // neither read nor created over.
+  // neither read nor created over, or a file of more than 1 MiB, far more
+  // than any configuration file holds, which is not read.
   bool Open(const char* path, uint32_t flags) override;
 
   // Writes the default configuration text, one WriteLine per row; false when
@@ -109,11 +110,26 @@ public:
     return GetNextSection(name, N);
   }
 
+  // The names GetNextSection gives one after another from the top of the
+  // file, in order, each whole (lines are shorter than kLineSize), taken
+  // from the text lookups answer now; the file position stays where it
+  // is. False, with names emptied, for a file whose lookups are not
+  // answered from a read copy (not read-only, or not open): such a file is
+  // walked with GetNextSection.
+  bool GetSectionNames(std::vector<std::string>& names);
+
   // The text of a read-only file that lookups answer now: the same object
   // for as long as the file is unchanged (and while a batch holds it), so
   // that a reader can tell that nothing changed since it last read the
   // file. Null for a file that is not read-only or not open.
   std::shared_ptr<const void> Version();
+
+  // Whether this read-only file reads the file path names now: the same
+  // file on the same device, still a regular file this process may read.
+  // A holder that keeps a file open can ask this instead of opening path
+  // again, which would read that very file. False for a file that is not
+  // read-only or not open.
+  bool IsFileAt(const char* path);
 
   // Lookups made while a batch is open read one version of a read-only
   // file: whether it changed is checked at the first of them only. For

@@ -1,6 +1,7 @@
 #include "core/MvLogFile.h"
 
 #include <cstdarg>
+#include <string>
 
 #include "core/mvRuntime.h"
 #include "platform/win32/win32_file.h"
@@ -24,7 +25,10 @@ MvLogFile::~MvLogFile() {
 bool MvLogFile::Open(const char* path, uint32_t flags) {
   if (handle) Close();
   if (handle || isOpen || !path) return false;
-  handle = w32fopen(path, GetPermissions(flags).c_str());
+  const std::string mode = GetPermissions(flags);
+  // A log that empties or creates its file never writes through a link
+  // planted under its name: the file the link leads to would be lost.
+  handle = mode[0] == 'w' ? w32fopenNoLink(path, mode.c_str()) : w32fopen(path, mode.c_str());
   if (!handle) return false;
   isOpen = true;
   SetFullPath(path);

@@ -28,9 +28,20 @@ bool dtiClass::SetParent(dtiClass* parentType) {
 }
 
 bool dtiClass::IsA(const dtiClass* other) const {
-  if (!other) return false;
+  if (!other || !other->name) return false;
+  // The comparison of IsEqualTo, made here for the whole chain: most casts
+  // fail, and names differ within their first few characters.
+  const char* wanted = other->name;
   for (const dtiClass* record = this; record; record = record->GetParent()) {
-    if (record->IsEqualTo(other)) return true;
+    const char* a = record->name;
+    if (!a) continue;
+    if (a == wanted) return true;
+    const char* b = wanted;
+    while (*a == *b && *a != '\0') {
+      ++a;
+      ++b;
+    }
+    if (*a == *b) return true;
   }
   return false;
 }

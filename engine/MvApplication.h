@@ -185,7 +185,8 @@ protected:
   // is started (no level is made, nothing reaches the running game), then
   // the map reads itself, its objects resolving ids among themselves. The
   // new map, or null when the class is not a registered map or the data is
-  // damaged or cut short (the archive's error flag is then set); a map that
+  // damaged, cut short or larger than any saved map (16 MiB; the archive's
+  // error flag is then set, with a line for the size); a map that
   // failed is discarded. The minimap is out of reach meanwhile (see
   // DiscardMap).
   MvMap* ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType);

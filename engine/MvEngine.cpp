@@ -21,6 +21,7 @@
 #include "engine/MvW32WindowMgr.h"
 #include "engine/render/MvRenderBase.h"
 #include "engine/ui/MvGUI.h"
+#include "platform/win32/win32_file.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_library.h"
 #include "platform/win32/win32_messages.h"
@@ -395,13 +396,32 @@ bool MvEngine::InitNet() {
   return net->Init();
 }
 
+void MvEngine::setModMediaDir(const MvStringT<char>& folder) {
+  if (!modLoaded) playerMediaDir = mediaDir;
+  modLoaded = true;
+  mediaDir = folder;
+}
+
+bool MvEngine::MediaPathAllowed(const char* path, bool report) const {
+  if (!modLoaded) return true;
+  // An empty folder stands for the working folder, as everywhere the media
+  // folder is joined to a name.
+  const char* mod = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
+  const char* player = playerMediaDir.GetLength() > 0 ? playerMediaDir.c_str() : ".";
+  if (path && *path && (w32StaysInside(path, mod) || w32StaysInside(path, player))) return true;
+  if (report) GLog.printf("ERROR: Refused %s: it leads outside the mod's folder", path ? path : "");
+  return false;
+}
+
 bool MvEngine::LoadNativeLibs() {
   // An empty media folder stands for the working folder itself, never for
   // the root of the file system.
   const std::string media = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
+  const std::string listPath = media + "\\Config\\main.cfg";
+  if (!MediaPathAllowed(listPath.c_str())) return false;
   // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  file.Open((media + "\\Config\\main.cfg").c_str(), MVFILE_READONLY);
+  file.Open(listPath.c_str(), MVFILE_READONLY);
   if (!script) return false;
   int count = 0;
   if (!script->LoadPropertyListSize("Engine", &file, "Libs", count) || count < 1) return false;
@@ -415,7 +435,7 @@ bool MvEngine::LoadNativeLibs() {
       continue;
     }
     const std::string path = media + "\\Libs\\" + bare + ".dll";
-    if (path.size() > kMaxPathLength) continue;
+    if (path.size() > kMaxPathLength || !MediaPathAllowed(path.c_str())) continue;
     HMODULE library = mvLoadLibrary(path.c_str());
     if (!library) continue;  // a missing game library is skipped
     GLog.printf("Engine: Loaded lib %s", bare);
@@ -439,7 +459,8 @@ void MvEngine::Launch(const char* map, uint32_t, uint32_t, uint32_t, bool skipMa
     GLog.printf("\nLaunching map: %s", path.c_str());
     MvBin bin;
     bin.Loading(false);
-    if (path.size() <= kMaxPathLength && bin.Open(path.c_str(), 0) && InitFormatParser()) {
+    if (path.size() <= kMaxPathLength && MediaPathAllowed(path.c_str()) && bin.Open(path.c_str(), 0) &&
+        InitFormatParser()) {
       app->SetName(MvStringT<char>("<COULD NOT PARSE GAME NAME>"));
       if (!parser->ReadMapInfo(path.c_str(), 0)) {
         GLog.DebugPrintf("ERROR: Format parser failed to extract info from %s", path.c_str());
@@ -527,6 +548,7 @@ void MvEngine::TakeScreenshot() {
   char timeText[32] = {};
   mvGetLocalTimeString(timeText);
   const std::string path = appDir + "\\" + media + "\\Screenshots\\" + timeText + ".bmp";
+  if (!MediaPathAllowed(path.c_str())) return;
   render->takeScreenshot(MvStringT<char>(path.c_str()));
 }
 

@@ -145,7 +145,28 @@ public:
   // The media folder: relative to the working folder, without a trailing
   // backslash ("Media").
   MvStringT<char> getMediaDir() const { return mediaDir; }
-  void setMediaDir(const MvStringT<char>& folder) { mediaDir = folder; }
+  // Makes folder the media folder, as the player chose it (the host's
+  // start): its folders are the player's, links to anywhere included. A mod
+  // that was loaded is left.
+  void setMediaDir(const MvStringT<char>& folder) {
+    mediaDir = folder;
+    playerMediaDir = MvStringT<char>();
+    modLoaded = false;
+  }
+  // Makes a mod's folder the media folder (the mods menu). What the mod
+  // ships is not trusted: MediaPathAllowed keeps every path formed from it
+  // inside the mod's folder and the player's media folder, the one set
+  // before the first mod.
+  void setModMediaDir(const MvStringT<char>& folder);
+  // Whether a path formed from the media folder (with or without the
+  // start-up folder in front) may be read or written. Always while the
+  // media folder is the player's; while a mod's is, only when the path
+  // really lies, its links followed, inside the mod's folder or the
+  // player's media folder (a path still to be made counts by the folder it
+  // would be made in, w32StaysInside). A refusal is logged as "ERROR:
+  // Refused <path>: it leads outside the mod's folder" unless report is
+  // false (for what asks every frame).
+  bool MediaPathAllowed(const char* path, bool report = true) const;
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
   // While the window procedure hands a mouse button's message to the
@@ -222,6 +243,9 @@ protected:
   float timeScalar;
   MvStringT<char> mediaDir;
   TDArray<HMODULE> gameLibs;
+  // The player's media folder while a mod's folder is the media folder.
+  MvStringT<char> playerMediaDir;
+  bool modLoaded = false;
   // Key state of the previous frame, for the keys that act on a press.
   bool fullScreenKeysHeld;
   // The place of the mouse button's message being handed on.

@@ -1,6 +1,8 @@
 #include "engine/MvObjectMgr.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "core/MvBin.h"
 #include "core/mvLog.h"
@@ -199,7 +201,28 @@ void MvObjectMgr::Serialize(MvBin& bin) {
 }
 
 bool MvObjectMgr::LoadObjects(MvBin& bin) {
-  idMap.Serialize(bin);
+  // Each id map entry is checked as it arrives: -1 for a freed id, or the
+  // slot of one object, below the number of ids and named by no other id
+  // (the records and the checks below require it in any case). So an id
+  // map whose count lies is refused at its first bad entry, before it costs
+  // memory: a sparse file's holes read as zeros, slot 0 again and again.
+  std::vector<uint8_t> named;
+  idMap.Serialize(bin, [&named](int id, int ids, int slot) {
+    if (slot == -1) return true;
+    if (slot < -1 || slot >= ids) {
+      mvLogPrintf("ERROR: Object list maps id %i to slot %i of at most %i", id, slot, ids);
+      return false;
+    }
+    const size_t byte = static_cast<size_t>(slot) / 8;
+    const uint8_t bit = static_cast<uint8_t>(1u << (slot % 8));
+    if (byte >= named.size()) named.resize(byte + 1, 0);
+    if (named[byte] & bit) {
+      mvLogPrintf("ERROR: Object list maps id %i to slot %i, which another id names", id, slot);
+      return false;
+    }
+    named[byte] |= bit;
+    return true;
+  });
   int32_t recordCount = 0;
   bin << recordCount;
   if (!bin.IsOK()) {

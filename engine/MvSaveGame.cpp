@@ -17,6 +17,15 @@ const int32_t kSaveDifficultyVersion = 267;
 // Difficulty a save game without a usable one gets.
 const int32_t kDefaultDifficulty = 1;
 const int32_t kHighestDifficulty = 3;
+// The most bytes the map of a save game may hold. The game's saves take
+// some ten kilobytes; the largest level it can make (512 x 512 cells of 17
+// bytes, the floor vertices, index and cell lists at their bounds, the
+// persistent objects) takes under 10 MB. A larger map is no map the game
+// saved: it is refused before any of it is read. That also bounds what a
+// lying count inside a save can make the readers read and hold, since a
+// sparse file claims any size without taking room on disk and its holes
+// read as zeros, which many saved lists take as elements.
+const int64_t kMaxSavedMapBytes = 16 * 1024 * 1024;
 
 // The media folder, "." when none is set, so that saves never land in the
 // root folder.
@@ -39,6 +48,12 @@ bool MvGame::SaveGame(MvStringT<char> name) {
   }
   mvCreateDirectory((MediaFolder() + "\\Saves").c_str());
   const std::string path = SaveGamePath(name).c_str();
+  // A mod's folder that leads out (its Saves a link elsewhere) gets no save.
+  if (!Engine().MediaPathAllowed(path.c_str())) {
+    world->Unload();
+    GLog.printf("ERROR: Failed to write save game %s", path.c_str());
+    return false;
+  }
 
   // The new save goes into a file of its own, made beside the old one under
   // a name nobody can have planted (a link there would send the save
@@ -74,7 +89,7 @@ bool MvGame::ReadSaveGame(const MvStringT<char>& name) {
   const std::string path = SaveGamePath(name).c_str();
   MvBin bin;
   bin.Loading(false);
-  if (!bin.Open(path.c_str(), 0)) {
+  if (!Engine().MediaPathAllowed(path.c_str()) || !bin.Open(path.c_str(), 0)) {
     GLog.printf("ERROR: Failed to open save game %s", path.c_str());
     return false;
   }
@@ -137,6 +152,12 @@ private:
 }  // namespace
 
 MvMap* MvGame::ReadMapFromSave(MvBin& bin, const MvStringT<char>& mapType) {
+  if (bin.BytesLeft() > kMaxSavedMapBytes) {
+    GLog.printf("ERROR: The map of save game %s holds more than %lld bytes, more than any saved map", bin.GetFullPath(),
+                static_cast<long long>(kMaxSavedMapBytes));
+    bin.SetError();
+    return nullptr;
+  }
   MvMap* loaded = SpawnOfClass<MvMap>(mapType);
   if (!loaded) return nullptr;
   {

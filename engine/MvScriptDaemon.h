@@ -10,9 +10,15 @@
 // deeper than kMaxChainDepth, a number that does not parse, a list that
 // does not fit the caller's count and a bad count all give a log line and
 // a failed read, with the output untouched. Otherwise nothing is logged.
+//
+// Answers are remembered per version of a read-only file (MvCfgFile::
+// Version): a lookup made again on the same text gives what it gave the
+// first time without walking the chain again. Only answers that logged
+// nothing are remembered; a lookup that logs does so every time.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "containers/MvString.h"
 
@@ -26,7 +32,10 @@ public:
     kMaxListCount = 4096,   // largest element count a list read accepts
   };
 
-  MvScriptDaemon() {}
+  MvScriptDaemon();
+  ~MvScriptDaemon();
+  MvScriptDaemon(const MvScriptDaemon&) = delete;
+  MvScriptDaemon& operator=(const MvScriptDaemon&) = delete;
 
   // Every operation returns true when the value was found in the section or
   // one of its ancestors, and false for a null file or an empty section or
@@ -60,4 +69,10 @@ public:
 
   // The number of comma-separated items of the value.
   bool LoadPropertyListSize(const char* section, MvCfgFile* file, const char* key, int& count);
+
+  // The remembered answers (defined in MvScriptDaemon.cpp).
+  struct Memo;
+
+private:
+  std::unique_ptr<Memo> memo;
 };

@@ -6,8 +6,10 @@
 // included, unless the file cannot be written.
 #include "host/MvHost.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/MvCfgFile.h"
 #include "core/MvLogFile.h"
@@ -99,7 +101,14 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
   static char moduleToken;
   GInstance = reinterpret_cast<HINSTANCE>(&moduleToken);
   GIsDebug = options.debug;
-  if (!GLog.Init()) std::fprintf(stderr, "morvane: cannot create log.txt\n");
+  if (!GLog.Init()) {
+    const int reason = errno;
+    if (reason == ELOOP || reason == EMLINK) {
+      std::fprintf(stderr, "morvane: log.txt is a link: the log is not written through it; running without a log\n");
+    } else {
+      std::fprintf(stderr, "morvane: cannot create log.txt (%s); running without a log\n", std::strerror(reason));
+    }
+  }
 
   const std::string configPath = options.media + "\\Config\\main.cfg";
   MvKRNCfgFile configFile;
@@ -144,8 +153,19 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
       MvStringT<char> map;
       cache.GetString("App", "Launch", map);
       engine.Launch(map.GetLength() > 0 ? map.c_str() : nullptr, 0, 0, 0, false);
-      if (observer) observer->Started();
-      RunFrames(options.frames, observer);
+      if (GExit) {
+        // The engine ended in Launch: the map it was given could not be
+        // read (no format parser for it). A run that never started fails.
+        const char* named = map.GetLength() > 0 ? map.c_str() : "";
+        GLog.printf("ERROR: The map %s that [App] Launch names could not be launched; the engine ended",
+                    named);
+        std::fprintf(stderr, "morvane: the map %s that [App] Launch names could not be launched; see log.txt\n",
+                     named);
+        exitCode = 1;
+      } else {
+        if (observer) observer->Started();
+        RunFrames(options.frames, observer);
+      }
     }
   }
 

@@ -32,6 +32,7 @@ class MvHostObserver {
 // Runs the host in the working folder: the engine finds its drivers, log and
 // media relative to it. Returns the program's exit code: 0 when the run
 // ended (the game quit, the window closed, the frame limit or the observer),
-// 1 when the configuration could not be read or the engine or application
-// could not start.
+// 1 when the configuration could not be read, the engine or application
+// could not start, or the engine ended while it launched the map that
+// [App] Launch names.
 int MvHostRun(const MvHostOptions& options, MvHostObserver* observer = nullptr);

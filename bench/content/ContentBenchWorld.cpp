@@ -58,7 +58,12 @@ World::~World() {
 BenchRogueMap* World::NewGame(int difficulty, unsigned run) {
   game.setDifficulty(difficulty);
   gSeed = SeedOf(1, run);
+  const double cpuStart = ThreadCpuMs();
+  const auto start = std::chrono::steady_clock::now();
   game.CreateMap();
+  const auto end = std::chrono::steady_clock::now();
+  lastCpuMs = ThreadCpuMs() - cpuStart;
+  lastMs = std::chrono::duration<double, std::milli>(end - start).count();
   return Map();
 }
 
@@ -76,7 +81,8 @@ double World::ChangeTo(unsigned level, unsigned run) {
   map->Step(1.0f / 60.0f);
   const auto end = std::chrono::steady_clock::now();
   lastCpuMs = ThreadCpuMs() - cpuStart;
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  lastMs = std::chrono::duration<double, std::milli>(end - start).count();
+  return lastMs;
 }
 
 double World::ThreadCpuMs() {

@@ -45,7 +45,8 @@ struct World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // A new game at level 1.
+  // A new game at level 1 (the making of its map is timed as the entry
+  // into level 1: lastMs, lastCpuMs).
   BenchRogueMap* NewGame(int difficulty, unsigned run);
   BenchRogueMap* Map();
   // The level change to level, in milliseconds.
@@ -53,7 +54,8 @@ struct World {
   // The CPU time this thread has used, in milliseconds.
   static double ThreadCpuMs();
 
-  double lastCpuMs = 0.0;  // the CPU time of the last ChangeTo
+  double lastMs = 0.0;     // the wall-clock time of the last ChangeTo or NewGame
+  double lastCpuMs = 0.0;  // its CPU time
 
   MvStringT<char> previousMedia;
   MvConfigCache* previousConfig = nullptr;

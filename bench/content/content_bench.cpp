@@ -3,14 +3,18 @@
 // the player "Tollan", with the recording render device and no audio
 // device. A level change is the frame on which the map unloads the old
 // level and generates and populates the new one (MvRogueMap::Step with the
-// changing-level flag set).
+// changing-level flag set); level 1 is the new game's map being made.
 //
 //   BM_LevelChanges/d    a game at difficulty d from level 1 down to 80,
-//                        several times on other seeds: the mean level
-//                        change, the worst level (the largest of the
-//                        levels' medians) and the slowest single change,
-//                        on the wall clock and in the thread's own CPU
-//                        time (which a busy machine does not inflate).
+//                        on 20 seeds: every change timed in the thread's
+//                        own CPU time (which a busy machine inflates far
+//                        less than the wall clock). cpu_worst_ms is the
+//                        slowest change of them all (at cpu_worst_level,
+//                        seed cpu_worst_seed), cpu_median_ms the median
+//                        change; the worst change per difficulty is also
+//                        printed as a line of its own at the end. mean_ms,
+//                        worst_level_ms (the largest of the levels' medians)
+//                        and slowest_ms are the wall clock.
 //   BM_Level80           the change to level 80 of a new game ("fresh")
 //                        and of a game that went through every level
 //                        before it ("whole game"), alternated, medians and
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "ContentBenchWorld.h"
@@ -41,21 +46,37 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// The worst change per difficulty, printed after the benchmarks' table.
+struct WorstChange {
+  double cpuMs = -1.0;
+  double medianCpuMs = 0.0;
+  unsigned level = 0;
+  unsigned seed = 0;
+};
+WorstChange gWorst[4];
+
 void BM_LevelChanges(benchmark::State& state) {
   World world;
   const int difficulty = static_cast<int>(state.range(0));
-  const unsigned runs = 5;
+  const unsigned runs = 20;
   std::vector<std::vector<double>> perLevel(kLastLevel + 1);
-  double slowestCpu = 0.0;
+  std::vector<double> cpu;
+  WorstChange worst;
   for (auto _ : state) {
     for (unsigned run = 0; run < runs; ++run) {
       if (!world.NewGame(difficulty, run)) {
         state.SkipWithError("the generator map could not be created");
         return;
       }
-      for (unsigned level = 2; level <= kLastLevel; ++level) {
-        perLevel[level].push_back(world.ChangeTo(level, run));
-        slowestCpu = std::max(slowestCpu, world.lastCpuMs);
+      perLevel[1].push_back(world.lastMs);
+      for (unsigned level = 1; level <= kLastLevel; ++level) {
+        if (level > 1) perLevel[level].push_back(world.ChangeTo(level, run));
+        cpu.push_back(world.lastCpuMs);
+        if (world.lastCpuMs > worst.cpuMs) {
+          worst.cpuMs = world.lastCpuMs;
+          worst.level = level;
+          worst.seed = run;
+        }
       }
     }
   }
@@ -64,7 +85,7 @@ void BM_LevelChanges(benchmark::State& state) {
   double worstMedian = 0.0;
   unsigned worstLevel = 0;
   size_t count = 0;
-  for (unsigned level = 2; level <= kLastLevel; ++level) {
+  for (unsigned level = 1; level <= kLastLevel; ++level) {
     for (double ms : perLevel[level]) {
       sum += ms;
       slowest = std::max(slowest, ms);
@@ -76,11 +97,16 @@ void BM_LevelChanges(benchmark::State& state) {
       worstLevel = level;
     }
   }
+  worst.medianCpuMs = Median(cpu);
+  if (difficulty >= 0 && difficulty < 4) gWorst[difficulty] = worst;
+  state.counters["cpu_median_ms"] = worst.medianCpuMs;
+  state.counters["cpu_worst_ms"] = worst.cpuMs;
+  state.counters["cpu_worst_level"] = worst.level;
+  state.counters["cpu_worst_seed"] = worst.seed;
   state.counters["mean_ms"] = count ? sum / static_cast<double>(count) : 0.0;
   state.counters["worst_level_ms"] = worstMedian;
   state.counters["worst_level"] = worstLevel;
   state.counters["slowest_ms"] = slowest;
-  state.counters["slowest_cpu_ms"] = slowestCpu;
 }
 BENCHMARK(BM_LevelChanges)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -121,4 +147,18 @@ BENCHMARK(BM_Layout)->Arg(1)->Arg(15)->Arg(45)->Arg(75)->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The figure a level change is held to: its worst CPU time per difficulty.
+  for (int difficulty = 0; difficulty < 4; ++difficulty) {
+    const WorstChange& worst = gWorst[difficulty];
+    if (worst.cpuMs < 0.0) continue;
+    std::printf(
+        "Level changes 1-80, difficulty %d, 20 seeds: worst %.2f ms CPU (level %u, seed %u), median %.2f ms CPU\n",
+        difficulty, worst.cpuMs, worst.level, worst.seed, worst.medianCpuMs);
+  }
+  return 0;
+}

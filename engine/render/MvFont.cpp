@@ -99,7 +99,7 @@ void MvFont::LoadCharWidths() {
 
   MvBin bin;
   bin.Loading(false);
-  if (!bin.Open(path.c_str(), 0)) {
+  if (!Engine().MediaPathAllowed(path.c_str()) || !bin.Open(path.c_str(), 0)) {
     fullCells("Missing glyph-width file");
     return;
   }

@@ -19,6 +19,6 @@ bool KRNPlayAudio2D(const MvAudioID& handle);
 bool KRNPlayAudio3D(const MvAudioID& handle, const MvVector& position);
 
 // Releases the front end's static sound handles (menu music, speaker
-// tests), so that none outlives the audio device it counts references
-// with.
+// tests) and the attack's out-of-ammunition sound, so that none outlives
+// the audio device it counts references with.
 void KRNReleaseStaticSounds();

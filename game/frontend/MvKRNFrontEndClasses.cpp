@@ -6,6 +6,7 @@
 #include "game/frontend/MvKRNGameState.h"
 #include "game/frontend/MvKRNHUD.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/world/MvKRNActorStates.h"
 
 MvAudioID MvKRNGameState::menuMusicSFX;
 MvARGB MvKRNHUD::mHUDColour(255, 255, 255, 255);
@@ -34,4 +35,5 @@ void KRNReleaseStaticSounds() {
   MvKRNHUD::mSpeakerTestSFX.Stop();
   MvKRNHUD::mSpeakerTestRSFX.Stop();
   MvKRNPlayerHUD::ReleaseSounds();
+  MvKRNStateAttack::ReleaseSounds();
 }

@@ -86,15 +86,31 @@ bool MvKRNGame::Init() {
   return true;
 }
 
-bool MvKRNGame::NewGameConfigFilesPresent(MvStringT<char>& missing) {
-  missing = MvStringT<char>();
+bool MvKRNGame::NewGameRefused(MvStringT<char>& logLine, MvStringT<char>& shown) {
+  typedef MvStringT<char> Str;
+  const Str mapType = GetMapType().GetLength() > 0 ? GetMapType() : Str("MvMap");
   // A map of the game's class, never started, reads the list a new game's
   // map is made from.
-  MvMap* probe = SpawnOfClass<MvMap>(GetMapType());
-  MvKRNMap* dungeon = probe ? static_cast<MvKRNMap*>(probe->SafeCast(&MvKRNMap::Type)) : nullptr;
+  MvMap* probe = SpawnOfClass<MvMap>(mapType);
+  if (!probe) {
+    logLine = Str("ERROR: Cannot start a new game: the map class ") + mapType +
+              Str(" is not known; the game library that holds it did not load");
+    shown = Str("the game library that\nmakes the dungeon\ndid not load.\n");
+    return true;
+  }
+  MvKRNMap* dungeon = static_cast<MvKRNMap*>(probe->SafeCast(&MvKRNMap::Type));
+  Str missing;
   const bool present = !dungeon || dungeon->ConfiguredFilesPresent(&missing);
   DiscardMap(probe);
-  return present;
+  if (present) return false;
+  if (missing.GetLength() > 0) {
+    logLine = Str("ERROR: Cannot start a new game: the object configuration file ") + missing + Str(" is missing");
+    shown = Str("the object configuration\nfile ") + missing + Str("\nis missing.\n");
+  } else {
+    logLine = Str("ERROR: Cannot start a new game: [KRN] Configs names no file where it lists one");
+    shown = Str("the list of object\nconfiguration files names\nno file where it lists one.\n");
+  }
+  return true;
 }
 
 void MvKRNGame::CreateMap() {
@@ -222,7 +238,7 @@ bool MvKRNGame::LoadGame(MvStringT<char> path) {
   // Only a save that is there and really lies in the media folder's Saves
   // folder: a link there could lead to any file.
   const MvStringT<char> saves = Engine().getMediaDir() + MvStringT<char>("\\Saves");
-  if (!w32LiesInside(name, saves.c_str())) {
+  if (!Engine().MediaPathAllowed(name) || !w32LiesInside(name, saves.c_str())) {
     GLog.printf("ERROR: Cannot load %s: it is no file in the Saves folder", name);
     return false;
   }

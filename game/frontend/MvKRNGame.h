@@ -75,12 +75,15 @@ class MvKRNGame : public MvGame {
   // A new game: the hints and saves of the last game are forgotten (its
   // new player sees every hint), then MvGame::CreateMap.
   void CreateMap() override;
-  // Whether a new game can be made whose saves will load: the object
-  // configuration files a map of the game's class is made from are all
-  // there (MvKRNMap::ConfiguredFilesPresent). The first one that is not
-  // goes to missing (empty when none is named). True for a map class that
-  // is no dungeon map.
-  bool NewGameConfigFilesPresent(MvStringT<char>& missing);
+  // Whether no new game can be made that plays and saves: its map class
+  // (GetMapType, "MvMap" when empty) is not known, so the game library that
+  // holds it did not load; or an object configuration file a map of that
+  // class is made from is not there (MvKRNMap::ConfiguredFilesPresent; a
+  // save names them all and is refused when one is missing). True with the
+  // log line in logLine and the player's text in shown; false, with both
+  // untouched, when a new game can be made. A known map class that is no
+  // dungeon map is not refused.
+  bool NewGameRefused(MvStringT<char>& logLine, MvStringT<char>& shown);
   // Shows the named hint once per player while [App] Hints is not 0
   // (defined with the hint class, MvKRNHint.cpp). A hint already shown in
   // this game, though not to the player (one loaded from a save written

@@ -50,6 +50,16 @@ class MvKRNHUD : public MvHUD {
   static MvAudioID mSpeakerTestSFX;
   static MvAudioID mSpeakerTestRSFX;
 
+  // The player's message shown each time the dispatcher's save of the game
+  // (the staircase's automatic save, the world-complete question's) fails.
+  static const char kNotSavedMessage[];
+
 protected:
   int32_t hudOwner;
 };
+
+// Whether no new game may start (MvKRNGame::NewGameRefused). Then the
+// reason is logged, the game goes back to the main menu and the dialog
+// "dlg_nonewgame" says why; true. The playing state asks before it makes a
+// new game's map, so every way into a new game gets the same answer.
+bool KRNRefuseNewGame();

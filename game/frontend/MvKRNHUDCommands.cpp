@@ -27,6 +27,8 @@
 #include "game/frontend/MvKRNFileList.h"
 #include "game/frontend/MvKRNGame.h"
 #include "game/frontend/MvKRNHUD.h"
+#include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/frontend/MvKRNPlayerMsg.h"
 #include "game/frontend/MvKRNStateOptions.h"
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNActor.h"
@@ -34,6 +36,7 @@
 #include "game/world/MvKRNInventory.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
 #include "platform/win32/win32_messages.h"
 
 extern char** environ;
@@ -86,11 +89,24 @@ void EndProgram() {
   if (EngineAlive()) Engine().Exit();
 }
 
-// A failed save is logged; play goes on.
+// A failed save is logged and shown to the player, as a message of the
+// player's display for its full time each time a save fails; play goes on.
 void Save(const Str& name) {
   MvGame* game = Game();
   if (!game) return;
-  if (!game->SaveGame(name)) GLog.printf("ERROR: The game could not be saved as %s", name.c_str());
+  if (game->SaveGame(name)) return;
+  GLog.printf("ERROR: The game could not be saved as %s", name.c_str());
+  MvActor* actor = game->GetPlayer();
+  MvKRNPlayer* player = actor ? static_cast<MvKRNPlayer*>(actor->SafeCast(&MvKRNPlayer::Type)) : nullptr;
+  MvKRNPlayerHUD* display = player ? player->GetPlayerHUD() : nullptr;
+  if (!display) return;
+  MvKRNPlayerMsg message;
+  message.text = Str(MvKRNHUD::kNotSavedMessage);
+  message.colour = MvARGB(200, 255, 0, 0);
+  message.time = MvKRNPlayerHUD::cfLevelUpEffectDurationSECs;
+  // The same text still on screen would keep the new message out.
+  display->RemoveMessage(message);
+  display->AddMessage(message);
 }
 
 // ---- Names and texts ----------------------------------------------------------------
@@ -158,6 +174,21 @@ void OpenScroll(const char* id, float x, float y, float w, float h, const Str& t
 
 }  // namespace
 
+const char MvKRNHUD::kNotSavedMessage[] = "!!! THE GAME COULD NOT BE SAVED !!!";
+
+bool KRNRefuseNewGame() {
+  MvGame* game = Game();
+  MvKRNGame* krnGame = game ? static_cast<MvKRNGame*>(game->SafeCast(&MvKRNGame::Type)) : nullptr;
+  Str logLine;
+  Str said;
+  if (!krnGame || !krnGame->NewGameRefused(logLine, said)) return false;
+  GLog.WriteLine(logLine.c_str());
+  krnGame->ChangeToState(Str("MvKRNGameStateMainMenu"));
+  OpenScroll("dlg_nonewgame", 0.25f, 0.3f, 0.5f, 0.3f, Str("No game can start:\n") + said, {{"OK", "CancelModal"}}, 4,
+             0.15f);
+  return true;
+}
+
 const char* MvKRNHUD::ExitQuip(float r) {
   if (r < 0.25f) return "Really go back to work,\nboredom,and drudgery?";
   if (r < 0.5f) return "Go on and quit, you\nalways do!";
@@ -171,29 +202,12 @@ namespace {
 
 // ---- Commands -----------------------------------------------------------------------
 
-// A game is made only from object configuration files that are all there:
-// its saves name them, and a save whose files are missing is refused, so a
-// game without them would lose all progress. When one is missing, the
-// player is told which, on screen and in the log, and stays in the menu.
+// A difficulty chosen in the new-game question: play is entered from the
+// main menu, where the playing state makes the new game or refuses it
+// (KRNRefuseNewGame), as for the main menu's Q key.
 void StartNewGame(int difficulty) {
   ClearModal();
-  MvGame* game = Game();
-  MvKRNGame* krnGame = game ? static_cast<MvKRNGame*>(game->SafeCast(&MvKRNGame::Type)) : nullptr;
-  Str missing;
-  if (krnGame && !krnGame->NewGameConfigFilesPresent(missing)) {
-    Str said;
-    if (missing.GetLength() > 0) {
-      GLog.printf("ERROR: Cannot start a new game: the object configuration file %s is missing", missing.c_str());
-      said = Str("the object configuration\nfile ") + missing + Str("\nis missing.\n");
-    } else {
-      GLog.WriteLine("ERROR: Cannot start a new game: [KRN] Configs names no file where it lists one");
-      said = Str("the list of object\nconfiguration files names\nno file where it lists one.\n");
-    }
-    OpenScroll("dlg_nonewgame", 0.25f, 0.3f, 0.5f, 0.3f, Str("No game can start:\n") + said, {{"OK", "CancelModal"}},
-               4, 0.15f);
-    return;
-  }
-  if (game) game->setDifficulty(difficulty);
+  if (MvGame* game = Game()) game->setDifficulty(difficulty);
   ChangeTo("MvKRNGameStatePlaying");
 }
 
@@ -305,11 +319,14 @@ void LoadMod() {
     return;
   }
   const Str media = Str("Mods\\") + mod;
-  Engine().setMediaDir(media);
+  // What the mod ships may lead no read or write out of its folder.
+  Engine().setModMediaDir(media);
   if (MvRenderBase* render = UIRender()) {
     if (MvTextureMgrBase* textures = render->TextureMgr()) textures->ReloadStatics();
   }
-  MvKRNCfgFile file((media + Str("\\config\\main.cfg")).c_str());
+  const Str configPath = media + Str("\\config\\main.cfg");
+  MvKRNCfgFile file;
+  if (Engine().MediaPathAllowed(configPath.c_str())) file.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
   MvConfigCache* config = Engine().GetConfig();
   if (config && file.IsValid() && config->ReadConfigFromFile(&file)) {
     // Settings the mod's file lacks take their defaults, also for what

@@ -133,7 +133,8 @@ void MvKRNGameStateMainMenu::Step(float dt) {
   KRNControllerInput(dt);
 
   // A question on screen (the exit question) is answered first: play does
-  // not start under it.
+  // not start under it. The playing state makes the new game, with the
+  // same check as the new-game question's answers (KRNRefuseNewGame).
   MvGUI* gui = Engine().GUI();
   if ((static_cast<uint16_t>(GetAsyncKeyState('Q')) & 0x8000u) != 0 && !(gui && gui->IsModal())) {
     app->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));

@@ -143,7 +143,13 @@ void MvKRNGameStateLoadGameMenu::Step(float dt) {
   KRNControllerInput(dt);
 }
 
-void MvKRNGameStateLoadGameMenu::RefreshGameList() { Refill(kLoadList, KRNListFolder(SaveFolder(), "*.gin", false)); }
+void MvKRNGameStateLoadGameMenu::RefreshGameList() {
+  // A mod's save folder that leads out of it lists nothing (asked every
+  // frame: the load itself says why).
+  const Str folder = SaveFolder();
+  const bool allowed = Engine().MediaPathAllowed(folder.c_str(), false);
+  Refill(kLoadList, allowed ? KRNListFolder(folder, "*.gin", false) : std::vector<Str>());
+}
 
 void MvKRNGameStateLoadGameMenu::Draw(MvRenderBase* const render) {
   RefreshGameList();

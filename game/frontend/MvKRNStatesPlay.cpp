@@ -18,6 +18,7 @@
 #include "game/frontend/MvKRNAudio.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
 #include "game/frontend/MvKRNCursor.h"
+#include "game/frontend/MvKRNHUD.h"
 #include "game/frontend/MvKRNPlayerHUD.h"
 #include "game/world/MvKRNLevelInfo.h"
 #include "game/world/MvKRNMap.h"
@@ -81,7 +82,12 @@ void MvKRNGameStatePlaying::OnEntry() {
   MvStateMachine* owner = GetOwner();
   const bool fromMainMenu = owner && owner->WasInState(MvStringT<char>(kMainMenu));
 
-  if (app && fromMainMenu) app->CreateMap();
+  // A new game: made only when it can be played and saved; otherwise the
+  // game is back in the main menu, where the player is told why.
+  if (app && fromMainMenu) {
+    if (KRNRefuseNewGame()) return;
+    app->CreateMap();
+  }
 
   // The rotating controller is set before the start level: a question that
   // the level change raises (the world-complete save question) then gives
@@ -103,9 +109,10 @@ void MvKRNGameStatePlaying::OnEntry() {
     MvMap* map = app->Map();
     MvKRNMap* dungeon = map ? static_cast<MvKRNMap*>(map->SafeCast(&MvKRNMap::Type)) : nullptr;
     // Level 0 and negative levels do not exist: only a real level is set.
-    // Nor does one beyond the last level the level settings cover: a game
-    // there could never be loaded from its saves.
-    const unsigned last = dungeon ? dungeon->LastLevel() : 0;
+    // A level beyond the last one played is not set either: the level that
+    // completes the game would end it at once, and one beyond the last level
+    // the level settings cover could never be loaded from its saves.
+    const unsigned last = dungeon ? dungeon->LastDungeonLevel() : 0;
     if (last > 0 && startLevel > 0 && static_cast<unsigned>(startLevel) > last) {
       mvLogPrintf("WARNING: StartLevel %i lies beyond the last level %u; the game starts on level %u", startLevel,
                   last, last);

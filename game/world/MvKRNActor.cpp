@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/MvBin.h"
 #include "core/mvLog.h"
@@ -276,21 +277,25 @@ void MvKRNActor::ReachedTargetObj() {
 
 bool MvKRNActor::CanCarry(MvStringT<char>& type) {
   MvKRNMap* map = krnMap();
+  // The type's ancestors, in chain order, for every entry of the list;
+  // looped when the chain runs on after them (it has come back to a type it
+  // passed).
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>* ancestors = &kNone;
+  bool looped = false;
+  if (map && type.GetLength() > 0 && canCarry.GetCount() > 0) {
+    ancestors = &map->GetObjCfg().GetAncestors(type.c_str(), looped);
+  }
   for (int i = 0; i < canCarry.GetCount(); ++i) {
     if (type == canCarry[i]) return true;
     if (!map || type.GetLength() == 0) continue;
-    // A chain can be no longer than the table; a longer walk has looped.
-    const int maxSteps = map->GetObjCfg().GetNumTypes() + 1;
-    std::string current(type.c_str());
-    char parent[256];
-    int steps = 0;
-    while (map->GetObjCfg().GetParentType(current.c_str(), parent, sizeof(parent))) {
-      if (++steps > maxSteps) {
-        map->GetObjCfg().ReportLoop(type.c_str());
-        return false;
-      }
-      if (canCarry[i] == MvStringT<char>(parent)) return true;
-      current = parent;
+    const char* carried = canCarry[i].GetLength() > 0 ? canCarry[i].c_str() : "";
+    for (const std::string& ancestor : *ancestors) {
+      if (ancestor == carried) return true;
+    }
+    if (looped) {
+      map->GetObjCfg().ReportLoop(type.c_str());
+      return false;
     }
   }
   return false;

@@ -15,18 +15,29 @@
 
 namespace {
 
-// Loads a sound into handle once per audio device: a handle made with an
-// earlier device names nothing in a new one.
-void LoadSoundOnce(MvAudioID& handle, MvAudioMgrBase*& loadedWith, const char* file) {
+// Where a class-wide sound handle was loaded: the audio device and the
+// sound its id named there. Another device, or another device at the same
+// address, has other sounds under the same ids.
+struct LoadedWith {
+  MvAudioMgrBase* device = nullptr;
+  const MvSoundFX* sound = nullptr;
+};
+
+// The running audio device, with handle holding file's sound of it: loaded
+// the first time it is needed, and again when the running device is not the
+// one it was loaded with (in the game the device lives as long as the
+// engine, so that is the first load). Null without a device.
+MvAudioMgrBase* LoadForRunningDevice(MvAudioID& handle, LoadedWith& loaded, const char* file) {
   MvAudioMgrBase* audio = Engine().Audio();
-  if (!audio) return;
-  if (loadedWith == audio && handle.Ready()) return;
-  MvAudioID loaded;
-  if (audio->CreateAudio(MvStringT<char>(file), loaded)) handle = loaded;
-  loadedWith = audio;
+  if (!audio) return nullptr;
+  if (handle.Ready() && loaded.device == audio && audio->GetAudio(handle) == loaded.sound) return audio;
+  audio->CreateAudio(MvStringT<char>(file), handle);
+  loaded.device = audio;
+  loaded.sound = audio->GetAudio(handle);
+  return audio;
 }
 
-MvAudioMgrBase* gOutOfAmmoDevice = nullptr;
+LoadedWith gOutOfAmmoLoaded;
 
 }  // namespace
 
@@ -90,6 +101,17 @@ void MvKRNStateNormal::OnExit() {}
 MV_IMPLEMENT_SPAWNABLE(MvKRNStateAttack, MvKRNBaseState)
 
 MvAudioID MvKRNStateAttack::miOutOfAmmoSFX;
+
+void MvKRNStateAttack::PlayOutOfAmmoSound() {
+  if (MvAudioMgrBase* audio = LoadForRunningDevice(miOutOfAmmoSFX, gOutOfAmmoLoaded, "Sounds\\ooammo.wav")) {
+    audio->PlayAudio2D(miOutOfAmmoSFX);
+  }
+}
+
+void MvKRNStateAttack::ReleaseSounds() {
+  miOutOfAmmoSFX.Stop();
+  gOutOfAmmoLoaded = LoadedWith();
+}
 
 MvKRNStateAttack::MvKRNStateAttack() : targetId(-1) {}
 
@@ -193,8 +215,7 @@ void MvKRNStateAttack::HandleInRange() {
       message.colour = MvARGB(200, 255, 0, 0);
       message.time = 5.0f;
       hud->AddMessage(message);
-      LoadSoundOnce(miOutOfAmmoSFX, gOutOfAmmoDevice, "Sounds\\ooammo.wav");
-      if (MvAudioMgrBase* audio = Engine().Audio()) audio->PlayAudio2D(miOutOfAmmoSFX);
+      PlayOutOfAmmoSound();
     }
   }
 }
@@ -241,12 +262,13 @@ void MvKRNStateAttack::MeleeHit() {
 
 void MvKRNStateAttack::MeleeMiss() {
   static MvAudioID missSound;
-  static MvAudioMgrBase* missDevice = nullptr;
+  static LoadedWith missLoaded;
   MvKRNActor* attacker = GetActor();
   MvKRNActor* target = GetTarget();
   if (!attacker || !target) return;
-  LoadSoundOnce(missSound, missDevice, "Sounds\\miss.wav");
-  if (MvAudioMgrBase* audio = Engine().Audio()) audio->PlayAudio3D(missSound, target->Location());
+  if (MvAudioMgrBase* audio = LoadForRunningDevice(missSound, missLoaded, "Sounds\\miss.wav")) {
+    audio->PlayAudio3D(missSound, target->Location());
+  }
   if (MvApplication* app = krnApp()) app->DisplayMsgf("%s missed!", attacker->GetName());
   MvKRNDamage damage;
   target->TakeDMG(damage);

@@ -78,8 +78,19 @@ class MvKRNStateAttack : public MvKRNBaseState {
   int GetTargetID() const { return targetId; }
   void SetTargetID(int id) { targetId = id; }
 
-  // The out-of-ammunition sound, loaded on first need.
+  // The out-of-ammunition sound of the running audio device; see
+  // PlayOutOfAmmoSound.
   static MvAudioID miOutOfAmmoSFX;
+  // Plays the out-of-ammunition sound in 2D: for the attack's change of a
+  // dry ranged weapon and for a ranged weapon that cannot be equipped for
+  // want of ammunition. The handle is loaded the first time it is needed,
+  // and again when the running audio device is not the one it was loaded
+  // with: a sound id names a sound of the device that made it only.
+  // Nothing without an audio device.
+  static void PlayOutOfAmmoSound();
+  // Releases the handle with the running device (the game's end, while the
+  // device still runs).
+  static void ReleaseSounds();
 
 protected:
   // The object with the target id when it is a creature, else null.

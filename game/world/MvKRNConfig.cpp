@@ -4,6 +4,7 @@
 
 #include "containers/MvString.h"
 #include "core/MvFile.h"
+#include "engine/MvEngine.h"
 
 const char MvKRNConfigCache::kSection[] = "KRN";
 
@@ -114,6 +115,8 @@ bool MvKRNConfigCache::ReadConfigFromFile(MvCfgFile* file) {
 bool MvKRNConfigCache::WriteConfigToFile(MvCfgFile* file) {
   const MvStringT<char> target = file ? MvStringT<char>(file->GetFullPath()) : MvStringT<char>();
   if (readFrom.GetLength() > 0 && target != readFrom) {
+    // A mod's file is written only while it still lies in the mod's folder.
+    if (EngineAlive() && !Engine().MediaPathAllowed(readFrom.c_str())) return false;
     MvKRNCfgFile source(readFrom.c_str());
     return MvConfigCache::WriteConfigToFile(&source);
   }

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MvBin.h"
@@ -15,6 +17,7 @@
 #include "engine/MvApplication.h"
 #include "engine/MvEngine.h"
 #include "engine/MvMiniMap.h"
+#include "engine/MvScriptDaemon.h"
 #include "engine/ui/MvHUD.h"
 #include "game/frontend/MvKRNUIDialog.h"
 #include "game/world/MvKRNActor.h"
@@ -71,7 +74,24 @@ std::string MediaPath(const MvStringT<char>& name) {
   return std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\" + (name.GetLength() > 0 ? name.c_str() : "");
 }
 
+// Whether path is MediaPath(name), without making it.
+bool IsMediaPath(const std::string& path, const MvStringT<char>& name) {
+  const MvStringT<char> media = Engine().getMediaDir();
+  const size_t mediaLength = static_cast<size_t>(media.GetLength());
+  const size_t nameLength = static_cast<size_t>(name.GetLength());
+  // An empty string's text may come as a null pointer.
+  const char* mediaText = mediaLength > 0 ? media.c_str() : "";
+  const char* nameText = nameLength > 0 ? name.c_str() : "";
+  return path.size() == mediaLength + 1 + nameLength && path.compare(0, mediaLength, mediaText, mediaLength) == 0 &&
+         path[mediaLength] == '\\' && path.compare(mediaLength + 1, nameLength, nameText, nameLength) == 0;
+}
+
 }  // namespace
+
+std::string MvKRNMap::ConfigFilePath(const MvStringT<char>& name) {
+  const std::string path = MediaPath(name);
+  return Engine().MediaPathAllowed(path.c_str()) ? path : std::string();
+}
 
 // The configuration files held while a level is generated, by list index,
 // with the path each was opened under; and the paths and versions of the
@@ -79,7 +99,11 @@ std::string MediaPath(const MvStringT<char>& name) {
 struct MvKRNMap::HeldConfigs {
   bool held = false;
   std::vector<std::string> paths;
+  // The files stay open from one hold to the next; in a hold, a file kept
+  // from an earlier one is used once it is confirmed to be the file its
+  // path names (else it is opened anew), as opening the path would read it.
   std::vector<std::unique_ptr<MvCfgFile>> files;
+  std::vector<char> confirmed;
   std::vector<std::string> tablePaths;
   std::vector<std::shared_ptr<const void>> tableVersions;
   int tableCount = 0;
@@ -174,8 +198,22 @@ bool MvKRNCell::Init() {
 // grid's cells stay usable.
 void MvKRNCell::Destroy() { Init(); }
 
+void MvKRNCell::Renew() {
+  Init();
+  reserved = 0;
+  destroyed = false;
+  // The name is written only where it differs: renewing a grid allocates
+  // nothing.
+  static const MvObject made;
+  if (std::strcmp(GetName(), made.GetName()) != 0) SetName(MvStringT<char>(made.GetName()));
+}
+
 int MvKRNCell::AddTri(const _krntri* tri) {
-  if (tri) tris.Add(*tri);
+  if (tri) {
+    // A floor square is two triangles: room for them at once, not one by one.
+    if (tris.GetCapacity() == 0) tris.Grow(3);
+    tris.Add(*tri);
+  }
   return tris.GetCount();
 }
 
@@ -238,6 +276,7 @@ bool MvKRNMap::Init() {
 
 void MvKRNMap::Destroy() {
   heldConfigs.reset();
+  spareCells.RemoveAll();
   configFiles.RemoveAll();
   floorEffectors.RemoveAll();
   MvMap::Destroy();
@@ -282,17 +321,31 @@ void MvKRNMap::InitGrid(int w, int h) {
     mvLogPrintf("ERROR: Refused a grid of %i x %i cells", w, h);
     return;
   }
-  // One allocation of exactly w * h fresh cells.
-  cells.Grow(static_cast<int>(total));
-  const MvKRNCell fresh;
-  for (int i = 0; i < total; ++i) cells.Add(fresh);
+  if (total > 0 && spareCells.GetCount() == total && spareCells.GetCapacity() == total) {
+    // The cells a crop gave up, of exactly this many: made new again, they
+    // are the grid fresh cells would give.
+    cells = std::move(spareCells);
+    for (int i = 0; i < cells.GetCount(); ++i) {
+      if (spareCellsAsMade) {
+        cells[i].Init();
+      } else {
+        cells[i].Renew();
+      }
+    }
+  } else {
+    // One allocation of exactly w * h fresh cells.
+    cells.Grow(static_cast<int>(total));
+    const MvKRNCell fresh;
+    for (int i = 0; i < total; ++i) cells.Add(fresh);
+  }
+  // Every cell is reset already (ZeroGrid would reset it once more).
   width = w;
   height = h;
-  ZeroGrid();
+  cellsAsMade = true;
 }
 
 void MvKRNMap::DestroyGrid() {
-  for (int i = 0; i < cells.GetCount(); ++i) cells[i].Destroy();
+  // Each cell's destructor resets it (Destroy) before it goes.
   cells.RemoveAll();
   width = 0;
   height = 0;
@@ -518,7 +571,7 @@ int MvKRNMap::LoadObjectConfig() {
     bool complete = Engine().Script() != nullptr;
     for (int i = 0; i < configFiles.GetCount(); ++i) {
       MvCfgFile* file = HeldConfigFile(i);
-      paths.push_back(MediaPath(configFiles[i]));
+      paths.push_back(ConfigFilePath(configFiles[i]));
       versions.push_back(file ? file->Version() : nullptr);
       complete = complete && versions.back();
     }
@@ -538,7 +591,7 @@ int MvKRNMap::LoadObjectConfig() {
   if (heldConfigs) heldConfigs->tablePaths.clear();
   objConfig.Reset();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    objConfig.LoadTypesFromFile(MediaPath(configFiles[i]).c_str());
+    objConfig.LoadTypesFromFile(ConfigFilePath(configFiles[i]).c_str());
   }
   return objConfig.GetNumTypes();
 }
@@ -546,7 +599,7 @@ int MvKRNMap::LoadObjectConfig() {
 bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
   if (missing) *missing = MvStringT<char>();
   for (int i = 0; i < configFiles.GetCount(); ++i) {
-    if (configFiles[i].GetLength() == 0 || !krnFileReadable(MediaPath(configFiles[i]).c_str())) {
+    if (configFiles[i].GetLength() == 0 || !krnFileReadable(ConfigFilePath(configFiles[i]).c_str())) {
       if (missing) *missing = configFiles[i];
       return false;
     }
@@ -557,6 +610,46 @@ bool MvKRNMap::ConfigFilesPresent(MvStringT<char>* missing) const {
 bool MvKRNMap::ConfiguredFilesPresent(MvStringT<char>* missing) {
   LoadConfigList();
   return ConfigFilesPresent(missing);
+}
+
+unsigned MvKRNMap::LastDungeonLevel() {
+  const unsigned last = LastLevel();
+  MvScriptDaemon* script = Engine().Script();
+  if (last == 0 || !script) return last;
+  std::vector<std::unique_ptr<MvCfgFile>> files;
+  for (int i = 0; i < configFiles.GetCount(); ++i) {
+    const std::string path = ConfigFilePath(configFiles[i]);
+    if (!krnFileReadable(path.c_str())) continue;
+    std::unique_ptr<MvCfgFile> file(new MvCfgFile);
+    if (file->Open(path.c_str(), MVFILE_READONLY)) files.push_back(std::move(file));
+  }
+  // The level ranges of the definitions that complete the game.
+  std::vector<std::pair<unsigned, unsigned>> completing;
+  for (int i = 0; i < objConfig.GetNumTypes(); ++i) {
+    const _KRNObjSpawnDef def = objConfig.GetType(i);
+    if (def.Levels[1] < 1 || def.Levels[0] > def.Levels[1]) continue;
+    for (const std::unique_ptr<MvCfgFile>& file : files) {
+      if (!file->HasValue(def.name, "Type")) continue;
+      int complete = 0;
+      if (script->LoadProperty(complete, def.name, file.get(), "Complete") && complete > 0) {
+        completing.emplace_back(static_cast<unsigned>(def.Levels[0] < 1 ? 1 : def.Levels[0]),
+                                static_cast<unsigned>(def.Levels[1]));
+      }
+      break;
+    }
+  }
+  // Down from the last level, past every range that completes the game.
+  unsigned level = last;
+  for (bool moved = true; level > 0 && moved;) {
+    moved = false;
+    for (const auto& range : completing) {
+      if (range.first <= level && level <= range.second) {
+        level = range.first - 1;
+        moved = true;
+      }
+    }
+  }
+  return level;
 }
 
 bool MvKRNMap::GetNativeBaseFor(const char* name, MvStringT<char>& out) {
@@ -586,7 +679,7 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
         std::unique_ptr<MvCfgFile> opened;
         MvCfgFile* file = held ? HeldConfigFile(i) : nullptr;
         if (!held) {
-          const std::string path = MediaPath(configFiles[i]);
+          const std::string path = ConfigFilePath(configFiles[i]);
           if (!krnFileReadable(path.c_str())) continue;
           opened.reset(new MvCfgFile);
           if (opened->Open(path.c_str(), MVFILE_READONLY)) file = opened.get();
@@ -618,8 +711,11 @@ void MvKRNMap::HoldConfigFiles() {
 void MvKRNMap::ReleaseConfigFiles() {
   if (!heldConfigs) return;
   heldConfigs->held = false;
-  heldConfigs->files.clear();
-  heldConfigs->paths.clear();
+  // Each file's version is free again; the next hold confirms the file.
+  for (size_t i = 0; i < heldConfigs->files.size(); ++i) {
+    if (heldConfigs->files[i] && heldConfigs->confirmed[i]) heldConfigs->files[i]->EndBatch();
+    heldConfigs->confirmed[i] = 0;
+  }
 }
 
 MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
@@ -628,22 +724,32 @@ MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
   if (heldConfigs->files.size() <= at) {
     heldConfigs->files.resize(at + 1);
     heldConfigs->paths.resize(at + 1);
+    heldConfigs->confirmed.resize(at + 1, 0);
   }
   // The list or the media folder may change while the files are held: a
   // file is kept only while its path stays the same.
-  const std::string path = MediaPath(configFiles[index]);
   std::unique_ptr<MvCfgFile>& file = heldConfigs->files[at];
-  if (file && heldConfigs->paths[at] == path) return file.get();
+  if (file && IsMediaPath(heldConfigs->paths[at], configFiles[index])) {
+    if (heldConfigs->confirmed[at]) return file.get();
+    if (file->IsFileAt(heldConfigs->paths[at].c_str())) {
+      file->BeginBatch();
+      heldConfigs->confirmed[at] = 1;
+      return file.get();
+    }
+  }
+  const std::string path = ConfigFilePath(configFiles[index]);
   file.reset();
+  heldConfigs->confirmed[at] = 0;
   heldConfigs->paths[at] = path;
   // A file that cannot be read is looked for again on the next use.
   if (!krnFileReadable(path.c_str())) return nullptr;
   std::unique_ptr<MvCfgFile> opened(new MvCfgFile);
   if (!opened->Open(path.c_str(), MVFILE_READONLY)) return nullptr;
   // The first lookup pins the version of the file that is read until the
-  // files are released (the batch ends with the file).
+  // files are released (ReleaseConfigFiles ends the batch).
   opened->BeginBatch();
   file = std::move(opened);
+  heldConfigs->confirmed[at] = 1;
   return file.get();
 }
 
@@ -688,6 +794,8 @@ void MvKRNMap::Serialize(MvBin& bin) {
     MvMap::Serialize(bin);
   }
   cells.Serialize(bin);
+  // Read cells carry the MvObject part of the archive.
+  if (bin.IsLoading()) cellsAsMade = false;
   bin << width << height << gridScale;
   indexList.Serialize(bin);
   visibleCells.Serialize(bin);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -100,6 +101,9 @@ public:
   // and empty both lists. Init returns true.
   bool Init() override;
   void Destroy() override;
+  // Init, and the MvObject part as a newly made object has it: the cell is
+  // then the same as a newly made one.
+  void Renew();
 
   bool IsOccupied() const { return valid; }
   void SetValid(bool isValid) { valid = isValid; }
@@ -293,6 +297,11 @@ public:
   int GetNumExploredCells() const { return exploredCells; }
   int GetHighestFloorType() const { return highestFloorType; }
   const TDArray<MvStringT<char>>& GetConfigFiles() const { return configFiles; }
+  // The path of an object configuration file of the list: the media
+  // folder, a backslash and the name. Empty, with a line, when the media
+  // folder may not lead there (a mod's name that climbs or links out of it,
+  // MvEngine::MediaPathAllowed).
+  static std::string ConfigFilePath(const MvStringT<char>& name);
   // Whether the object configuration files of the list are all there below
   // the media folder, as loading a save of this map requires: at least one
   // is named, and each names a file that can be read. The first one that
@@ -302,6 +311,13 @@ public:
   // (LoadConfigList): asked of a map of the game's class before a new game
   // is made, so that no game starts whose saves would be refused.
   bool ConfiguredFilesPresent(MvStringT<char>* missing = nullptr);
+  // The last level that is played, not reached to end the game: the highest
+  // level up to LastLevel that no definition covering it marks as completing
+  // the game (its "Complete" key above 0, read with "Type" inheritance from
+  // the first file of the list that holds the section, as the level's
+  // settings read it). LastLevel when nothing completes the game; 0 when
+  // every level does or LastLevel is 0.
+  unsigned LastDungeonLevel();
   const TDArray<int>& GetVisibleCells() const { return visibleCells; }
   const TDArray<MvKRNFloorVertex>& GetVertices() const { return vertices; }
   const TDArray<int>& GetSkippedFloors() const { return skippedFloors; }
@@ -321,7 +337,8 @@ protected:
   // object spawned read each file as it was at its first lookup; the
   // definitions are not read again when the files are the very ones they
   // were last read from. Otherwise every spawn opens the files afresh and
-  // reads what they hold then.
+  // reads what they hold then. The files stay open between holds, and the
+  // next hold goes on with a file only while its path still names it.
   void HoldConfigFiles();
   void ReleaseConfigFiles();
   void AddFloorEffector(unsigned id) { floorEffectors.Add(id); }
@@ -349,12 +366,22 @@ private:
   void EmptyInventoryPlacesOfNonItems();
 
   // Configuration file index of the list as held (HoldConfigFiles), opened
-  // read-only on first use; null when it cannot be read or nothing is held.
+  // read-only on first use (or kept from the last hold, when its path still
+  // names it); null when it cannot be read or nothing is held.
   MvCfgFile* HeldConfigFile(int index);
 
   // Transient, not saved: the held configuration files (MvKRNMap.cpp).
   struct HeldConfigs;
   std::unique_ptr<HeldConfigs> heldConfigs;
+  // Transient, not saved: the cells of the grid the last crop gave up
+  // (ShrinkToFit), which the next InitGrid of that many cells makes new
+  // again instead of destroying them and making as many anew. Whether the
+  // MvObject part of the cells is still as InitGrid made it (the archive
+  // alone changes it, when a saved grid is read), for the grid and its
+  // spare: such cells need only Init to be new again.
+  TDArray<MvKRNCell> spareCells;
+  bool cellsAsMade = false;
+  bool spareCellsAsMade = false;
 
   // ---- Helpers of the tracing, drawing and region files (kept by their
   // author; add further private declarations of those files here) ----------------

@@ -2,6 +2,7 @@
 // vertices, per cell the triangles that index it, and per frame one batch
 // per floor type of the cells the player sees, then the objects in them.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "core/MvARGB.h"
@@ -47,6 +48,44 @@ void DrawCellSquare(MvRenderBase* const render, const MvVector& c, float h, cons
   MvVector corners[4] = {MvVector(c.x - h, 1.0f, c.z - h), MvVector(c.x - h, 1.0f, c.z + h),
                          MvVector(c.x + h, 1.0f, c.z + h), MvVector(c.x + h, 1.0f, c.z - h)};
   for (int i = 0; i < 4; ++i) render->Draw3DLine(&corners[i], &corners[(i + 1) % 4], colour);
+}
+
+// The cell a viewer at the position looks from: the cell of the position
+// when it is floor; otherwise the floor cell beside it (sides and corners)
+// nearest the position. A creature never walks into rock, but a game saved
+// by an earlier version may hold a player standing there; he still sees
+// the dungeon round him and walks out. Unchanged when no neighbour is floor.
+void ViewerCell(MvKRNMap& map, const MvVector& position, int& x, int& y) {
+  MvKRNCell* own = map.GetCell(x, y, &position);
+  if ((own && own->IsOccupied()) || !std::isfinite(position.x) || !std::isfinite(position.z)) return;
+  const float s = map.GridScale();
+  float nearest = 0.0f;
+  int bestX = x;
+  int bestY = y;
+  bool found = false;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      // In 64 bits: a position far off the grid has cells near the int limits.
+      const int64_t cx = int64_t(x) + dx;
+      const int64_t cy = int64_t(y) + dy;
+      if (cx < 0 || cy < 0 || cx >= map.GridWidth() || cy >= map.GridHeight()) continue;
+      MvKRNCell* cell = map.GetCell(static_cast<int>(cx), static_cast<int>(cy));
+      if (!cell || !cell->IsOccupied()) continue;
+      // Distance from the position to the cell's square.
+      const MvVector low = map.GetCellTopLeft(static_cast<int>(cx), static_cast<int>(cy));
+      const float ex = position.x - std::clamp(position.x, low.x, low.x + s);
+      const float ez = position.z - std::clamp(position.z, low.z, low.z + s);
+      const float distance = ex * ex + ez * ez;
+      if (!found || distance < nearest) {
+        found = true;
+        nearest = distance;
+        bestX = static_cast<int>(cx);
+        bestY = static_cast<int>(cy);
+      }
+    }
+  }
+  x = bestX;
+  y = bestY;
 }
 
 }  // namespace
@@ -180,8 +219,7 @@ void MvKRNMap::Draw(MvRenderBase* const render) {
   }
   int x = 0;
   int y = 0;
-  const MvVector location = player->Location();
-  GetCell(x, y, &location);
+  ViewerCell(*this, player->Location(), x, y);
   CalcVisibleCells(x, y, player->GetLightRadius());
 
   if (render) {

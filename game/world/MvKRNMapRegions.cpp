@@ -136,6 +136,7 @@ void MvKRNMap::ShrinkToFit() {
 
   // The cells are moved, not copied: the old grid goes anyway.
   TDArray<MvKRNCell> old(std::move(cells));
+  const bool oldAsMade = cellsAsMade;
   const int oldWidth = width;
   const TDArray<int> oldVisible(visibleCells);
   int newWidth = maxX - minX + 1;
@@ -159,8 +160,9 @@ void MvKRNMap::ShrinkToFit() {
     const int y = index / oldWidth;
     if (x >= minX && x <= maxX && y >= minY && y <= maxY) visibleCells.Add((y - minY) * width + (x - minX));
   }
-  for (int i = 0; i < old.GetCount(); ++i) old[i].Destroy();
-  old.RemoveAll();
+  // Kept for the next grid of this size (InitGrid makes the cells new).
+  spareCellsAsMade = oldAsMade;
+  spareCells = std::move(old);
 }
 
 // ---- Export ---------------------------------------------------------------------------

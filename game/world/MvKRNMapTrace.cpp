@@ -24,6 +24,8 @@ const float kMaxTraceRadius = 32.0f;
 const int kMaxTraceDepth = 10;
 // Height of the path nodes once they stand on cell centres.
 const float kPathNodeHeight = 32.0f;
+// A body held back at the edge of rock stops this far inside its floor cell.
+const float kFloorMargin = 1.0f;
 
 // The running player, or null.
 MvKRNPlayer* RunningPlayer() {
@@ -68,6 +70,75 @@ bool WalkCellLine(int x0, int y0, int x1, int y1, Visit visit) {
     if (!visit(prevX, prevY, x, y)) return false;
   }
   return true;
+}
+
+bool IsFloor(MvKRNMap& map, int x, int y) {
+  MvKRNCell* cell = map.GetCell(x, y);
+  return cell && cell->IsOccupied();
+}
+
+// Moves p along x (alongX) or along z towards target, one cell of its row or
+// column at a time, and stops one margin short of the first cell that is not
+// floor. True when p reached the target. Cells off the grid are not floor,
+// so the walk never leaves the grid, however far the target lies.
+bool SlideOnFloor(MvKRNMap& map, MvVector& p, float target, bool alongX) {
+  int x = 0;
+  int y = 0;
+  map.GetCell(x, y, &p);
+  MvVector aim = p;
+  (alongX ? aim.x : aim.z) = target;
+  int tx = 0;
+  int ty = 0;
+  map.GetCell(tx, ty, &aim);
+  const int first = alongX ? x : y;
+  const int last = alongX ? tx : ty;
+  const int step = last >= first ? 1 : -1;
+  for (int k = first; k != last; k += step) {
+    const int next = k + step;
+    if (IsFloor(map, alongX ? next : x, alongX ? y : next)) continue;
+    // The edge between cell k and the next one is the top-left edge of the
+    // higher of the two.
+    const int high = std::max(k, next);
+    const MvVector corner = alongX ? map.GetCellTopLeft(high, y) : map.GetCellTopLeft(x, high);
+    const float edge = alongX ? corner.x : corner.z;
+    MvVector stop = p;
+    (alongX ? stop.x : stop.z) = step > 0 ? edge - kFloorMargin : edge + kFloorMargin;
+    // Where rounding puts the stop outside cell k, p keeps its place.
+    int sx = 0;
+    int sy = 0;
+    map.GetCell(sx, sy, &stop);
+    if (sx == (alongX ? k : x) && sy == (alongX ? y : k)) p = stop;
+    return false;
+  }
+  p = aim;
+  return true;
+}
+
+// A body that starts on floor stops on floor: an end that the straight move
+// cannot reach over floor cells is held back at the edge of the rock, moving
+// on along the other axis (the order of the two axes that gets nearer to the
+// end wins). An end reachable over floor is kept as it is. A body that
+// starts off the floor (placed or loaded there) moves freely, so that it can
+// walk out.
+void KeepOnFloor(MvKRNMap& map, const MvVector& from, MvVector& out) {
+  int x = 0;
+  int y = 0;
+  map.GetCell(x, y, &from);
+  if (!IsFloor(map, x, y)) return;
+  MvVector xFirst = from;
+  const bool xReached = SlideOnFloor(map, xFirst, out.x, true);
+  if (SlideOnFloor(map, xFirst, out.z, false) && xReached) return;
+  MvVector zFirst = from;
+  const bool zReached = SlideOnFloor(map, zFirst, out.z, false);
+  if (SlideOnFloor(map, zFirst, out.x, true) && zReached) return;
+  auto away = [&out](const MvVector& p) {
+    const float dx = p.x - out.x;
+    const float dz = p.z - out.z;
+    return dx * dx + dz * dz;
+  };
+  const MvVector& kept = away(zFirst) < away(xFirst) ? zFirst : xFirst;
+  out.x = kept.x;
+  out.z = kept.z;
 }
 
 }  // namespace
@@ -205,7 +276,12 @@ void MvKRNMap::Trace(const MvVector& start, const MvVector& end, float radius, u
     ++depth;
     const MvVector next = out;
     Trace(from, next, radius, flags, out, depth, self);
+    return;
   }
+  // The last pass: whatever the collision flags and the walls did, a body
+  // on floor is not moved into rock (the walls reach only as far as the
+  // world bit and their push of one unit a pass allow).
+  KeepOnFloor(*this, from, out);
 }
 
 void MvKRNMap::BuildCollisionSet() {

@@ -42,6 +42,12 @@ void MvKRNObjConfig::Reset() {
   defs.RemoveAll();
   reportedLoops.clear();
   firstByName.clear();
+  Forget();
+}
+
+void MvKRNObjConfig::Forget() {
+  nativeOf.clear();
+  ancestorsOf.clear();
 }
 
 void MvKRNObjConfig::ReportLoop(const char* name) const {
@@ -84,9 +90,21 @@ bool MvKRNObjConfig::WalkChain(const char* name, MvStringT<char>& result) const 
 
 bool MvKRNObjConfig::GetNativeType(const char* name, char* out, size_t size) const {
   if (defs.GetCount() == 0 || !name) return false;
-  MvStringT<char> result;
-  if (!WalkChain(name, result)) return false;
-  return CopyIfFits(result.c_str(), out, size);
+  scratchKey.assign(name);
+  auto found = nativeOf.find(scratchKey);
+  if (found == nativeOf.end()) {
+    // The walk, made once per name while the table stays as it is; a loop
+    // is reported on every lookup, as the walk reports it.
+    NativeAnswer answer;
+    MvStringT<char> result;
+    answer.loops = !WalkChain(name, result);
+    if (!answer.loops && result.GetLength() > 0) answer.native = result.c_str();
+    found = nativeOf.emplace(scratchKey, std::move(answer)).first;
+  } else if (found->second.loops) {
+    ReportLoop(name);
+  }
+  if (found->second.loops) return false;
+  return CopyIfFits(found->second.native.c_str(), out, size);
 }
 
 bool MvKRNObjConfig::GetType(const char* name, char* out, size_t size) const {
@@ -108,6 +126,30 @@ bool MvKRNObjConfig::GetParentType(const char* name, char* out, size_t size) con
   return CopyIfFits(defs[index].Type, out, size);
 }
 
+const std::vector<std::string>& MvKRNObjConfig::GetAncestors(const char* name, bool& looped) const {
+  scratchKey.assign(name ? name : "");
+  auto found = ancestorsOf.find(scratchKey);
+  if (found == ancestorsOf.end()) {
+    Ancestors chain;
+    // A chain can be no longer than the table; a longer walk has looped.
+    const int maxSteps = GetNumTypes() + 1;
+    std::string current(scratchKey);
+    char parent[256];
+    int steps = 0;
+    while (GetParentType(current.c_str(), parent, sizeof(parent))) {
+      if (++steps > maxSteps) {
+        chain.loops = true;
+        break;
+      }
+      chain.types.emplace_back(parent);
+      current = parent;
+    }
+    found = ancestorsOf.emplace(scratchKey, std::move(chain)).first;
+  }
+  looped = found->second.loops;
+  return found->second.types;
+}
+
 bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
   MvScriptDaemon* script = Engine().Script();
   // Opening a missing configuration file would create it: look first.
@@ -125,8 +167,20 @@ void MvKRNObjConfig::LoadTypesFrom(MvCfgFile& file) {
   // Every definition is read from one version of the file.
   file.BeginBatch();
 
+  // The sections in file order: from the read copy of the text the lookups
+  // answer from, when there is one, else by a walk of the file.
+  std::vector<std::string> names;
+  const bool named = file.GetSectionNames(names);
+  size_t next = 0;
   char section[MvCfgFile::kLineSize];
-  while (file.GetNextSection(section)) {
+  auto nextSection = [&]() {
+    if (!named) return file.GetNextSection(section);
+    if (next >= names.size()) return false;
+    std::memcpy(section, names[next].c_str(), names[next].size() + 1);
+    ++next;
+    return true;
+  };
+  while (nextSection()) {
     // A name or type cut to fit could equal another definition's: refused.
     if (std::strlen(section) >= _KRNObjSpawnDef::kNameSize) {
       mvLogPrintf("WARNING: Spawn definition name too long: %s", section);
@@ -168,6 +222,7 @@ void MvKRNObjConfig::LoadTypesFrom(MvCfgFile& file) {
 
     GetType(def.Type, def.nativeType, sizeof def.nativeType);
     firstByName.emplace(def.name, defs.Add(def));
+    Forget();
   }
   file.EndBatch();
 }

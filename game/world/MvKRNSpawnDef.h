@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "containers/MvString.h"
 #include "containers/TArray.h"
@@ -70,6 +72,12 @@ public:
   // The Type of the first definition named name; false when there is none
   // or it does not fit out.
   bool GetParentType(const char* name, char* out, size_t size) const;
+  // The types above name, in chain order: the parent types GetParentType
+  // gives one after another (into a 256-character buffer), for at most one
+  // step more than there are definitions; looped is set when the chain has
+  // not ended by then (it has come back to a type it passed). Kept until
+  // the table changes: lookups repeat for every creature and item.
+  const std::vector<std::string>& GetAncestors(const char* name, bool& looped) const;
   // Writes and reads nothing: the table is rebuilt from the files.
   void Serialize(MvBin& bin);
   // Logs "ERROR: Type chain of <name> loops" the first time a walk from
@@ -89,4 +97,18 @@ private:
   mutable std::set<std::string> reportedLoops;
   // The index of the first definition of each name, for Find.
   std::map<std::string, int, std::less<>> firstByName;
+
+  // What chain walks gave, per name, until the table changes (Forget).
+  struct NativeAnswer {
+    bool loops = false;
+    std::string native;
+  };
+  struct Ancestors {
+    bool loops = false;
+    std::vector<std::string> types;
+  };
+  void Forget();
+  mutable std::unordered_map<std::string, NativeAnswer> nativeOf;
+  mutable std::unordered_map<std::string, Ancestors> ancestorsOf;
+  mutable std::string scratchKey;  // the name being looked up
 };

@@ -302,12 +302,7 @@ bool MvKRNRangedWeapon::OutOfAmmo(MvKRNActor* wielder) {
     message.time = MvKRNPlayerHUD::cfLevelUpEffectDurationSECs;
     hud->AddMessage(message);
   }
-  if (MvAudioMgrBase* audio = Engine().Audio()) {
-    if (!MvKRNStateAttack::miOutOfAmmoSFX.Ready()) {
-      audio->CreateAudio(MvStringT<char>("Sounds\\ooammo.wav"), MvKRNStateAttack::miOutOfAmmoSFX);
-    }
-    audio->PlayAudio2D(MvKRNStateAttack::miOutOfAmmoSFX);
-  }
+  MvKRNStateAttack::PlayOutOfAmmoSound();
   return false;
 }
 

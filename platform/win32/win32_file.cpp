@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/win32_log.h"
+
 // ---- Path mapping -----------------------------------------------------------
 
 namespace {
@@ -228,21 +230,21 @@ bool refusedAsIrregular(const struct stat& info) {
   return true;
 }
 
-// Opens an existing regular file for reading ("r", or "r+" for reading and
-// writing, with any suffix). The open itself must not block, as it does on
-// a named pipe without a writer; the descriptor's own file is then checked,
-// whatever the path pointed to a moment before.
-FILE* openRegularFile(const std::string& mapped, const char* mode) {
+// The stream, in mode, of a descriptor opened without blocking, once its
+// own file is known to be a regular one, whatever the path pointed to a
+// moment before; with emptyOwnFile, also one that has no other name (no
+// hard link), then emptied. Otherwise the descriptor is closed and null
+// returned, with errno set (EMLINK for a file with another name).
+FILE* streamOfRegularFile(int fd, const char* mode, bool emptyOwnFile) {
   struct stat info {};
-  if (stat(mapped.c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
-  const bool update = std::strchr(mode, '+') != nullptr;
-  const int fd = open(mapped.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   const int flags = fcntl(fd, F_GETFL);
   FILE* file = nullptr;
-  if (fstat(fd, &info) == 0 && !refusedAsIrregular(info) && flags >= 0 &&
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    file = fdopen(fd, mode);
+  if (fstat(fd, &info) == 0 && !refusedAsIrregular(info)) {
+    if (emptyOwnFile && info.st_nlink > 1) {
+      errno = EMLINK;
+    } else if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && (!emptyOwnFile || ftruncate(fd, 0) == 0)) {
+      file = fdopen(fd, mode);
+    }
   }
   if (!file) {
     const int reason = errno;
@@ -250,6 +252,17 @@ FILE* openRegularFile(const std::string& mapped, const char* mode) {
     errno = reason;
   }
   return file;
+}
+
+// Opens an existing regular file for reading ("r", or "r+" for reading and
+// writing, with any suffix). The open itself must not block, as it does on
+// a named pipe without a writer.
+FILE* openRegularFile(const std::string& mapped, const char* mode) {
+  struct stat info {};
+  if (stat(mapped.c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = open(mapped.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  return fd < 0 ? nullptr : streamOfRegularFile(fd, mode, false);
 }
 
 }  // namespace
@@ -260,14 +273,11 @@ W32EntryKind w32EntryKind(const char* path) {
   return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
 }
 
-FILE* w32fopen(const char* path, const char* mode) {
-  if (!path || !mode || !*mode) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const std::string mapped = w32MapPath(path);
-  FILE* file = mode[0] == 'r' ? openRegularFile(mapped, mode) : std::fopen(mapped.c_str(), mode);
-  if (!file) return nullptr;
+namespace {
+
+// The stream a caller of w32fopen gets for a file opened with mode: the
+// file's own, or a text-mode stream over it (which then owns it).
+FILE* inMode(FILE* file, const char* mode) {
   const bool reads = mode[0] == 'r' || std::strchr(mode, '+') != nullptr;
   const bool binary = std::strchr(mode, 'b') != nullptr;
   if (!reads || binary) return file;
@@ -287,12 +297,42 @@ FILE* w32fopen(const char* path, const char* mode) {
   return text;
 }
 
+}  // namespace
+
+FILE* w32fopen(const char* path, const char* mode) {
+  if (!path || !mode || !*mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const std::string mapped = w32MapPath(path);
+  FILE* file = mode[0] == 'r' ? openRegularFile(mapped, mode) : std::fopen(mapped.c_str(), mode);
+  return file ? inMode(file, mode) : nullptr;
+}
+
+FILE* w32fopenNoLink(const char* path, const char* mode) {
+  if (!path || !*path || !mode || mode[0] != 'w') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  // Not emptied on open (O_TRUNC): only once it is known to be a file of
+  // its own.
+  const int fd = open(w32MapPath(path).c_str(),
+                      (update ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  FILE* file = fd < 0 ? nullptr : streamOfRegularFile(fd, mode, true);
+  return file ? inMode(file, mode) : nullptr;
+}
+
 // ---- Replacement files and real locations ----------------------------------------
 
 namespace {
 
 const char kReplacementLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-const size_t kReplacementRandomLength = 8;
+// A replacement file's name: the name of the file it replaces, this mark
+// and random letters or digits. Nobody names a file of their own so, and
+// only a name of exactly this form is ever removed as a left-over.
+const char kReplacementMark[] = ".~mvnew-";
+const size_t kReplacementRandomLength = 12;
 
 // The folder part of a host path: "." without one, "/" for the root.
 std::string folderOf(const std::string& hostPath) {
@@ -301,43 +341,43 @@ std::string folderOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-// Whether name is a replacement file's name for a file named base: base
-// (in any letter case, as names are matched), ".tmp" and the random part.
-bool isReplacementName(const char* name, const std::string& base) {
-  const size_t prefix = base.size() + 4;
-  if (std::strlen(name) != prefix + kReplacementRandomLength) return false;
-  if (strncasecmp(name, base.c_str(), base.size()) != 0 || std::memcmp(name + base.size(), ".tmp", 4) != 0) {
-    return false;
-  }
-  for (size_t i = prefix; name[i]; ++i) {
-    if (!std::strchr(kReplacementLetters, name[i])) return false;
+// Whether name is that of a replacement file, for any file: a name, the
+// mark and the random part.
+bool isReplacementName(const char* name) {
+  const size_t length = std::strlen(name);
+  const size_t markLength = sizeof kReplacementMark - 1;
+  if (length <= markLength + kReplacementRandomLength) return false;
+  const char* random = name + length - kReplacementRandomLength;
+  if (std::memcmp(random - markLength, kReplacementMark, markLength) != 0) return false;
+  for (const char* c = random; *c; ++c) {
+    if (!std::strchr(kReplacementLetters, *c)) return false;
   }
   return true;
 }
 
-// Removes the replacement files for path an earlier run left behind: regular
-// files only (never a link, a folder or a pipe someone put there), only in
-// path's own folder, and only those no stream holds: a replacement file is
-// locked while it is written (flock), so one being written now, by this
-// process or another, stays.
+// Removes the replacement files an earlier run left behind in the folder of
+// path (it ended between making one and putting it in place), whatever file
+// each was to replace: a screenshot's or a level picture's, whose next name
+// differs, as well as path's own. Only regular files (never a link, a
+// folder or a pipe someone put there), only in that folder, and only those
+// no stream holds: a replacement file is locked while it is written and put
+// in place (flock), so one being written now, by this process or another,
+// stays. Each removal is logged.
 void removeLeftReplacements(const char* path) {
-  std::string written(path);
-  for (char& c : written) {
-    if (c == '\\') c = '/';
-  }
-  const size_t slash = written.rfind('/');
-  const std::string base = slash == std::string::npos ? written : written.substr(slash + 1);
-  if (base.empty()) return;
-  DIR* dir = opendir(folderOf(w32MapPath((written + ".tmp").c_str())).c_str());
+  const std::string given(path);
+  const size_t cut = given.find_last_of("\\/");
+  const std::string shownFolder = cut == std::string::npos ? std::string() : given.substr(0, cut + 1);
+  DIR* dir = opendir(folderOf(w32MapPath((given + kReplacementMark).c_str())).c_str());
   if (!dir) return;
   const int folder = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (!isReplacementName(entry->d_name, base)) continue;
+    if (!isReplacementName(entry->d_name)) continue;
     const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlinkat(folder, entry->d_name, 0);
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        unlinkat(folder, entry->d_name, 0) == 0) {
+      w32Log("Removed %s%s: a new file an earlier run left unfinished", shownFolder.c_str(), entry->d_name);
     }
     close(fd);
   }
@@ -377,7 +417,8 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
     return nullptr;
   }
   struct stat info {};
-  if (stat(w32MapPath(path).c_str(), &info) == 0 && refusedAsIrregular(info)) return nullptr;
+  const bool replacing = stat(w32MapPath(path).c_str(), &info) == 0;
+  if (replacing && refusedAsIrregular(info)) return nullptr;
   // Left-overs go first: on a full disk they may hold the room the new
   // file needs.
   removeLeftReplacements(path);
@@ -385,15 +426,22 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
   for (int attempt = 0; attempt < kTries; ++attempt) {
     unsigned char random[kReplacementRandomLength];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return nullptr;
-    std::string candidate = std::string(path) + ".tmp";
+    std::string candidate = std::string(path) + kReplacementMark;
     for (unsigned char byte : random) candidate += kReplacementLetters[byte % (sizeof kReplacementLetters - 1)];
-    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A file that replaces another keeps its permission bits; until they
+    // are set it is open to its owner only. A new file is made as any is.
+    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        replacing ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    // Held until the stream is closed: marks the file as being written.
+    // Held until the file is in place or removed: marks it as being
+    // written.
     flock(fd, LOCK_EX | LOCK_NB);
+    // Where the bits cannot be set (a file system without them), the file
+    // stays its owner's only: never more open than the old one.
+    if (replacing) fchmod(fd, info.st_mode & 0777);
     FILE* file = fdopen(fd, "w+b");
     if (!file) {
       const int reason = errno;
@@ -428,13 +476,18 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
   } else if (failsForTest("sync") || fsync(fileno(file)) != 0) {
     fail("sync");
   }
+  // The lock that marks the file as being written is held until it is in
+  // place or removed, beyond the stream's close (a descriptor of its own),
+  // so that no clean-up takes it for a left-over in between.
+  const int held = file ? dup(fileno(file)) : -1;
   // fclose releases the stream whatever it returns.
   if (file && (std::fclose(file) != 0 || failsForTest("close"))) fail("close");
   const std::string from = w32MapPath(newPath.c_str());
   const std::string to = failed ? std::string() : w32MapPath(path);
   if (!failed && (failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) fail("rename");
+  if (failed && !from.empty()) unlink(from.c_str());
+  if (held >= 0) close(held);
   if (failed) {
-    if (!from.empty()) unlink(from.c_str());
     if (failedStep) *failedStep = failed;
     errno = reason;
     return false;
@@ -453,10 +506,12 @@ void w32DiscardReplacementFile(FILE* file, const std::string& newPath) {
 
 void w32FailNextReplacementStep(const char* step) { failingStep() = step ? step : ""; }
 
-bool w32LiesInside(const char* path, const char* folder) {
-  if (!path || !*path || !folder || !*folder) return false;
-  char* realPath = realpath(w32MapPath(path).c_str(), nullptr);
-  char* realFolder = realpath(w32MapPath(folder).c_str(), nullptr);
+namespace {
+
+// Whether the host path's real location is the host folder's or below it.
+bool realLocationInside(const std::string& hostPath, const std::string& hostFolder) {
+  char* realPath = realpath(hostPath.c_str(), nullptr);
+  char* realFolder = realpath(hostFolder.c_str(), nullptr);
   bool inside = false;
   if (realPath && realFolder) {
     const std::string child = realPath;
@@ -467,6 +522,35 @@ bool w32LiesInside(const char* path, const char* folder) {
   free(realPath);
   free(realFolder);
   return inside;
+}
+
+}  // namespace
+
+bool w32LiesInside(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  return realLocationInside(w32MapPath(path), w32MapPath(folder));
+}
+
+bool w32StaysInside(const char* path, const char* folder) {
+  if (!path || !*path || !folder || !*folder) return false;
+  std::string existing = w32MapPath(path);
+  // Components that do not exist yet are taken off the end; none of them
+  // may climb out again.
+  for (;;) {
+    while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+    struct stat info {};
+    if (lstat(existing.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return false;
+    const size_t slash = existing.rfind('/');
+    const std::string last = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    if (last == "..") return false;
+    if (slash == std::string::npos) {
+      existing = ".";
+    } else {
+      existing.erase(slash == 0 ? 1 : slash);
+    }
+  }
+  return realLocationInside(existing, w32MapPath(folder));
 }
 
 // ---- Folders ----------------------------------------------------------------

@@ -37,18 +37,31 @@ W32EntryKind w32EntryKind(const char* path);
 // that create or append open as fopen does.
 FILE* w32fopen(const char* path, const char* mode);
 
+// w32fopen with a mode starting with "w" (the file created, or emptied),
+// for a file the system writes that must never write into anything else:
+// it is never written through a link. A symbolic link at path (even one
+// that leads nowhere) gives null with errno ELOOP, a file that has another
+// name as well (a hard link) EMLINK, a named pipe, device or folder ENODEV
+// or EISDIR; what is there is then left as it was.
+FILE* w32fopenNoLink(const char* path, const char* mode);
+
 // Opens a new, empty file beside path, for writing what is to replace path:
-// its name is path followed by ".tmp" and eight random letters or digits,
-// and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is
-// never a file or a symbolic link that someone planted, under any name. The
-// stream is open for reading and writing in binary mode; newPath receives
-// the file's name in the form path was given in. The file is locked
-// (flock) while its stream is open. New files of this form for path that an
-// earlier run left behind (it ended before it could put them in place or
-// remove them) are removed first: only regular files in path's folder that
-// no open stream locks. Null, with errno set, when no such file can be
-// made, and (errno EISDIR or ENODEV) when path is something other than a
-// regular file, which a file must never replace.
+// its name is path followed by ".~mvnew-" and twelve random letters or
+// digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so
+// it is never a file or a symbolic link that someone planted, under any
+// name. When path exists the new file gets its permission bits (a save at
+// 0600 stays 0600, whatever the file mask); otherwise it is made as any new
+// file. The stream is open for reading and writing in binary mode; newPath
+// receives the file's name in the form path was given in. The file is
+// locked (flock) until w32ReplaceWithFile has put it in place or removed it.
+// New files of this form that an earlier run left behind in path's folder
+// (it ended before it could put them in place or remove them), for path or
+// for any other file, are removed first, with a line each to the log sink
+// (win32_log.h): only regular files of exactly that name form that no
+// stream locks; a file of any other name is never removed. Null, with errno
+// set, when no such file can be made, and (errno EISDIR or ENODEV) when
+// path is something other than a regular file, which a file must never
+// replace.
 FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
 
 // Puts a file made by w32CreateReplacementFile in the place of path: the
@@ -77,6 +90,14 @@ void w32FailNextReplacementStep(const char* step);
 // are resolved to their real paths (as realpath does) and path's must be
 // folder's or below it. False when either does not exist.
 bool w32LiesInside(const char* path, const char* folder);
+
+// Whether what path names, or would name once made, really lies inside
+// folder: path's longest leading part that exists (a symbolic link counts,
+// even one that leads nowhere) must lie inside folder as w32LiesInside
+// says, and the missing rest may hold no "..". So a file about to be
+// created counts by the folder it would be created in, and a link on the
+// way out of folder is caught whether or not it leads to anything.
+bool w32StaysInside(const char* path, const char* folder);
 
 // The working folder and its length; 0, with nothing written, when it does
 // not fit into size characters including the terminator.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_window_state.h"
@@ -161,14 +162,14 @@ KeyCodes keyCodesOf(const SDL_KeyboardEvent& event) {
   return KeyCodes{virtualKey, sideKey, sideKey != 0 ? sideKey : virtualKey};
 }
 
-void setKey(int virtualKey, int sideKey, bool down) {
+void setKey(bool (&keys)[256], int virtualKey, int sideKey, bool down) {
   if (sideKey == 0) {
-    gKeyDown[virtualKey] = down;
+    keys[virtualKey] = down;
     return;
   }
-  gKeyDown[sideKey] = down;
+  keys[sideKey] = down;
   const int left = sideKey & ~1;  // VK_L* are even, VK_R* the next code
-  gKeyDown[virtualKey] = gKeyDown[left] || gKeyDown[left + 1];
+  keys[virtualKey] = keys[left] || keys[left + 1];
 }
 
 // Input goes to the event's window, else to the window with the focus.
@@ -358,8 +359,9 @@ constexpr CharacterPair kPunctuation[] = {
 
 // ---- Keys and buttons in the order a person gave them ----------------------------
 // Key and button events wait here until the rule of the key state lets
-// them change it (see w32TakeKeyEvent); each is translated, its message
-// posted, when it is applied.
+// them change it (see w32TakeKeyEvent). A button's message is posted when
+// it is applied; key messages keep the order the keys came in (see
+// "Key messages" below).
 
 // Events one key may keep waiting, so that of a burst of taps at most four
 // are read. A person tapping faster than the program's frames would
@@ -393,28 +395,80 @@ bool isButtonCode(int code) { return code == VK_LBUTTON || code == VK_RBUTTON ||
 // Generic modifier codes follow their sides.
 bool isGenericCode(int code) { return code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU; }
 
-void translateKey(const SDL_KeyboardEvent& event, uint64_t order) {
-  const KeyCodes key = keyCodesOf(event);
-  const int virtualKey = key.virtualKey;
-  if (virtualKey == 0) return;
-  const bool down = event.type == SDL_KEYDOWN;
+void applyKey(const WaitingInput& input) {
+  const KeyCodes key = keyCodesOf(input.key);
   const bool wasDown = gKeyDown[key.code];
-  if (wasDown != down) gLastChange[key.code].at = gEmptyQueues;
-  if (down && !wasDown) gPressOrder[key.code] = order;
-  setKey(virtualKey, key.sideKey, down);
+  if (wasDown != input.down) gLastChange[key.code].at = gEmptyQueues;
+  if (input.down && !wasDown) gPressOrder[key.code] = input.order;
+  setKey(gKeyDown, key.virtualKey, key.sideKey, input.down);
+}
 
-  const W32WindowPtr w = targetOf(event.windowID);
-  if (!w) return;
+// ---- Key messages ----------------------------------------------------------------
+// A key event's message is made as the event comes, from the keys as the
+// events came (a key pressed while Alt was down is a system key), and the
+// messages are posted in the order their events came, so that typed text
+// keeps the order of its keys and each character gets the Shift held as
+// its key went down. A message waits for the key state no further than its
+// key's first change: the event's own, or the key's change that was
+// waiting when the event came, unless that is itself a later change of a
+// burst. It is posted once that change shows. So a key's messages never
+// come after its state has changed, and a release never reaches the
+// program before the state has shown the press it ends, save the later
+// taps of a burst: their messages follow the tap before them at once, and
+// the state shows them one a frame (beyond the taps it reads, not at all).
+// No burst holds up another key's messages.
+
+// No event's arrival: a message that waits for nothing.
+constexpr uint64_t kNoArrival = 0;
+
+struct KeyMessage {
+  HWND window = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  uint64_t waitsFor = kNoArrival;  // the arrival of the waiting change it waits for
+};
+
+std::deque<KeyMessage> gKeyMessages;
+// The keys as their events came, indexed like gKeyDown.
+bool gCameDown[256];
+
+bool isWaiting(uint64_t order) {
+  return std::any_of(gWaiting.begin(), gWaiting.end(), [&](const WaitingInput& w) { return w.order == order; });
+}
+
+// Posts the key messages whose time has come, in the order they came.
+void postKeyMessages() {
+  while (!gKeyMessages.empty() && !isWaiting(gKeyMessages.front().waitsFor)) {
+    const KeyMessage& m = gKeyMessages.front();
+    if (w32FindWindow(m.window)) w32Post(m.window, m.message, m.wParam, m.lParam);
+    gKeyMessages.pop_front();
+  }
+}
+
+// The message of a key event that came, to be posted once the change it
+// waits for shows; the keys as they came follow the event.
+void makeKeyMessage(const SDL_KeyboardEvent& event, const KeyCodes& key, uint64_t waitsFor) {
+  const bool down = event.type == SDL_KEYDOWN;
+  const bool wasDown = gCameDown[key.code];
   // Keys pressed with Alt (and Alt itself, and F10) are system keys, unless
   // Ctrl is held too (Ctrl+Alt is how some layouts type characters).
-  const bool altContext = virtualKey == VK_MENU || gKeyDown[VK_MENU];
-  const bool system = (altContext || virtualKey == VK_F10) && !gKeyDown[VK_CONTROL];
+  const bool altContext = key.virtualKey == VK_MENU || gCameDown[VK_MENU];
+  const bool system = (altContext || key.virtualKey == VK_F10) && !gCameDown[VK_CONTROL];
+  setKey(gCameDown, key.virtualKey, key.sideKey, down);
+  const W32WindowPtr w = targetOf(event.windowID);
+  if (!w) return;
   DWORD lParam = 1;  // repeat count
   if (system && altContext) lParam |= kAltContextBit;
   if (wasDown || !down) lParam |= kPreviousStateBit;
   if (!down) lParam |= kTransitionBit;
-  const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  w32Post(w->handle, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(lParam));
+  KeyMessage m;
+  m.window = w->handle;
+  m.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  m.wParam = static_cast<WPARAM>(key.virtualKey);
+  m.lParam = static_cast<LPARAM>(lParam);
+  m.waitsFor = waitsFor;
+  gKeyMessages.push_back(m);
 }
 
 // gEmptyQueues when a button last changed, and the arrival of its event:
@@ -537,7 +591,8 @@ bool applyWaitingRound(bool byPump, bool laterChanges) {
       if (input.button) {
         applyButton(input);
       } else {
-        translateKey(input.key, input.order);
+        applyKey(input);
+        postKeyMessages();
       }
       return true;
     }
@@ -545,27 +600,44 @@ bool applyWaitingRound(bool byPump, bool laterChanges) {
   return false;
 }
 
-void takeWaiting(WaitingInput input, bool byPump) {
-  input.order = ++gArrivals;
-  int waiting = 0;
+// The first and the last of a key's waiting events; null when none waits.
+struct KeyLine {
+  const WaitingInput* first = nullptr;
   const WaitingInput* last = nullptr;
+  int waiting = 0;
+};
+
+KeyLine lineOf(int code) {
+  KeyLine line;
   for (const WaitingInput& w : gWaiting) {
-    if (w.code != input.code) continue;
-    ++waiting;
-    last = &w;
+    if (w.code != code) continue;
+    ++line.waiting;
+    if (line.first == nullptr) line.first = &w;
+    line.last = &w;
   }
-  if (last != nullptr) {
-    // A repeat behind a waiting change says nothing that change does not.
-    if (last->down == input.down) return;
-    // Beyond the events a key may keep waiting, a change cancels the last
-    // waiting one: a further tap goes whole. (A button waits only for the
-    // modifiers' changes before it, which are bounded so.)
-    if (!input.button && waiting >= kMaxWaitingPerKey) {
-      eraseWaiting(last->order);
-      return;
-    }
+  return line;
+}
+
+// Whether an event says nothing its key's waiting changes do not: a repeat
+// behind a waiting change.
+bool saysNothingNew(const WaitingInput& input) {
+  const WaitingInput* last = lineOf(input.code).last;
+  return last != nullptr && last->down == input.down;
+}
+
+// Takes an event that says something new (its arrival set) into the
+// waiting line and applies what that lets apply.
+void takeWaiting(WaitingInput input, bool byPump) {
+  const KeyLine line = lineOf(input.code);
+  // Beyond the events a key may keep waiting, a change cancels the last
+  // waiting one: a further tap goes whole from the key state (its messages
+  // still go). A button waits only for the modifiers' changes before it,
+  // which are bounded so.
+  if (!input.button && line.waiting >= kMaxWaitingPerKey) {
+    eraseWaiting(line.last->order);
+    return;
   }
-  input.rank = waiting;
+  input.rank = line.waiting;
   gWaiting.push_back(input);
   w32ApplyWaitingInput(byPump, false);
 }
@@ -580,7 +652,16 @@ void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump) {
   input.code = key.code;
   input.down = event.type == SDL_KEYDOWN;
   input.key = event;
+  if (saysNothingNew(input)) return;
+  input.order = ++gArrivals;
+  // The message waits for the event's own change, or for the key's first
+  // change still waiting; for nothing when only the later changes of a
+  // burst wait (their messages went on ahead).
+  uint64_t waitsFor = input.order;
+  if (const WaitingInput* first = lineOf(key.code).first) waitsFor = first->rank == 0 ? first->order : kNoArrival;
+  makeKeyMessage(event, key, waitsFor);
   takeWaiting(input, byPump);
+  postKeyMessages();
 }
 
 void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump) {
@@ -598,6 +679,8 @@ void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump) {
     input.place = clientPointer(*w);
   }
   input.pointer = gVirtualPointer;
+  if (saysNothingNew(input)) return;
+  input.order = ++gArrivals;
   takeWaiting(input, byPump);
 }
 
@@ -637,6 +720,9 @@ void w32ClearKeyState() {
   // their waiting changes go with the state. Buttons keep their clicks.
   gWaiting.erase(std::remove_if(gWaiting.begin(), gWaiting.end(), [](const WaitingInput& w) { return !w.button; }),
                  gWaiting.end());
+  // So do the messages still waiting for them, and the keys as they came.
+  gKeyMessages.clear();
+  std::fill(std::begin(gCameDown), std::end(gCameDown), false);
   gSync.shift = gSync.control = gSync.alt = false;
 }
 

@@ -96,10 +96,16 @@ typedef int16_t SHORT;
 // together (a key pressed right after another's tap waits that frame). A
 // burst of taps of one key delays only that key: other keys, buttons,
 // pointer and window events pass it. Of a burst, at most four taps are
-// read. The key messages (and the characters made from them) stay in
-// step with this state. Buttons change with their events, after any
-// modifier that changed before them; a modifier changed after a button
-// changes only once the frame that handles the click has read it.
+// read. The key messages come in the order the keys were struck and let
+// go, every tap's, so typed text keeps its order (and each character has
+// the Shift held as its key went down). They keep in step with this
+// state, save the later taps of a burst: their messages follow the burst's
+// first tap at once, while this state shows them one a frame. So a key's
+// release message never comes before this state has shown the press it
+// ends, unless an earlier tap of the key came first. Buttons change with
+// their events, after any modifier that changed before them; a modifier
+// changed after a button changes only once the frame that handles the
+// click has read it.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.

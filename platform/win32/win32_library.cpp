@@ -1,25 +1,110 @@
 #include "platform/win32/win32_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/win32_file.h"
+#include "platform/win32/win32_log.h"
 
 namespace {
 thread_local std::string gLastLibraryError;
+
+// The loader opens a library by its name, and an open of a named pipe waits
+// for a writer for ever. So the file is opened here first, without
+// blocking, checked to be a regular file, and handed to the loader by its
+// descriptor ("/proc/self/fd/N"): what is loaded is the file checked,
+// whatever the path names a moment later. The loader keeps every name a
+// library was loaded by, and would take a later file loaded under the same
+// name for it. So each file loaded keeps one descriptor, whose name is the
+// one the loader is given for that file every time, open as long as its
+// library is in the process: that number is never another file's name.
+struct LoadedFile {
+  dev_t device;
+  ino_t inode;
+  int fd;
+  void* handle;
+};
+// Recursive: a library's static initialisers, run inside the loader, may
+// load libraries too. A list: its entries stay where they are meanwhile.
+std::recursive_mutex gLoadedLock;
+std::list<LoadedFile> gLoaded;
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The loader's message, with the descriptor's name given back the path's.
+std::string LoaderMessage(const std::string& byDescriptor, const std::string& mapped) {
+  const char* reason = dlerror();
+  std::string message = reason ? reason : "the library could not be loaded";
+  for (size_t at = message.find(byDescriptor); at != std::string::npos;
+       at = message.find(byDescriptor, at + mapped.size())) {
+    message.replace(at, byDescriptor.size(), mapped);
+  }
+  return message;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryA(const char* path) {
   if (!path || !*path) {
     gLastLibraryError = "no library path given";
+    errno = EINVAL;
     return nullptr;
   }
   const std::string mapped = w32MapPath(path);
-  void* handle = dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const int fd = open(mapped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int reason = errno;
+    gLastLibraryError = mapped + ": cannot open shared object file: " + std::strerror(reason);
+    errno = reason;
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    gLastLibraryError = mapped + ": not a regular file";
+    w32Log("ERROR: %s is not a regular file: it is not loaded", path);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    return nullptr;
+  }
+  // Without /proc the path itself is all the loader can be given: it was
+  // a regular file a moment ago.
+  if (access(DescriptorPath(fd).c_str(), F_OK) != 0) {
+    close(fd);
+    void* handle = dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      gLastLibraryError = LoaderMessage(mapped, mapped);
+      errno = ENOEXEC;
+      return nullptr;
+    }
+    gLastLibraryError.clear();
+    return static_cast<HMODULE>(handle);
+  }
+  std::lock_guard<std::recursive_mutex> lock(gLoadedLock);
+  LoadedFile* known = nullptr;
+  for (LoadedFile& loaded : gLoaded) {
+    if (loaded.device == info.st_dev && loaded.inode == info.st_ino) known = &loaded;
+  }
+  const std::string byDescriptor = DescriptorPath(known ? known->fd : fd);
+  void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) gLastLibraryError = LoaderMessage(byDescriptor, mapped);
+  if (known) {
+    close(fd);
+    known->handle = handle ? handle : known->handle;
+  } else if (handle) {
+    gLoaded.push_back(LoadedFile{info.st_dev, info.st_ino, fd, handle});
+  } else {
+    close(fd);
+  }
   if (!handle) {
-    const char* reason = dlerror();
-    gLastLibraryError = reason ? reason : "the library could not be loaded";
+    errno = ENOEXEC;
     return nullptr;
   }
   gLastLibraryError.clear();
@@ -36,5 +121,21 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 
 BOOL FreeLibrary(HMODULE module) {
   if (!module) return FALSE;
-  return dlclose(module) == 0 ? TRUE : FALSE;
+  if (dlclose(module) != 0) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(gLoadedLock);
+  for (auto loaded = gLoaded.begin(); loaded != gLoaded.end(); ++loaded) {
+    if (loaded->handle != module) continue;
+    // The library may stay (other references, or the loader keeps it):
+    // then so does its descriptor.
+    void* still = dlopen(DescriptorPath(loaded->fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still) {
+      dlclose(still);
+    } else {
+      dlerror();
+      close(loaded->fd);
+      gLoaded.erase(loaded);
+    }
+    break;
+  }
+  return TRUE;
 }

@@ -1,7 +1,9 @@
 // The message queue of the Win32 stand-in. SDL events are translated into
 // the Win32 messages a window procedure expects and queued in arrival order,
-// save that a key or button message is queued when the key state takes its
-// change (see GetAsyncKeyState), with the place its button had:
+// save that a button message is queued when the key state takes its change,
+// with the place its button had, and a key message when the key state shows
+// its key's first waiting change: key messages keep their own order (see
+// GetAsyncKeyState):
 //   window close request           WM_CLOSE
 //   focus gained / lost            WM_ACTIVATEAPP (1 / 0) to every window,
 //                                  then WM_SETFOCUS / WM_KILLFOCUS

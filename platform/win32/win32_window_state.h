@@ -128,9 +128,13 @@ void w32TakeSdlEvents(bool byPump);
 //    let go at once).
 // Pointer, wheel and window events never wait. A key keeps at most eight
 // events waiting, so that of a burst of taps at most four are read; a
-// further tap is dropped whole, and a repeat behind a waiting change says
-// nothing. The key's message is posted when its change is applied, so
-// messages and state stay in step.
+// further tap is dropped whole from the state, and a repeat behind a
+// waiting change says nothing. Key messages are made as the events come
+// and posted in the order they came, each once its key's first waiting
+// change (its own, or the one before it that was not a later change of a
+// burst) is applied: in step with the state, save the later taps of a
+// burst, whose messages go at once behind the burst's first tap (a
+// dropped tap's too), so that no burst holds up another key's messages.
 void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump);
 void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump);
 // Applies what waits and whose time has come: the keys' first changes and

@@ -352,7 +352,7 @@ void MvAlAudio::LogOpenALError(const MvStringT<char>& prefix, int error) {
 bool MvAlAudio::CreateAudio(const MvStringT<char>& name, MvAudioID& handle) {
   const MvStringT<char> path = Engine().getMediaDir() + MvStringT<char>("\\") + name;
   int bufferIndex = -1;
-  if (!PrepareAudio(path, bufferIndex)) {
+  if (!Engine().MediaPathAllowed(path.c_str()) || !PrepareAudio(path, bufferIndex)) {
     GLog.DebugPrintf("AUDIO: Failed to prepare audio %s", TextOf(path));
     SetAudioID(handle, 0);
     return false;

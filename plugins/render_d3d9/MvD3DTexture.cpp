@@ -109,7 +109,8 @@ bool MvD3DTextureMgr::LoadEntry(int index, const MvStringT<char>& name) {
   MvD3DRenDev* dev = Device();
   IDirect3DDevice9* d3d = dev ? dev->iDxRender9 : nullptr;
   MvD3DTexture& entry = statics[index];
-  if (!d3d || FAILED(D3DXCreateTextureFromFileA(d3d, path.c_str(), &entry.texture))) {
+  if (!d3d || !Engine().MediaPathAllowed(path.c_str()) ||
+      FAILED(D3DXCreateTextureFromFileA(d3d, path.c_str(), &entry.texture))) {
     entry.texture = nullptr;
     GLog.DebugPrintf("WARNING: Failed to load %s texture", path.c_str() ? path.c_str() : "");
     return false;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,83 @@ TEST_F(SerializeTest, NestedContainersRoundTrip) {
   EXPECT_FALSE(flags2[0]);
   EXPECT_TRUE(flags2[1]);
   EXPECT_TRUE(LogLines().empty());
+}
+
+// Containers far longer than a first reservation load whole: storage grows
+// with the elements read, and ends at exactly the saved capacity or size.
+TEST_F(SerializeTest, LongContainersLoadWhole) {
+  TDArray<int32_t> numbers;
+  for (int i = 0; i < 100000; ++i) numbers.Add(i * 7 - 3);
+  TDArray<MvString> names;
+  for (int i = 0; i < 20000; ++i) names.Add(MvString(("n" + std::to_string(i)).c_str()));
+  TSArray<uint16_t> shorts(70001);
+  shorts[70000] = 65535;
+  const std::string longText(200000, 'x');
+  MvString text(longText.c_str());
+  const std::string bytes = Save([&](MvBin& b) {
+    numbers.Serialize(b);
+    names.Serialize(b);
+    shorts.Serialize(b);
+    b << text;
+  });
+
+  MvBin bin;
+  OpenLoading(bin, bytes);
+  TDArray<int32_t> numbers2;
+  TDArray<MvString> names2;
+  TSArray<uint16_t> shorts2;
+  MvString text2;
+  numbers2.Serialize(bin);
+  names2.Serialize(bin);
+  shorts2.Serialize(bin);
+  bin << text2;
+  EXPECT_TRUE(bin.IsOK());
+  EXPECT_EQ(bin.BytesLeft(), 0);
+  ASSERT_EQ(numbers2.GetCount(), 100000);
+  EXPECT_EQ(numbers2.GetCapacity(), numbers.GetCapacity());
+  EXPECT_EQ(numbers2[0], -3);
+  EXPECT_EQ(numbers2[99999], 99999 * 7 - 3);
+  ASSERT_EQ(names2.GetCount(), 20000);
+  EXPECT_EQ(names2.GetCapacity(), names.GetCapacity());
+  EXPECT_EQ(names2[19999], MvString("n19999"));
+  ASSERT_EQ(shorts2.GetSize(), 70001);
+  EXPECT_EQ(shorts2[70000], 65535);
+  EXPECT_EQ(shorts2[69999], 0);
+  EXPECT_EQ(text2, text);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// No string of the system holds a zero character: a zero among the stored
+// characters means the length lies, as it does where a sparse file's hole
+// (read as zeros) lies under it. The string is refused there, after its
+// first chunk, whatever the length claims.
+TEST_F(SerializeTest, AZeroAmongTheCharactersRefusesTheString) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    uintmax_t size;
+  } cases[] = {
+      {"a zero inside", Le32(5) + "ab" + std::string(1, '\0') + "cd" + std::string(1, '\0'), 0},
+      {"a zero first", Le32(2) + std::string(3, '\0'), 0},
+      {"a length of 200,000,000 over a hole", Le32(200000000) + "abc", uintmax_t{200000000} + 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("load.bin", c.bytes);
+    if (c.size > 0) std::filesystem::resize_file("load.bin", c.size);
+    MvBin bin;
+    bin.Loading(false);
+    ASSERT_TRUE(bin.Open("load.bin", 0x1001010));
+    MvString s("old");
+    bin << s;
+    EXPECT_FALSE(bin.IsOK());
+    EXPECT_EQ(s.GetLength(), 0);
+    EXPECT_EQ(s.c_str(), nullptr);
+    // Only the first chunk of the hole was read.
+    if (c.size > 0) {
+      EXPECT_GE(bin.BytesLeft(), static_cast<int64_t>(c.size) - 4 - 64 * 1024);
+    }
+  }
 }
 
 struct CorruptCase {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "containers/TempLogFixture.h"
@@ -153,11 +154,25 @@ TEST_F(CfgCache, ReadOnlyLookupsAnswerAsStreamScans) {
   EXPECT_TRUE(cached.GetValue(speed, "Orc", "MaxSpeed"));
   EXPECT_FLOAT_EQ(speed, 5.5f);
 
-  // Lookups keep the position of a section walk.
+  // The section names of the read copy are those a walk of the stream
+  // gives, in order; the file open for writing has no read copy.
+  std::vector<std::string> walked;
+  char line[MvCfgFile::kLineSize];
+  while (stream.GetNextSection(line)) walked.push_back(line);
+  ASSERT_EQ(12u, walked.size());
+  std::vector<std::string> named;
+  EXPECT_TRUE(cached.GetSectionNames(named));
+  EXPECT_EQ(walked, named);
+  EXPECT_FALSE(stream.GetSectionNames(named));
+  EXPECT_TRUE(named.empty());
+
+  // Lookups keep the position of a section walk, and so does the naming of
+  // the sections.
   char name[64];
   ASSERT_TRUE(cached.GetNextSection(name));
   EXPECT_STREQ(name, "Orc");
   EXPECT_EQ(Value(cached, "Actor", "Health"), "20");
+  EXPECT_TRUE(cached.GetSectionNames(named));
   ASSERT_TRUE(cached.GetNextSection(name));
   EXPECT_STREQ(name, "Actor");
 }

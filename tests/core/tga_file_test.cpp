@@ -349,6 +349,27 @@ TEST_F(TgaExportFailure, AFullDiskKeepsTheOldPicture) {
   ExpectRefusedExport();
 }
 
+// A level picture written over an old one keeps its permission bits; the
+// new file an earlier run left of another picture (whose name is not
+// written again) is removed with a line; the player's own files stay.
+TEST_F(TgaTest, ExportKeepsTheOldPermissionsAndRemovesAnotherPicturesLeftOver) {
+  ASSERT_EQ(mkdir((folder + "/Maps").c_str(), 0755), 0);
+  WriteFile("Maps/level2.tga", "old");
+  ASSERT_EQ(chmod((folder + "/Maps/level2.tga").c_str(), 0640), 0);
+  WriteFile("Maps/level1.tga.~mvnew-Zx9Yw8Vu7Ts6", "cut short");
+  WriteFile("Maps/level1.tga.tmp20261217", "the player's");
+  MvTGAFile image;
+  image.SetHeader(ImageHeader(2, 2));
+  for (int i = 0; i < 4; ++i) image.AddRGB(1, 2, 3);
+  ASSERT_TRUE(image.Export("Maps/level2.tga"));
+  EXPECT_EQ(FolderNames("Maps"), (std::vector<std::string>{"level1.tga.tmp20261217", "level2.tga"}));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Removed Maps/level1.tga.~mvnew-Zx9Yw8Vu7Ts6: a new file an earlier "
+                                                 "run left unfinished"});
+  struct stat info {};
+  ASSERT_EQ(stat((folder + "/Maps/level2.tga").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 // A device (here the full one) is no picture file: it is neither written
 // into nor replaced by a file.
 TEST_F(TgaTest, ExportToADeviceIsRefused) {

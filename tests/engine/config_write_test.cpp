@@ -222,14 +222,21 @@ TEST_F(ConfigWriteFailure, AFullDiskKeepsTheOldFileByteForByte) {
   EXPECT_EQ(1, LogCount("WARNING: Failed to write configuration file "));
 }
 
-// The new file of a write-back a crash cut short is removed by the next
-// write-back of that file.
+// The new file of a write-back a crash cut short is removed, with a line, by
+// the next write-back of that file; the player's own copies stay. The file
+// written back keeps its permission bits.
 TEST_F(ConfigWriteFailure, ANewFileLeftByACrashIsRemovedByTheNextWriteBack) {
   ASSERT_EQ(0, mkdir((folder + "/Config").c_str(), 0755));
   WriteFile("Config/main.cfg", original);
-  WriteFile("Config/main.cfg.tmpQ4rT8kLm", "[Engine]\nSa");
+  ASSERT_EQ(0, chmod((folder + "/Config/main.cfg").c_str(), 0640));
+  WriteFile("Config/main.cfg.~mvnew-Q4rT8kLmZ2xC", "[Engine]\nSa");
+  WriteFile("Config/main.cfg.tmpBACKUP01", original);
   EXPECT_TRUE(ChangeAndWriteBack());
-  EXPECT_EQ(std::vector<std::string>{"main.cfg"}, FolderNames("Config"));
+  EXPECT_EQ((std::vector<std::string>{"main.cfg", "main.cfg.tmpBACKUP01"}), FolderNames("Config"));
+  EXPECT_EQ(1, LogCount("main.cfg.~mvnew-Q4rT8kLmZ2xC: a new file an earlier run left unfinished"));
+  struct stat info {};
+  ASSERT_EQ(0, stat((folder + "/Config/main.cfg").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
 }
 
 // A symbolic link planted where the new text used to be written first is

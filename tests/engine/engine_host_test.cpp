@@ -3,6 +3,7 @@
 // frame that took long, a failed start, an application class nobody
 // registered, and bad options.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,38 @@ TEST_F(EngineHost, UnregisteredApplicationClassShutsDownCleanly) {
                             "Engine requesting exit", "TESTRENDER: deleted", "Exit granted"}));
   EXPECT_EQ(CountLines(log, "Exit granted"), 1);
   EXPECT_EQ(CountPrefix(log, "TESTGAME: Step"), 0);
+}
+
+// [App] Launch naming a map file that is there: no format parser reads it
+// (none named, or one that does not load), the engine ends in Launch, and
+// the run fails with a line instead of ending as a finished game would. A
+// map that is not there is only logged by the engine: the game runs.
+TEST_F(EngineHost, AMapThatCannotBeLaunchedFailsTheRun) {
+  const struct {
+    const char* what;
+    const char* map;
+    const char* parser;
+    int exitCode;
+  } cases[] = {{"a map and no parser", "start.map", "", 1},
+               {"a map and a parser that does not load", "start.map", "NoSuchParser", 1},
+               {"no such map", "nosuch.map", "", 0}};
+  fs::create_directories(tree.Media() / "Maps");
+  std::ofstream(tree.Media() / "Maps" / "start.map") << "a map";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(tree.LogPath());
+    TestConfig config;
+    config.launch = c.map;
+    config.parser = c.parser;
+    tree.WriteConfig(config);
+    EXPECT_EQ(RunHost({"--media", "..\\Media", "--frames", "3"}), c.exitCode);
+    const std::vector<std::string> log = Log();
+    const std::string line =
+        std::string("ERROR: The map ") + c.map + " that [App] Launch names could not be launched; the engine ended";
+    EXPECT_EQ(CountLines(log, line), c.exitCode);
+    EXPECT_EQ(CountLines(log, "Exit granted"), 1);
+    EXPECT_EQ(CountPrefix(log, "TESTGAME: Step"), c.exitCode == 0 ? 3 : 0);
+  }
 }
 
 TEST_F(EngineHost, RefusesBadOptionsAndAMissingMediaFolder) {

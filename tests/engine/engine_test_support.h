@@ -48,6 +48,7 @@ struct TestConfig {
   std::string renderDevice = "MvTestRender";
   std::string audioDevice = "MvTestAudio";
   std::string parser;
+  std::string launch;
   std::string title = "EngineTest";
   std::string appType = "MvTestGame";
   int windowWidth = 800;
@@ -61,7 +62,7 @@ struct TestConfig {
     text << "[Display]\nWindowWidth=" << windowWidth << "\nWindowHeight=" << windowHeight
          << "\nStartFullScreen=0\nScreenWidth=1024\nScreenHeight=768\n\n";
     text << "[Audio]\nDevice=" << audioDevice << "\nChannels=32\nHardware=0\nNoAudio=0\nNoMusic=0\n\n";
-    text << "[App]\nTitle=" << title << "\nLaunch=\nParser=" << parser << "\n\n";
+    text << "[App]\nTitle=" << title << "\nLaunch=" << launch << "\nParser=" << parser << "\n\n";
     text << "[KRN]\nAppType=" << appType << "\n";
     return text.str();
   }

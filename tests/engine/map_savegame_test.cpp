@@ -281,16 +281,38 @@ TEST_F(MapSaveGame, AFullDiskRefusesTheSaveAndKeepsThePreviousOne) {
   EXPECT_EQ(1, LogCount("ERROR: Failed to write save game "));
 }
 
-// The new file of a save that a crash cut short is removed when that save
-// is written next; another save's, a link's and a shorter name stay.
+// The new file of a save that a crash cut short is removed, with a line,
+// when a save is written next in that folder, and so is another save's;
+// files the player named so (a dated copy, a backup) stay.
 TEST_F(MapSaveGame, ANewFileLeftByACrashIsRemovedWhenTheSaveIsWrittenNext) {
   Populate();
   ASSERT_EQ(0, mkdir((folder + "/Saves").c_str(), 0755));
-  WriteFile("Saves/test.gin.tmpX7bQ2mZp", "GINF cut short");
-  WriteFile("Saves/other.gin.tmpX7bQ2mZp", "another save's");
-  WriteFile("Saves/test.gin.tmp", "not of that form");
+  WriteFile("Saves/test.gin.~mvnew-X7bQ2mZp4kLw", "GINF cut short");
+  WriteFile("Saves/other.gin.~mvnew-X7bQ2mZp4kLw", "another save's");
+  for (const char* name : {"test.gin.tmp", "test.gin.tmp20261217", "test.gin.tmpBACKUP01"}) {
+    WriteFile(std::string("Saves/") + name, "the player's");
+  }
   EXPECT_TRUE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
-  EXPECT_EQ((std::vector<std::string>{"other.gin.tmpX7bQ2mZp", "test.gin", "test.gin.tmp"}), SaveFolder());
+  EXPECT_EQ((std::vector<std::string>{"test.gin", "test.gin.tmp", "test.gin.tmp20261217", "test.gin.tmpBACKUP01"}),
+            SaveFolder());
+  EXPECT_EQ(1, LogCount("\\Saves\\test.gin.~mvnew-X7bQ2mZp4kLw: a new file an earlier run left unfinished"));
+  EXPECT_EQ(1, LogCount("\\Saves\\other.gin.~mvnew-X7bQ2mZp4kLw: a new file an earlier run left unfinished"));
+}
+
+// A save written over an old one keeps the old file's permission bits.
+TEST_F(MapSaveGame, AReplacedSaveKeepsItsPermissionBits) {
+  Populate();
+  ASSERT_EQ(0, mkdir((folder + "/Saves").c_str(), 0755));
+  for (const mode_t mode : {0600, 0640, 0660}) {
+    SCOPED_TRACE(mode);
+    WriteFile("Saves/test.gin", "old");
+    ASSERT_EQ(0, chmod((folder + "/Saves/test.gin").c_str(), mode));
+    ASSERT_TRUE(game.SaveGame(MvStringT<char>("Saves\\test.gin")));
+    struct stat info {};
+    ASSERT_EQ(0, stat((folder + "/Saves/test.gin").c_str(), &info));
+    EXPECT_EQ(mode, info.st_mode & 07777);
+    EXPECT_EQ("GINF", ReadFile("Saves/test.gin").substr(0, 4));
+  }
 }
 
 // A symbolic link planted where a save's temporary file used to be made,

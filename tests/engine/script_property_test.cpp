@@ -1,9 +1,14 @@
 // Script properties: typed reads and lists through the "Type" chain, and
 // the bad input of outside configuration text (loops, deep chains, long
-// names, numbers that do not parse, list sizes).
+// names, numbers that do not parse, list sizes); answers remembered for a
+// read-only file are those its lookups give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "containers/TempLogFixture.h"
@@ -24,6 +29,15 @@ protected:
       if (line.compare(0, start.size(), start) == 0) return true;
     }
     return false;
+  }
+
+  // The file written and opened read-only, once it is old enough for its
+  // read cache to trust its times (a file changed within the last moments
+  // is read again on every lookup, so nothing would be remembered).
+  void OpenReadOnly(MvCfgFile& readOnly, const std::string& text) {
+    WriteFile("objects.cfg", text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(readOnly.Open("objects.cfg", MVFILE_READONLY));
   }
 
   MvCfgFile file;
@@ -254,6 +268,122 @@ TEST_F(ScriptProperty, BadListSizesAndItems) {
   EXPECT_EQ(4, numbers[0]);
   EXPECT_EQ(0, numbers[1]);
   EXPECT_EQ(5, numbers[2]);
+}
+
+// Every operation on a read-only file answers, again and again, what the
+// same lookup on a file open for writing (whose answers are never kept)
+// answers: the same result, the same output and the same log lines each
+// time. The same key is asked in several forms and counts, which must not
+// take each other's answers.
+TEST_F(ScriptProperty, RememberedAnswersAreTheLookupsOwn) {
+  const std::string text = std::string(kCreatures) +
+                            "[Odd]\nType=Creature\nHealth=lots\nSpeed=fast\n"
+                            "[Lead]\nHealth=12 hp\n"
+                            "[Ping]\nType=Pong\n[Pong]\nType=Ping\n";
+  MvCfgFile readOnly;
+  OpenReadOnly(readOnly, text);
+  ASSERT_TRUE(file.Open("objects.cfg", 0x1000001));
+  using Operation = std::function<std::string(MvCfgFile*)>;
+  auto integer = [this](const char* section, const char* key) -> Operation {
+    return [=](MvCfgFile* in) {
+      int value = -1;
+      const bool found = daemon.LoadProperty(value, section, in, key);
+      return std::to_string(found) + " " + std::to_string(value);
+    };
+  };
+  auto number = [this](const char* section, const char* key) -> Operation {
+    return [=](MvCfgFile* in) {
+      float value = -1.0f;
+      const bool found = daemon.LoadProperty(value, section, in, key);
+      return std::to_string(found) + " " + std::to_string(value);
+    };
+  };
+  auto chars = [this](const char* section, const char* key, size_t size) -> Operation {
+    return [=](MvCfgFile* in) {
+      std::vector<char> value(size, 'x');
+      value.back() = '\0';
+      const bool found = daemon.LoadProperty(value.data(), size, section, in, key);
+      return std::to_string(found) + " " + value.data();
+    };
+  };
+  auto string = [this](const char* section, const char* key) -> Operation {
+    return [=](MvCfgFile* in) {
+      MvStringT<char> value("untouched");
+      const bool found = daemon.LoadProperty(value, section, in, key);
+      return std::to_string(found) + " " + (value.GetLength() ? value.c_str() : "");
+    };
+  };
+  auto size = [this](const char* section, const char* key) -> Operation {
+    return [=](MvCfgFile* in) {
+      int count = -1;
+      const bool found = daemon.LoadPropertyListSize(section, in, key, count);
+      return std::to_string(found) + " " + std::to_string(count);
+    };
+  };
+  auto strings = [this](const char* section, const char* key, int count) -> Operation {
+    return [=](MvCfgFile* in) {
+      std::vector<MvStringT<char>> values(static_cast<size_t>(count), MvStringT<char>("-"));
+      std::string out = std::to_string(daemon.LoadPropertyList(values.data(), count, section, in, key));
+      for (const MvStringT<char>& value : values) out += std::string(" ") + (value.GetLength() ? value.c_str() : "");
+      return out;
+    };
+  };
+  auto integers = [this](const char* section, const char* key, int count) -> Operation {
+    return [=](MvCfgFile* in) {
+      std::vector<int> values(static_cast<size_t>(count), -1);
+      std::string out = std::to_string(daemon.LoadPropertyList(values.data(), count, section, in, key));
+      for (int value : values) out += " " + std::to_string(value);
+      return out;
+    };
+  };
+  const Operation operations[] = {
+      integer("Chief", "Health"),       integer("Goblin", "Health"),     integer("Chief", "Armour"),
+      integer("Nowhere", "Health"),     integer("Odd", "Health"),        integer("Ping", "Health"),
+      integer("Lead", "Health"),        number("Lead", "Health"),        number("Goblin", "Speed"),
+      number("Chief", "Speed"),         number("Odd", "Speed"),          chars("Chief", "Name", 260),
+      chars("Chief", "Name", 4),        chars("Goblin", "Drops", 260),   string("Goblin", "Drops"),
+      string("Chief", "Health"),        size("Goblin", "Drops"),         size("Chief", "Hits"),
+      strings("Goblin", "Drops", 2),    strings("Goblin", "Drops", 1),   strings("Chief", "Hits", 2),
+      integers("Chief", "Hits", 5),     integers("Goblin", "Hits", 2),   integers("Chief", "Hits", 3),
+  };
+  for (size_t i = 0; i < sizeof operations / sizeof operations[0]; ++i) {
+    size_t lines = LogLines().size();
+    const std::string looked = operations[i](&file);
+    const size_t logged = LogLines().size() - lines;
+    for (int round = 0; round < 3; ++round) {
+      lines = LogLines().size();
+      EXPECT_EQ(looked, operations[i](&readOnly)) << "operation " << i << ", round " << round;
+      EXPECT_EQ(logged, LogLines().size() - lines) << "operation " << i << ", round " << round;
+    }
+  }
+  // The lines the refused reads gave, once for the file open for writing
+  // and once per round.
+  const std::vector<std::string> all = LogLines();
+  EXPECT_EQ(4, std::count(all.begin(), all.end(), "WARNING: Property Health of section Odd is not a number: lots"));
+}
+
+// An answer belongs to the version of the file it was read from: once the
+// file changes, the lookup reads the new text.
+TEST_F(ScriptProperty, RememberedAnswersGoWhenTheFileChanges) {
+  MvCfgFile readOnly;
+  OpenReadOnly(readOnly, kCreatures);
+  int health = -1;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(daemon.LoadProperty(health, "Chief", &readOnly, "Health"));
+    EXPECT_EQ(3, health);
+  }
+  std::string changed = kCreatures;
+  changed.replace(changed.find("Health=3"), 8, "Health=33");
+  WriteFile("objects.cfg", changed);
+  ASSERT_TRUE(daemon.LoadProperty(health, "Chief", &readOnly, "Health"));
+  EXPECT_EQ(33, health);
+  // Also once the changed file is old enough to be trusted and remembered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(daemon.LoadProperty(health, "Chief", &readOnly, "Health"));
+    EXPECT_EQ(33, health);
+  }
+  EXPECT_TRUE(LogLines().empty());
 }
 
 }  // namespace

@@ -325,7 +325,8 @@ TEST_F(WorldObjectList, ADamagedListIsRefusedAndTheHeldObjectsStayUntouched) {
       {"record count above the ids", patched(recordCountAt, Le32(6)), "bad record count 6"},
       {"negative record count", patched(recordCountAt, Le32(-1)), "bad record count -1"},
       {"id map names a missing slot", patched(8 + 8 + 4 * 2, Le32(7)), "maps id 2 to slot 7"},
-      {"id map aliases an object", patched(8 + 8 + 4 * 2, Le32(0)), "maps id 2 to the object of id 0"},
+      // Refused as the id map is read: its slot is named by id 0 already.
+      {"id map aliases an object", patched(8 + 8 + 4 * 2, Le32(0)), "maps id 2 to slot 0, which another id names"},
   };
 
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "engine/MvW32WindowMgr.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
+#include "engine/ui/MvUIButtons.h"
 #include "frontend/frontend_play_support.h"
 #include "game/frontend/MvKRNCameraCtrls.h"
 #include "game/frontend/MvKRNCursor.h"
@@ -22,6 +23,7 @@
 #include "game/world/MvKRNPlayer.h"
 #include "game/world/MvKRNWidget.h"
 #include "platform/win32/win32_input.h"
+#include "support/Typist.h"
 
 namespace fronttest {
 
@@ -320,10 +322,10 @@ void HostFrame(MvKRNGame* game) {
 }
 
 // Putting an item on a quick slot never uses it. A digit tapped inside one
-// frame (down and up before the game's next frame) binds the slot and
-// closes the prompt, and the item stays; so does a digit that is still
-// held when the prompt closes another way (Escape), until it is let go and
-// pressed again, which uses the item.
+// frame (down and up before the game's next frame, alone or right after
+// another key) binds the slot and closes the prompt, and the item stays; so
+// does a digit that is still held when the prompt closes another way
+// (Escape), until it is let go and pressed again, which uses the item.
 TEST(FrontControls, AssigningAQuickSlotNeverUsesTheItem) {
   StagedTree tree;
   ASSERT_EQ(RunInChild([&] {
@@ -346,6 +348,15 @@ TEST(FrontControls, AssigningAQuickSlotNeverUsesTheItem) {
               ASSERT_NO_FATAL_FAILURE(framesUntilClosed());
               EXPECT_EQ(std::string(play.display->GetQuickSlot(3).c_str()), "Draught");
               EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0) << "a digit tapped for the prompt used the item";
+
+              ASSERT_NO_FATAL_FAILURE(openPrompt());
+              for (const char* key : {"Left Shift", "3"}) {
+                ASSERT_TRUE(w32InjectKey(Engine().OSGUI()->GetHandle(), key, true));
+                ASSERT_TRUE(w32InjectKey(Engine().OSGUI()->GetHandle(), key, false));
+              }
+              ASSERT_NO_FATAL_FAILURE(framesUntilClosed());
+              EXPECT_GE(play.player->Inventory().GetItem(play.slot), 0)
+                  << "a digit tapped for the prompt right after another key used the item";
 
               ASSERT_NO_FATAL_FAILURE(openPrompt());
               Key("3", true);
@@ -569,6 +580,69 @@ TEST(FrontControls, ABurstOfTapsHoldsUpNeitherAClickNorEscape) {
               ASSERT_TRUE(w32InjectKey(window, "Escape", false));
               HostFrame(game);
               EXPECT_EQ(State(), "MvKRNGameStateMainMenu") << "Escape waited behind the taps";
+            }),
+            0);
+}
+
+// Text typed into the save dialog's name box arrives in the order it was
+// typed at every frame time. A person types (keys overlapping, Shift for
+// capitals, Backspace, letters struck twice and more) while the game runs
+// its frames as the host does, some keys coming during a frame and read by
+// its global keys; the keys go through the window, the engine's window
+// procedure and the interface to the box the click gave the focus.
+TEST(FrontControls, TextTypedIntoTheSaveNameKeepsItsOrderAtEveryFrameTime) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateWorldComplete"));
+              MvUIControl* control = Control(game, "InterludeMenuSaveBox");
+              ASSERT_NE(control, nullptr);
+              auto* box = static_cast<MvUIControlEditBox*>(control->SafeCast(&MvUIControlEditBox::Type));
+              ASSERT_NE(box, nullptr);
+              const HWND window = Engine().OSGUI()->GetHandle();
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+
+              const std::string texts[] = {"hello", "tollan", "moon", "Keep it 22", "abbz\b\bc Off", "Zzzzzz"};
+              uint32_t seed = 52;
+              for (const std::string& text : texts) {
+                for (int frameMs : {1, 16, 100, 250, 500}) {
+                  SCOPED_TRACE("\"" + text + "\", frames of " + std::to_string(frameMs) + " ms");
+                  // A click on the box gives it the focus: its first key clears it.
+                  Engine().GUI()->SetFocusControl(nullptr);
+                  CursorAt(CentreX(box), CentreY(box));
+                  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 0, 0));
+                  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 0, 0));
+                  HostFrame(game);
+                  ASSERT_EQ(Engine().GUI()->GetFocusControl(), box);
+
+                  const std::vector<typist::KeyEvent> events = typist::Type(text, seed++);
+                  std::size_t next = 0;
+                  auto injectUntil = [&](int ms) {
+                    for (; next < events.size() && events[next].ms <= ms; ++next) {
+                      ASSERT_TRUE(w32InjectKey(window, events[next].key.c_str(), events[next].down));
+                    }
+                  };
+                  const std::string expected = typist::EditBoxText(text) + "\n";
+                  auto typed = [&] { return std::string(box->GetText().c_str()); };
+                  const int frames = events.back().ms / frameMs + 4 * static_cast<int>(events.size()) + 10;
+                  // Until the text is typed, then a few frames more, in
+                  // which nothing may change it.
+                  int after = 4;
+                  for (int frame = 0; frame < frames && after > 0; ++frame) {
+                    if (next == events.size() && typed() == expected) --after;
+                    // The host's frame (HostFrame), with keys that come
+                    // between its pump and its reads.
+                    injectUntil(frame * frameMs);
+                    Pump();
+                    injectUntil(frame * frameMs + frameMs / 2);
+                    Engine().ProcessGlobalUserInput();
+                    Frame(game, static_cast<float>(frameMs) / 1000.0f);
+                  }
+                  EXPECT_EQ(typed(), expected);
+                  EXPECT_EQ(State(), "MvKRNGameStateWorldComplete");
+                }
+              }
             }),
             0);
 }

@@ -481,6 +481,38 @@ TEST(FrontModsMenu, ModsListedNewestFirstAndOneLoaded) {
             0);
 }
 
+// A named pipe in place of a mod's game library (whose load would wait for
+// a writer for ever) is refused at once with a line; the mod is switched to
+// without it.
+TEST(FrontModsMenu, ANamedPipeAsAModsGameLibraryIsRefusedInsteadOfHanging) {
+  StagedTree tree;
+  const fs::path mod = tree.Bin() / "Mods" / "piped";
+  fs::create_directories(mod / "config");
+  fs::create_directories(mod / "Libs");
+  StagedTree::WriteFile(mod / "config" / "main.cfg",
+                        "[Engine]\nLibs=piped\n\n[App]\nTitle=Piped\n\n[KRN]\nShowIntro=0\n");
+  ASSERT_EQ(mkfifo((mod / "Libs" / "piped.so").c_str(), 0644), 0);
+  ASSERT_EQ(RunInChild([&] {
+              FrontConfig config;
+              config.showIntro = "0";
+              MvKRNGame* game = StartGame(tree, config);
+              ASSERT_NE(game, nullptr);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStateModsMenu"));
+              MvUIControlListBox* list = List(game, "ModsMenuListBox");
+              ASSERT_NE(list, nullptr);
+              game->Draw(Engine().Render());
+              ASSERT_EQ(Items(list), std::vector<std::string>{"piped"});
+              ASSERT_TRUE(SelectRow(list, 0));
+              EXPECT_FALSE(Click(game, "ModsLoadBtn"));
+              EXPECT_EQ(std::string(Engine().getMediaDir().c_str()), "Mods\\piped");
+              EXPECT_EQ(
+                  LogCount(tree, "ERROR: Mods\\piped\\Libs\\piped.dll is not a regular file: it is not loaded"), 1);
+              EXPECT_EQ(State(), kMainMenu);
+            }),
+            0);
+  EXPECT_TRUE(fs::is_fifo(mod / "Libs" / "piped.so"));
+}
+
 // Mod folders and save files are listed and opened only where they really
 // lie: a symbolic link out of "Mods" (to another folder, to the root) or out
 // of "Saves" is not listed, and one that takes a listed name's place

@@ -1,6 +1,7 @@
 // The dungeon drawn around the player: the player's light bounds the cells
-// whose floor batches are drawn and the creatures shown in them, and the
-// player hears once that the whole level has been seen.
+// whose floor batches are drawn and the creatures shown in them, a player
+// standing in rock sees from the floor beside him, and the player hears
+// once that the whole level has been seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,34 @@ TEST_F(MapPlayerDraw, RevealingAnUnexploredLevelTellsThePlayer) {
   Map()->RevealAllToMiniMap();
   EXPECT_TRUE(Map()->GetCell(5, 1)->IsExplored());
   EXPECT_EQ(before + 1, player->GetMapsExploredCount());
+}
+
+TEST_F(MapPlayerDraw, APlayerStandingInRockSeesFromTheNearestFloorCellBesideHim) {
+  // A ring of floor round the rock cell (2, 2); the rock block of columns
+  // 5 to 7 has floor beside its outer cells only.
+  Level({"#########", "#...#####", "#.#.#####", "#...#####", "#########"});
+  MvKRNPlayer* player = SpawnPlayer("Lamp", 1, 1);
+  ASSERT_NE(nullptr, player);
+  const float s = Map()->GridScale();
+  const int w = Map()->GridWidth();
+  // A game saved while its player stood in rock near the top-left corner
+  // of (2, 2) puts him back there: the floor to his left, (1, 2), and above
+  // him, (2, 1), lie a tenth of a cell away, (1, 1) farther.
+  const MvVector corner = Map()->GetCellTopLeft(2, 2);
+  player->Location() = MvVector(corner.x + 0.1f * s, player->Location().y, corner.z + 0.1f * s);
+  EXPECT_FALSE(DrawFrame().empty());
+  const TDArray<int>& seen = Map()->GetVisibleCells();
+  std::vector<int> cells(&seen[0], &seen[0] + seen.GetCount());
+  EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), 2 * w + 1));  // the cell he sees from
+  EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), 3 * w + 3));  // round the corner of (1, 3)
+  EXPECT_EQ(cells.end(), std::find(cells.begin(), cells.end(), 2 * w + 2));  // the rock is no cell
+  EXPECT_FALSE(Map()->GetCell(2, 2)->IsExplored());
+
+  // In the middle of the rock block no floor lies beside him: he sees
+  // nothing.
+  player->Location() = MvVector(corner.x + 4.5f * s, player->Location().y, corner.z + 0.5f * s);
+  DrawFrame();
+  EXPECT_EQ(0, Map()->GetVisibleCells().GetCount());
 }
 
 }  // namespace

@@ -264,6 +264,63 @@ TEST_F(MapTrace, WallsStopBodiesOnEverySideAndDiagonalMovesSlide) {
   EXPECT_EQ(10, depth);
 }
 
+struct FloorCase {
+  const char* what;
+  float fromX, fromZ, toX, toZ;  // in cells from the grid's top-left corner
+  uint32_t flags;
+  float radius;
+  bool exact;          // the end is the one given below; otherwise only its cell
+  float endX, endZ;    // in cells
+  int cellX, cellY;    // the cell the body stops in
+};
+
+TEST_F(MapTrace, ABodyOnFloorNeverStopsInRock) {
+  // Rock at (1, 2) with floor below it, (1, 3), beside it, (2, 2), and
+  // between them, (2, 3): the corner a walker from (1, 3) to (2, 1) turns.
+  // (0, 0) and (1, 1) meet only at a corner.
+  TestMap& map = Build({".#.##", "#..##", "##..#", "#...#", "#####"});
+  const float s = map.GridScale();
+  const MvVector origin = map.GetCellTopLeft(0, 0);
+  auto at = [&](float x, float z) { return origin + MvVector(x * s, 48.0f, z * s); };
+  const float unit = 1.0f / s;  // one world unit, in cells
+  const FloorCase cases[] = {
+      // Every creature of a script carries the scripted bit without the
+      // world bit: no wall stops it, the edge of the rock does; it moves on
+      // along the edge.
+      {"across the edge of rock, scripted bit", 1.75f, 3.05f, 1.85f, 2.85f, eCollideScripted, 48.0f, true, 1.85f,
+       3.0f + unit, 1, 3},
+      {"across the edge of rock, no bits", 1.75f, 3.05f, 1.85f, 2.85f, 0u, 48.0f, true, 1.85f, 3.0f + unit, 1, 3},
+      // A quarter-second step of 55 units into the wall outruns the walls'
+      // push of one unit per pass.
+      {"a long step into the wall, world bit", 1.5f, 3.3f, 1.5f, 3.3f - 55.0f * unit, eCollideWorld, 48.0f, false,
+       0.0f, 0.0f, 1, 3},
+      // Into the rock from beside it: held at its edge, moving on in z.
+      {"into the rock from beside it", 2.05f, 2.95f, 1.9f, 2.9f, eCollideScripted, 48.0f, true, 2.0f + unit, 2.9f,
+       2, 2},
+      // Two floor cells that touch at a corner only: no way between them.
+      {"between cells that meet at a corner", 0.95f, 0.95f, 1.05f, 1.05f, eCollideScripted, 16.0f, true,
+       1.0f - unit, 1.0f - unit, 0, 0},
+      // Past the corner over floor: nothing changes.
+      {"round the corner over floor", 1.9f, 3.1f, 2.1f, 2.9f, eCollideScripted, 48.0f, true, 2.1f, 2.9f, 2, 2},
+      // A body already in rock walks out freely.
+      {"out of rock", 1.5f, 2.5f, 1.5f, 3.2f, eCollideScripted, 48.0f, true, 1.5f, 3.2f, 1, 3},
+  };
+  for (const FloorCase& c : cases) {
+    MvVector out;
+    int depth = 0;
+    map.Trace(at(c.fromX, c.fromZ), at(c.toX, c.toZ), c.radius, c.flags, out, depth, nullptr);
+    int x = 0;
+    int y = 0;
+    map.GetCell(x, y, &out);
+    EXPECT_EQ(c.cellX, x) << c.what;
+    EXPECT_EQ(c.cellY, y) << c.what;
+    if (c.exact) {
+      EXPECT_NEAR(at(c.endX, c.endZ).x, out.x, 0.01f) << c.what;
+      EXPECT_NEAR(at(c.endX, c.endZ).z, out.z, 0.01f) << c.what;
+    }
+  }
+}
+
 TEST_F(MapTrace, TracePaintsTheWallsItTouchedAndIgnoresWallsWithoutTheWorldBit) {
   TestMap& map = Build({"###", "#.#", "###"});
   const MvVector centre = Centre(map, 1, 1);

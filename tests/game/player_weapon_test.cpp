@@ -99,8 +99,6 @@ TEST_F(PlayerWeapons, AClickedWeaponReplacesTheOneInHandAndAShieldStays) {
 // in the same exchange, and only a creature with a display (the player) is
 // told, by a red message for five seconds and a sound in 2D.
 TEST_F(PlayerWeapons, RunningOutOfAmmunitionInAFightTellsThePlayerOnly) {
-  // The sound handle is class-wide: this test loads it afresh.
-  MvKRNStateAttack::miOutOfAmmoSFX = MvAudioID();
   const std::string text = "!!! OUT OF AMMO !!!";
   auto messages = [&](MvKRNPlayerHUD* display) {
     std::vector<MvKRNPlayerMsg> found;

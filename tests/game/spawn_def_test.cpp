@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -282,6 +283,49 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   EXPECT_EQ(4, map->LoadObjectConfig());
   EXPECT_FALSE(std::ifstream(MediaPath("Config\\missing.cfg")).good());
   map->ReleaseConfigFiles();
+}
+
+// The held files stay open from one level to the next: a file replaced
+// under its name between two levels (a new file renamed over it, as editors
+// and mod tools write it), even one of the very same size, is read anew by
+// the next level, and a file removed is no longer read (nor made again).
+TEST_F(SpawnDefs, AHeldFileReplacedOrRemovedBetweenLevelsIsReadAnew) {
+  StartGame();
+  TestMap* map = Map();
+  auto roomCount = [map]() {
+    MvDemoEntity* spawned = map->SpawnScripted(MvStringT<char>("Level1"));
+    MvKRNLevelInfo* info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
+    const float count = info ? info->GetRoomCount() : -1.0f;
+    delete spawned;
+    return count;
+  };
+  const std::string core = ReadFile("Config/core.cfg");
+  ASSERT_NE(std::string::npos, core.find("RoomCount=3"));
+  std::string changed = core;
+  changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
+  // Old enough for the read cache to trust the file's times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  map->HoldConfigFiles();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  map->ReleaseConfigFiles();
+
+  const std::string path = MediaPath("Config\\core.cfg");
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out << changed;
+  }
+  ASSERT_EQ(0, std::rename((path + ".new").c_str(), path.c_str()));
+  map->HoldConfigFiles();
+  EXPECT_EQ(10, map->LoadObjectConfig());
+  EXPECT_FLOAT_EQ(7.0f, roomCount());
+  map->ReleaseConfigFiles();
+
+  ASSERT_EQ(0, std::remove(path.c_str()));
+  map->HoldConfigFiles();
+  EXPECT_EQ(4, map->LoadObjectConfig());
+  map->ReleaseConfigFiles();
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 // Sections without a Type (forgotten, or made by bytes appended to a file)

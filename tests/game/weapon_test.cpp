@@ -5,8 +5,11 @@
 // ever.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "game/frontend/MvKRNAudio.h"
 #include "game/item_test_support.h"
 #include "game/world/MvKRNActorStates.h"
 #include "game/world/MvKRNDamage.h"
@@ -127,6 +130,74 @@ TEST_F(Weapons, AmmunitionThatIsNotAWeaponOrIsTheLauncherCountsAsNone) {
   EXPECT_EQ(sling, bow->GetLoadedAmmo());
   EXPECT_FLOAT_EQ(7.0f, bow->GetWeaponStrength());
   EXPECT_EQ(MvStringT<char>("Stone"), bow->GetEdge(0));
+}
+
+// The out-of-ammunition sound is one class-wide handle for both ways of
+// running dry: a bow that cannot be equipped, and a bow that runs dry in a
+// fight. A sound id names a sound of the audio device that made it, so each
+// audio device in turn plays the sound from its own table, whichever way
+// loaded it before.
+TEST_F(Weapons, TheOutOfAmmunitionSoundPlaysOnTheRunningAudioDevice) {
+  // Each run has its own archer, bow and target, made with the running
+  // device, so that their own sounds are of that device too.
+  const auto refused = [&] {
+    MvKRNPlayer* player = Spawn<MvKRNPlayer>("Player");
+    ASSERT_NE(nullptr, player);
+    MvKRNRangedWeapon* bow = Give<MvKRNRangedWeapon>(player, "Bow");
+    ASSERT_NE(nullptr, bow);
+    EXPECT_FALSE(bow->Equip(player, true));
+  };
+  const auto ranDry = [&] {
+    MvKRNPlayer* player = Spawn<MvKRNPlayer>("Player");
+    MvKRNActor* foe = Spawn<MvKRNActor>("Hero");
+    ASSERT_TRUE(player && foe);
+    foe->SetMaxHealth(1000);
+    foe->SetHealth(1000);
+    foe->Location() = player->Location();
+    Give<MvKRNWeapon>(player, "Arrow");
+    MvKRNRangedWeapon* bow = Give<MvKRNRangedWeapon>(player, "Bow");
+    ASSERT_TRUE(bow && bow->Equip(player, true));
+    player->Attack(foe);
+    ASSERT_TRUE(player->IsInState("MvKRNStateAttack"));
+    player->SetAttackTimer(10.0f);
+    player->Step(0.0f);
+    EXPECT_FALSE(bow->IsEquipped());
+  };
+  // Both ways on one device, then each way first on a device of its own.
+  worldtest::RecordingAudio second;
+  worldtest::RecordingAudio third;
+  const struct {
+    worldtest::RecordingAudio* device;
+    std::function<void()> way;
+    const char* what;
+  } runs[] = {{&audio, refused, "refused, first device"},
+              {&audio, ranDry, "dry in a fight, first device"},
+              {&second, ranDry, "dry in a fight, second device"},
+              {&second, refused, "refused, second device"},
+              {&third, refused, "refused, third device"},
+              {&third, ranDry, "dry in a fight, third device"}};
+  std::unique_ptr<worldtest::ScopedEngineSlot<MvAudioMgrBase>> use;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    if (run.device != &audio) {
+      use.reset();
+      use.reset(new worldtest::ScopedEngineSlot<MvAudioMgrBase>(worldtest::WorldEngineSlots::AudioSlot(), run.device));
+    }
+    const size_t before = run.device->plays.size();
+    run.way();
+    const int ooammo = run.device->IdOf("Sounds\\ooammo.wav");
+    ASSERT_GT(ooammo, 0);
+    int played = 0;
+    for (size_t i = before; i < run.device->plays.size(); ++i) {
+      if (run.device->plays[i].id != ooammo) continue;
+      ++played;
+      EXPECT_FALSE(run.device->plays[i].positioned);
+    }
+    EXPECT_EQ(1, played);
+  }
+  // The game's end gives the handle back while its device still runs.
+  KRNReleaseStaticSounds();
+  EXPECT_FALSE(MvKRNStateAttack::miOutOfAmmoSFX.Ready());
 }
 
 TEST_F(Weapons, ARangedWeaponWithoutAmmunitionRefusesWithAWarning) {

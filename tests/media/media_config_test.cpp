@@ -5,10 +5,12 @@
 // names the code asks for exist, every name a definition refers to is
 // defined, the level settings lead to a completing level, every texture
 // and sound a definition names is in the staged media, every definition
-// spawns by name without a warning, and the content's map generates levels
-// of every world from them.
+// spawns by name without a warning, the content's map generates levels
+// of every world from them, and its creatures walk those levels on floor.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -30,11 +32,14 @@
 #include "game/support/KRNWorldTest.h"
 #include "game/world/MvKRNItem.h"
 #include "game/world/MvKRNLevelInfo.h"
+#include "game/world/MvKRNPlayer.h"
 #include "game/world/MvKRNSpawnDef.h"
 #include "game/world/MvKRNWeapon.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_library.h"
+#include "support/LevelDigest.h"
 #include "support/LevelShape.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -349,6 +354,12 @@ protected:
     krntest::TestMap::SetConfigFiles(configs);
   }
 
+  void TearDown() override {
+    // Levels made after this test come from the game's own seeds again.
+    mvSetRogueSeedSource(nullptr);
+    WorldFixture::TearDown();
+  }
+
   static std::string Staged(const std::string& name) { return kMedia + "\\" + name; }
   // The staged main.cfg in the fixture's media folder, so that the content's
   // map reads the configuration list the game reads.
@@ -357,6 +368,19 @@ protected:
     std::stringstream text;
     text << in.rdbuf();
     WriteMediaFile("Config\\main.cfg", text.str());
+  }
+  // The level of the content's map made from the seed, as the game makes
+  // it: a new map for a new game, a level change after it. The map, or null.
+  MvKRNMap* MakeLevel(krntest::TestGame& game, bool newGame, unsigned level, unsigned seed) {
+    levelSeed = seed;
+    mvSetRogueSeedSource([] { return levelSeed; });
+    if (newGame) {
+      game.CreateMap();
+    } else if (MvKRNMap* map = game.Map() ? static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type)) : nullptr) {
+      map->SetLevel(level);
+      game.Map()->Step(0.01f);
+    }
+    return game.Map() ? static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type)) : nullptr;
   }
   // The index of the first spawn definition named name; -1 when none.
   static int IndexOf(MvKRNMap& map, const std::string& name) {
@@ -376,7 +400,11 @@ protected:
   }
 
   std::vector<std::string> sections;
+  // The seed of the levels MakeLevel makes.
+  static unsigned levelSeed;
 };
+
+unsigned MediaConfigSpawn::levelSeed = 0;
 
 TEST_F(MediaConfigSpawn, EveryDefinitionSpawnsByNameWithoutWarnings) {
   StartGame();
@@ -520,11 +548,6 @@ TEST_F(MediaConfigSpawn, EveryWorldHoldsTheRoomsAndCavernsItNames) {
 // stairs on every level.
 TEST_F(MediaConfigSpawn, FirstWorldLevelsHoldRoomsAndCavernsWithTheStairsAWalkAway) {
   UseStagedMain();
-  static unsigned levelSeed = 0;
-  struct SeedGuard {
-    SeedGuard() { mvSetRogueSeedSource([] { return levelSeed; }); }
-    ~SeedGuard() { mvSetRogueSeedSource(nullptr); }
-  } fixedSeeds;
   const unsigned kRuns = 12;
   const int kNear = 3;
   for (int difficulty = 0; difficulty <= 3; ++difficulty) {
@@ -536,14 +559,7 @@ TEST_F(MediaConfigSpawn, FirstWorldLevelsHoldRoomsAndCavernsWithTheStairsAWalkAw
     int nearStairs = 0;
     for (unsigned run = 0; run < kRuns; ++run) {
       for (unsigned level = 1; level <= 10; ++level) {
-        levelSeed = 7919u * run + 104729u * level + 17u;
-        if (run == 0 && level == 1) {
-          game.CreateMap();
-        } else {
-          static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type))->SetLevel(level);
-          game.Map()->Step(0.01f);
-        }
-        MvKRNMap* map = static_cast<MvKRNMap*>(game.Map()->SafeCast(&MvKRNMap::Type));
+        MvKRNMap* map = MakeLevel(game, run == 0 && level == 1, level, 7919u * run + 104729u * level + 17u);
         ASSERT_NE(nullptr, map);
         ASSERT_EQ(level, map->GetLevel());
         const mvtest::LevelShape shape = mvtest::MeasureLevel(*map);
@@ -558,6 +574,202 @@ TEST_F(MediaConfigSpawn, FirstWorldLevelsHoldRoomsAndCavernsWithTheStairsAWalkAw
     EXPECT_LE(nearStairs * 10, static_cast<int>(areas.size()))
         << "stairs within " << kNear << " steps of the start on " << nearStairs << " of " << areas.size();
   }
+}
+
+// A player holding the button walks straight at the floor point under the
+// pointer, and a monster at the creature it chases; either turns a corner
+// of a junction or a bend when its target lies past the corner of a rock
+// cell. Here the configured player and the monsters of finished levels of
+// several worlds at every difficulty (generated and populated from the
+// shipped configuration) walk from the floor cells beside such corners to
+// floor points around and past them, each moved by its own step (the map's
+// trace) at a smooth frame rate, a slow one and the longest step the host
+// makes. No walker ever stands in a cell that is not floor, and after each
+// of the player's steps the map's drawing finds cells the player sees.
+TEST_F(MediaConfigSpawn, WalksIntoCornersOfJunctionsAndBendsStayOnTheFloorInView) {
+  UseStagedMain();
+  std::string playerType;
+  {
+    MvCfgFile main;
+    ASSERT_TRUE(main.Open(Staged("Config\\main.cfg").c_str(), MVFILE_READONLY));
+    const std::vector<std::string> players = List(Engine().Script(), main, "KRN", "PlayerTypes");
+    main.Close();
+    ASSERT_FALSE(players.empty());
+    playerType = players[0];
+    cache->SetString("KRN", "PlayerTypes", playerType.c_str());
+  }
+
+  const size_t kCornersPerLevel = 6;
+  const float kFrames[] = {1.0f / 60.0f, 1.0f / 20.0f, 0.25f};
+  int walks = 0, monsterWalks = 0, moved = 0, inRock = 0, blind = 0;
+  std::string faults;
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    krntest::TestGame& game = StartGame(difficulty);
+    game.SetMapType(MvStringT<char>("MvRogueMap"));
+    for (const unsigned level : {1u, 36u, 66u}) {
+      const unsigned seed = 7919u * static_cast<unsigned>(difficulty) + 104729u * level + 5u;
+      MvKRNMap* map = MakeLevel(game, level == 1, level, seed);
+      ASSERT_NE(nullptr, map);
+      ASSERT_EQ(level, map->GetLevel());
+      MvActor* actor = game.GetPlayer();
+      MvKRNPlayer* player = actor ? static_cast<MvKRNPlayer*>(actor->SafeCast(&MvKRNPlayer::Type)) : nullptr;
+      ASSERT_NE(nullptr, player);
+      ASSERT_EQ(playerType, player->GetName());
+      std::vector<MvKRNActor*> monsters;
+      for (int id = 0; id < map->NumObjects(); ++id) {
+        MvGameObj* object = map->GetObject(id);
+        MvKRNActor* creature = object && object->IsValid()
+                                   ? static_cast<MvKRNActor*>(object->SafeCast(&MvKRNActor::Type))
+                                   : nullptr;
+        if (creature && creature != static_cast<MvActor*>(player)) monsters.push_back(creature);
+      }
+
+      auto floor = [map](int x, int y) {
+        MvKRNCell* cell = map->GetCell(x, y);
+        return cell && cell->IsOccupied();
+      };
+      // The corners: a rock cell (x, y) whose side neighbours towards
+      // (x + dx, y) and (x, y + dy) are floor, as is the cell between them.
+      struct Corner {
+        int x, y, dx, dy;
+      };
+      std::vector<Corner> corners;
+      for (int x = 0; x < map->GridWidth(); ++x) {
+        for (int y = 0; y < map->GridHeight(); ++y) {
+          if (floor(x, y)) continue;
+          for (const int dx : {-1, 1}) {
+            for (const int dy : {-1, 1}) {
+              if (floor(x + dx, y) && floor(x, y + dy) && floor(x + dx, y + dy)) corners.push_back({x, y, dx, dy});
+            }
+          }
+        }
+      }
+      ASSERT_GE(corners.size(), kCornersPerLevel) << "difficulty " << difficulty << " level " << level;
+      const size_t every = corners.size() / kCornersPerLevel;
+
+      for (size_t c = 0; c < kCornersPerLevel; ++c) {
+        const Corner& corner = corners[c * every];
+        // From each of the two cells beside the rock cell to floor points
+        // round its corner: in the other cell beside it, in the cell
+        // between the two, one diagonal step past the other cell, and in
+        // the cell past the other one along the rock.
+        const int sides[2][2] = {{corner.x + corner.dx, corner.y}, {corner.x, corner.y + corner.dy}};
+        for (int from = 0; from < 2; ++from) {
+          const int* start = sides[from];
+          const int* other = sides[1 - from];
+          const int ahead[2] = {other[0] - start[0] + other[0], other[1] - start[1] + other[1]};
+          const int targets[4][2] = {{other[0], other[1]},
+                                     {corner.x + corner.dx, corner.y + corner.dy},
+                                     {ahead[0], ahead[1]},
+                                     {other[0] - (from == 0 ? corner.dx : 0), other[1] - (from == 0 ? 0 : corner.dy)}};
+          for (const auto& target : targets) {
+            if (!floor(target[0], target[1])) continue;
+            for (const float frame : kFrames) {
+              // The player, and every other walk the next monster of the
+              // level (while the player hides, so that none turns on him).
+              const bool byMonster = !monsters.empty() && walks % 2 == 1;
+              MvKRNActor* walker = byMonster ? monsters[static_cast<size_t>(monsterWalks) % monsters.size()]
+                                             : static_cast<MvKRNActor*>(player);
+              player->SetVisible(!byMonster);
+              player->AddOil(100.0f);
+              MvVector here;
+              map->CellCentre(start[0], start[1], &here);
+              here.y = walker->GetDrawScale().y;
+              walker->Location() = here;
+              walker->HeadForTargetObj(-1);
+              walker->StopPathing();
+              MvVector aim;
+              map->CellCentre(target[0], target[1], &aim);
+              // Aimed off the centre, towards the rock cell's corner.
+              aim.x -= static_cast<float>(corner.dx) * map->GridScale() / 4.0f;
+              aim.z -= static_cast<float>(corner.dy) * map->GridScale() / 4.0f;
+              ++walks;
+              monsterWalks += byMonster ? 1 : 0;
+              const float before = (aim - here).Size();
+              for (float t = 0.0f; t < 3.0f; t += frame) {
+                walker->PathTo(aim);
+                walker->Step(frame);
+                if (!byMonster) {
+                  map->Draw(nullptr);
+                  if (map->GetVisibleCells().GetCount() == 0 && ++blind <= 5) {
+                    faults += "the player sees nothing on level " + std::to_string(level) + "\n";
+                  }
+                }
+                int x = 0;
+                int y = 0;
+                const MvVector at = walker->Location();
+                map->GetCell(x, y, &at);
+                if (!floor(x, y)) {
+                  if (++inRock <= 5) {
+                    char line[200];
+                    std::snprintf(line, sizeof line,
+                                  "%s on difficulty %d level %u from cell (%d, %d) at (%d, %d) stands in rock "
+                                  "(%d, %d), frame %.3f s\n",
+                                  walker->GetName(), difficulty, level, start[0], start[1], target[0], target[1],
+                                  x, y, static_cast<double>(frame));
+                    faults += line;
+                  }
+                  break;
+                }
+                if ((walker->GetPathTarget() - walker->Location()).Size() <= walker->GetDrawScale().x) break;
+              }
+              moved += (aim - walker->Location()).Size() < before ? 1 : 0;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(0, inRock) << faults;
+  EXPECT_EQ(0, blind) << faults;
+  // The walks went somewhere, and monsters walked too.
+  EXPECT_GT(walks, 1000);
+  EXPECT_GT(monsterWalks, walks / 4);
+  EXPECT_GT(moved, walks * 9 / 10);
+}
+
+// The levels of the default media are made from their seeds alone: the same
+// seed gives the same grid, mesh, objects (with what they carry and their
+// saved state) and random-number sequence. Pinned here for a few levels
+// from the first world to the last at every difficulty, one game per
+// difficulty going down through them, so that a change meant to make levels
+// faster (or any other change that should leave them alone) cannot change
+// them unnoticed. A change that is meant to change the levels updates the
+// digests, and says why.
+TEST_F(MediaConfigSpawn, LevelsOfTheirSeedsStayAsPinned) {
+  UseStagedMain();
+  mvtest::TempFolder scratch("mv_level_digest");
+  ASSERT_TRUE(scratch.Made());
+  const unsigned kLevels[] = {1, 2, 12, 41, 80};
+  // Per difficulty, the digests of kLevels in order.
+  const uint64_t kPinned[4][5] = {
+      {0x0fc8bdef1f153076ull, 0x6f5a2b8b3093cfb4ull, 0x22fb0b63a4d0dabdull, 0x190a98760990355cull,
+       0xbf243686595668c4ull},
+      {0xbb90b84de73fd276ull, 0xfeabea74ed33af55ull, 0x28e8ea365d2208edull, 0x9ef21c02155cd1c5ull,
+       0xf3a343124958fce9ull},
+      {0x21e5ee6b7ec4d38dull, 0x02882549c19c77aaull, 0xf5371fb6c305692cull, 0x62f6dd690db40af6ull,
+       0xb9f95b8d32a6db00ull},
+      {0x1f27ceb36bd97e6bull, 0x592d657bf0717720ull, 0x35065a5545a16d66ull, 0x0a7391eeb719fcefull,
+       0x621f64a14b325ef5ull},
+  };
+  std::string seen;
+  for (int difficulty = 0; difficulty <= 3; ++difficulty) {
+    krntest::TestGame& game = StartGame(difficulty);
+    game.SetMapType(MvStringT<char>("MvRogueMap"));
+    for (size_t i = 0; i < sizeof kLevels / sizeof kLevels[0]; ++i) {
+      const unsigned level = kLevels[i];
+      MvKRNMap* map = MakeLevel(game, i == 0, level, 7919u * static_cast<unsigned>(difficulty) + 104729u * level + 17u);
+      ASSERT_NE(nullptr, map);
+      ASSERT_EQ(level, map->GetLevel());
+      const uint64_t digest = mvtest::DigestLevel(*map, scratch / "level.sav");
+      char line[64];
+      std::snprintf(line, sizeof line, "0x%016" PRIx64 "ull, ", digest);
+      seen += line;
+      EXPECT_EQ(kPinned[difficulty][i], digest) << "difficulty " << difficulty << ", level " << level;
+    }
+    seen += "\n";
+  }
+  if (HasFailure()) std::printf("The digests of this build:\n%s", seen.c_str());
 }
 
 }  // namespace

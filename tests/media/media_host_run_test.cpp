@@ -7,7 +7,8 @@
 // written, one that asks for a display size the device does not offer and
 // one that is a named pipe (refused with a line instead of hanging the
 // start); then with a full configuration folder at exit (main.cfg kept as
-// it was, with a line).
+// it was, with a line); then with a named pipe as a library (refused with a
+// line) and a link as its log (never written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -394,6 +395,85 @@ TEST_F(MediaHostFiles, ANamedPipeAsMainCfgIsRefusedInsteadOfHangingTheStart) {
   EXPECT_GE(LogCount("Media\\Config\\main.cfg is not a regular file"), 1);
   EXPECT_EQ(LogCount("ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
   EXPECT_TRUE(fs::is_fifo(config / "main.cfg"));
+}
+
+// A named pipe in place of the game library or a plug-in (whose load would
+// wait for a writer for ever) is refused at once with a line; the game goes
+// on as without that file, and the pipe stays.
+TEST_F(MediaHostFiles, ANamedPipeAsALibraryIsRefusedInsteadOfHangingTheStart) {
+  const struct {
+    fs::path file;
+    const char* refused;  // the path the line names
+  } cases[] = {{"Media/Libs/brannock.so", "Media\\Libs\\brannock.dll"},
+               {"drivers/plug-ins/DxRender.so", "\\plug-ins\\DxRender.dll"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const fs::path file = root / c.file;
+    const fs::path aside = file.string() + ".aside";
+    fs::rename(file, aside);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    fs::remove(root / "bin" / "log.txt");
+    EXPECT_NE(RunWithin(), -1) << "the host did not end";
+    EXPECT_EQ(LogCount(std::string(c.refused) + " is not a regular file: it is not loaded"), 1);
+    EXPECT_TRUE(fs::is_fifo(file));
+    fs::remove(file);
+    fs::rename(aside, file);
+  }
+}
+
+// A link planted as the log (to a file of the player's, or one leading to
+// where a file would be made) is never written through: the file it leads
+// to stays as it was or is not made, the link stays, and the game runs
+// without a log.
+TEST_F(MediaHostFiles, TheLogIsNeverWrittenThroughALink) {
+  const fs::path log = root / "bin" / "log.txt";
+  const fs::path players = root / "players.txt";
+  const struct {
+    const char* what;
+    bool symbolic;
+    bool targetExists;
+  } cases[] = {{"symbolic link", true, true}, {"symbolic link to nothing", true, false}, {"hard link", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    fs::remove(players);
+    if (c.targetExists) {
+      std::ofstream(players) << "the player's own\n";
+    }
+    if (c.symbolic) {
+      fs::create_symlink(players, log);
+    } else {
+      fs::create_hard_link(players, log);
+    }
+    EXPECT_EQ(RunWithin(), 0);
+    if (c.targetExists) {
+      EXPECT_EQ(ReadBytes(players), "the player's own\n");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(players)));
+    }
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(log)), c.symbolic);
+  }
+}
+
+// A main.cfg of a gigabyte, its settings followed by a hole (a sparse file
+// of a few kilobytes on disk): every lookup would rescan all of it and hold
+// the start up for minutes. It is refused with a line, the game ends at
+// once as for any unreadable main.cfg, and the file is left as it was.
+TEST_F(MediaHostFiles, AMainCfgOfAGigabyteIsRefusedInsteadOfHoldingUpTheStart) {
+  const fs::path main = config / "main.cfg";
+  const std::string settings = ReadBytes(main);
+  ASSERT_FALSE(settings.empty());
+  const uintmax_t claimed = uintmax_t{1} << 30;
+  fs::resize_file(main, claimed);
+  EXPECT_EQ(RunWithin(), 1);
+  // Refused by the open for reading and writing and by the read-only one.
+  EXPECT_GE(LogCount("Media\\Config\\main.cfg holds more than 1048576 bytes"), 1);
+  EXPECT_EQ(LogCount("ERROR: Cannot read the configuration file Media\\Config\\main.cfg"), 1);
+  EXPECT_EQ(fs::file_size(main), claimed);
+  std::ifstream in(main, std::ios::binary);
+  std::string head(settings.size(), '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, settings);
 }
 
 // The configuration folder on a small file system of its own, filled: the

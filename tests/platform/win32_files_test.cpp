@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win32/win32_file.h"
+#include "platform/win32/win32_log.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
@@ -223,6 +224,45 @@ TEST(Win32TextFile, WritesAreByteExactAndReadBackInTextMode) {
   EXPECT_EQ(readBytes(path), "a\r\n");
 }
 
+// A file opened with w32fopenNoLink is written only when it is a file of
+// its own: a link (symbolic, also one that leads nowhere, or hard), a named
+// pipe or a folder under its name gives null, and what the link leads to
+// stays as it was or is not made. A file of its own is emptied and written.
+TEST(Win32TextFile, NoLinkOpenWritesOnlyAFileOfItsOwn) {
+  TempDir dir;
+  writeBytes(dir / "players.txt", "the player's");
+  ASSERT_EQ(symlink((dir / "players.txt").c_str(), (dir / "symbolic.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nothing.txt").c_str(), (dir / "dangling.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "players.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "folder.txt").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {{"symbolic.txt", ELOOP}, {"dangling.txt", ELOOP}, {"hard.txt", EMLINK},
+                 {"pipe.txt", ENODEV},    {"folder.txt", EISDIR}};
+  for (const auto& c : refused) {
+    errno = 0;
+    FILE* file = w32fopenNoLink((dir / c.name).c_str(), "w+");
+    EXPECT_EQ(file, nullptr) << c.name;
+    if (file) std::fclose(file);
+    EXPECT_EQ(errno, c.error) << c.name;
+  }
+  EXPECT_EQ(readBytes(dir / "players.txt"), "the player's");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nothing.txt"));
+
+  writeBytes(dir / "own.txt", "an earlier run's text");
+  for (const char* name : {"own.txt", "new.txt"}) {
+    FILE* file = w32fopenNoLink((dir / name).c_str(), "w+");
+    ASSERT_NE(file, nullptr) << name;
+    ASSERT_GT(std::fputs("line\n", file), -1);
+    std::rewind(file);
+    EXPECT_EQ(readAll(file), "line\n");
+    std::fclose(file);
+    EXPECT_EQ(readBytes(dir / name), "line\n");
+  }
+}
+
 TEST(Win32TextFile, ReadThenWriteInPlaceLandsAtTheTextPosition) {
   TempDir dir;
   const std::string path = dir / "edit.cfg";
@@ -325,8 +365,8 @@ TEST(Win32ReplacementFile, IsANewFileBesideThePathNeverAPlantedOne) {
   ASSERT_NE(b, nullptr);
   EXPECT_NE(first, second);
   for (const std::string& made : {first, second}) {
-    EXPECT_EQ(made.rfind(path + ".tmp", 0), 0u) << made;
-    EXPECT_GT(made.size(), path.size() + 4) << made;
+    EXPECT_EQ(made.rfind(path + ".~mvnew-", 0), 0u) << made;
+    EXPECT_EQ(made.size(), path.size() + 8 + 12) << made;
     struct stat info {};
     ASSERT_EQ(lstat(w32MapPath(made.c_str()).c_str(), &info), 0) << made;
     EXPECT_TRUE(S_ISREG(info.st_mode)) << made;
@@ -403,33 +443,46 @@ TEST(Win32ReplacementFile, AnEarlierFailedWriteIsNeverPutInPlace) {
   EXPECT_FALSE(std::filesystem::exists(made));
 }
 
-// New files an earlier run left behind for a path (it ended between making
-// one and putting it in place) are removed when the path is next replaced:
-// only regular files of exactly that form, in that folder, that no stream
-// is writing; never a link, a folder, another file's or a shorter name.
-TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedFirst) {
+// New files an earlier run left behind in a folder (it ended between making
+// one and putting it in place) are removed when any file in that folder is
+// next replaced, with a line each: those for the file being replaced and
+// those for others (a screenshot's, whose next name differs). Only regular
+// files with a name of the system's own form, in that folder, that no
+// stream is writing; never a file the player named (a backup, a dated
+// copy), a link, a folder, a pipe or a near miss of the form.
+TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedWithALineEach) {
   TempDir dir;
   writeBytes(dir / "outside.txt", "untouched");
-  const std::vector<std::string> leftOvers = {"save.gin.tmpAbCd0123", "SAVE.GIN.tmpZZZZ9999"};
-  const std::vector<std::string> kept = {"save.gin",          "save.gin.tmpAbCd012",  "save.gin.tmpAbCd01234",
-                                         "save.gin.tmpAb-d0123", "other.gin.tmpAbCd0123", "save.gin.tmpLinkLink",
-                                         "save.gin.tmpDirDirDi", "save.gin.tmpPipePipe", "save.gin.tmpBusyBusy",
-                                         "sub"};
+  const std::vector<std::string> leftOvers = {"save.gin.~mvnew-AbCd0123EfGh", "SAVE.GIN.~mvnew-ZZZZ9999zzzz",
+                                              "shot0001.bmp.~mvnew-q1w2e3r4t5y6"};
+  const std::vector<std::string> players = {"save.gin",
+                                            "save.gin.tmp20261217",
+                                            "main.cfg.tmpBACKUP01",
+                                            "save.gin.tmpAbCd0123",
+                                            "save.gin.~mvnew-AbCd0123EfG",
+                                            "save.gin.~mvnew-AbCd0123EfGhI",
+                                            "save.gin.~mvnew-AbCd-123EfGh",
+                                            "save.gin~mvnew-AbCd0123EfGh",
+                                            ".~mvnew-AbCd0123EfGh",
+                                            "save.gin.~mvnew-BusyBusyBusy",
+                                            "sub/save.gin.~mvnew-AbCd0123EfGh"};
   for (const std::string& name : leftOvers) writeBytes(dir / ("Saves/" + name), "left");
-  for (const char* name : {"save.gin", "save.gin.tmpAbCd012", "save.gin.tmpAbCd01234", "save.gin.tmpAb-d0123",
-                           "other.gin.tmpAbCd0123", "save.gin.tmpBusyBusy", "sub/save.gin.tmpAbCd0123"}) {
-    writeBytes(dir / (std::string("Saves/") + name), "keep");
-  }
-  ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (dir / "Saves/save.gin.tmpLinkLink").c_str()), 0);
-  ASSERT_EQ(mkdir((dir / "Saves/save.gin.tmpDirDirDi").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo((dir / "Saves/save.gin.tmpPipePipe").c_str(), 0644), 0);
+  for (const std::string& name : players) writeBytes(dir / ("Saves/" + name), "keep");
+  ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (dir / "Saves/save.gin.~mvnew-LinkLinkLink").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "Saves/save.gin.~mvnew-DirDirDirDir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir / "Saves/save.gin.~mvnew-PipePipePipe").c_str(), 0644), 0);
   // One still being written, as a replacement file is: locked.
-  const int busy = open((dir / "Saves/save.gin.tmpBusyBusy").c_str(), O_RDWR | O_CLOEXEC);
+  const int busy = open((dir / "Saves/save.gin.~mvnew-BusyBusyBusy").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(busy, 0);
   ASSERT_EQ(flock(busy, LOCK_EX), 0);
 
+  static std::vector<std::string> lines;
+  lines.clear();
+  w32SetLogSink([](const char* line) { lines.push_back(line); });
+  const std::string path = windowsStyle(dir / "Saves/save.gin");
   std::string made;
-  FILE* file = w32CreateReplacementFile(windowsStyle(dir / "Saves/save.gin").c_str(), made);
+  FILE* file = w32CreateReplacementFile(path.c_str(), made);
+  w32SetLogSink(nullptr);
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   close(busy);
@@ -438,11 +491,56 @@ TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedFirst) {
     if (entry.path().string() != w32MapPath(made.c_str())) names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = kept;
+  std::vector<std::string> expected = {"sub", "save.gin.~mvnew-LinkLinkLink", "save.gin.~mvnew-DirDirDirDir",
+                                       "save.gin.~mvnew-PipePipePipe"};
+  for (const std::string& name : players) {
+    if (name.find('/') == std::string::npos) expected.push_back(name);
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+  std::vector<std::string> expectedLines;
+  const std::string shownFolder = windowsStyle(dir / "Saves/");
+  for (const std::string& name : leftOvers) {
+    expectedLines.push_back("Removed " + shownFolder + name + ": a new file an earlier run left unfinished");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::sort(expectedLines.begin(), expectedLines.end());
+  EXPECT_EQ(lines, expectedLines);
   EXPECT_EQ(readBytes(dir / "outside.txt"), "untouched");
-  EXPECT_TRUE(std::filesystem::exists(dir / "Saves/sub/save.gin.tmpAbCd0123"));
+  EXPECT_EQ(readBytes(dir / "Saves/sub/save.gin.~mvnew-AbCd0123EfGh"), "keep");
+}
+
+// A file that replaces another keeps the old one's permission bits, also
+// those the process's file mask would take away; a file that replaces
+// nothing is made as any new file is.
+TEST(Win32ReplacementFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+  const mode_t mask = umask(022);
+  for (const mode_t mode : {0600, 0640, 0660, 0604, 0400, 0666}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    writeBytes(dir / "save.gin", "old");
+    ASSERT_EQ(chmod((dir / "save.gin").c_str(), mode), 0);
+    const std::string path = dir / "save.gin";
+    std::string made;
+    FILE* file = w32CreateReplacementFile(path.c_str(), made);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fputs("new", file), 1);
+    ASSERT_TRUE(w32ReplaceWithFile(file, made, path.c_str(), nullptr));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(readBytes(path), "new");
+  }
+  TempDir dir;
+  const std::string path = dir / "new.gin";
+  std::string made;
+  FILE* file = w32CreateReplacementFile(path.c_str(), made);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(w32ReplaceWithFile(file, made, path.c_str(), nullptr));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  umask(mask);
 }
 
 // Reading modes open regular files only, and never block: a named pipe

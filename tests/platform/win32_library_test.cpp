@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/mvRuntime.h"
 #include "platform/win32/win32_library.h"
+#include "platform/win32/win32_log.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -62,4 +70,71 @@ TEST(Win32Library, RuntimeWrappersLoadAndFree) {
   EXPECT_TRUE(mvFreeLibrary(module));
   EXPECT_FALSE(mvFreeLibrary(nullptr));
   EXPECT_EQ(mvLoadLibrary((moduleFolder() + "\\NoSuchPlugin.dll").c_str()), nullptr);
+}
+
+// Only a regular file is loaded: a named pipe (whose open would wait for a
+// writer for ever), a folder and a device are refused at once, and the
+// runtime's loader says so in the log. Run in a child that a blocked load
+// cannot hold up.
+namespace {
+std::vector<std::string> gLines;  // the log's lines, in the child
+}  // namespace
+
+TEST(Win32Library, OnlyRegularFilesAreLoaded) {
+  mvtest::TempFolder dir("mvw32lib");
+  ASSERT_EQ(mkfifo((dir / "Pipe.so").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "Folder.so").c_str(), 0755), 0);
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        w32SetLogSink([](const char* line) { gLines.push_back(line); });
+        const struct {
+          std::string path;
+          int error;
+        } cases[] = {{dir.Path() + "\\Pipe.dll", ENODEV}, {dir.Path() + "\\folder.dll", EISDIR}, {"/dev/zero", ENODEV}};
+        for (const auto& c : cases) {
+          errno = 0;
+          EXPECT_EQ(LoadLibraryA(c.path.c_str()), nullptr) << c.path;
+          EXPECT_EQ(errno, c.error) << c.path;
+          EXPECT_NE(std::string(w32LastLibraryError()).find("not a regular file"), std::string::npos) << c.path;
+          gLines.clear();
+          EXPECT_EQ(mvLoadLibrary(c.path.c_str()), nullptr) << c.path;
+          EXPECT_EQ(gLines, std::vector<std::string>{"ERROR: " + c.path + " is not a regular file: it is not loaded"});
+        }
+        // A regular file still loads, and one that is missing gives no line.
+        gLines.clear();
+        HMODULE module = mvLoadLibrary((moduleFolder() + "\\MvTestModule.dll").c_str());
+        EXPECT_NE(module, nullptr) << w32LastLibraryError();
+        EXPECT_EQ(mvLoadLibrary((moduleFolder() + "\\NoSuchPlugin.dll").c_str()), nullptr);
+        EXPECT_TRUE(gLines.empty());
+        EXPECT_TRUE(mvFreeLibrary(module));
+        w32SetLogSink(nullptr);
+      },
+      60);
+  EXPECT_EQ(status, 0);
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / "Pipe.so").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Another file loaded after a library was freed is that file, never the
+// earlier library, also when the earlier one stays in the process (as the
+// loader keeps some libraries for good).
+TEST(Win32Library, AnotherFileLoadedLaterIsNeverTakenForAnEarlierOne) {
+  mvtest::TempFolder dir("mvw32lib");
+  const std::string module = std::string(MV_TEST_MODULE_DIR) + "/MvTestModule.so";
+  std::filesystem::copy_file(module, dir / "First.so");
+  std::filesystem::copy_file(module, dir / "Second.so");
+  HMODULE first = LoadLibraryA((dir.Path() + "\\First.dll").c_str());
+  ASSERT_NE(first, nullptr) << w32LastLibraryError();
+  // Kept in the process after its last reference is dropped.
+  void* kept = dlopen((dir / "First.so").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  ASSERT_EQ(kept, static_cast<void*>(first));
+  dlclose(kept);
+  EXPECT_TRUE(FreeLibrary(first));
+
+  HMODULE second = LoadLibraryA((dir.Path() + "\\Second.dll").c_str());
+  ASSERT_NE(second, nullptr) << w32LastLibraryError();
+  EXPECT_NE(second, first);
+  EXPECT_NE(GetProcAddress(second, "mvTestModuleTwiceAndOne"), GetProcAddress(first, "mvTestModuleTwiceAndOne"));
+  EXPECT_TRUE(FreeLibrary(second));
 }

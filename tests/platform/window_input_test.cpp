@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window_test_support.h"
@@ -165,40 +166,67 @@ bool HeldTogether(const KeyScript& script, int keyA, int keyB) {
   return false;
 }
 
-// The state the key messages dispatched so far give each key.
-int MessageState(int virtualKey) {
-  int state = 0;
-  for (const windowtest::Received& r : windowtest::keyMessages()) {
-    if (static_cast<int>(r.wParam) != virtualKey) continue;
-    if (r.message == WM_KEYDOWN || r.message == WM_SYSKEYDOWN) state = 1;
-    if (r.message == WM_KEYUP || r.message == WM_SYSKEYUP) state = 0;
+// The presses and releases the key messages dispatched so far give, in
+// order, as virtual key and direction (repeats left out), followed as they
+// come in.
+class MessageChanges {
+public:
+  const std::vector<std::pair<int, bool>>& Changes() {
+    const std::vector<windowtest::Received>& all = windowtest::received();
+    for (; taken < all.size(); ++taken) {
+      const windowtest::Received& r = all[taken];
+      const int key = static_cast<int>(r.wParam) & 0xFF;
+      bool now = down[key];
+      if (r.message == WM_KEYDOWN || r.message == WM_SYSKEYDOWN) now = true;
+      if (r.message == WM_KEYUP || r.message == WM_SYSKEYUP) now = false;
+      if (now == down[key]) continue;
+      changes.emplace_back(key, now);
+      down[key] = now;
+      ++counts[key];
+    }
+    return changes;
   }
-  return state;
-}
+  int Of(int virtualKey) {
+    Changes();
+    return counts[virtualKey & 0xFF];
+  }
+
+private:
+  std::size_t taken = 0;
+  bool down[256] = {};
+  int counts[256] = {};
+  std::vector<std::pair<int, bool>> changes;
+};
 
 // Plays the script to the window at the frame time and checks what the two
 // readers saw: each key pressed as often as it was, down at the end of no
-// frame after the last, held on most frames of a long hold, its messages in
-// step with its state; no two keys read held together that never were, and,
-// when heldChordsRead, every two keys that were held together read so.
+// frame after the last, held on most frames of a long hold; no two keys
+// read held together that never were, and, when heldChordsRead, every two
+// keys that were held together read so. The key messages come in the order
+// the keys were struck and let go, and no key's state changes before its
+// messages have said so (the messages of a key's later taps of a burst may
+// run ahead of its state, which shows them a frame at a time); at the end
+// messages and state agree.
 void PlayScript(HWND window, const KeyScript& script, int frameMs, bool heldChordsRead) {
   std::vector<int> keys;
   struct Event {
     int ms;
     const char* key;
+    int virtualKey;
     bool down;
   };
   std::vector<Event> events;
   int lastMs = 0;
   for (const Stroke& stroke : script.strokes) {
     if (std::find(keys.begin(), keys.end(), stroke.virtualKey) == keys.end()) keys.push_back(stroke.virtualKey);
-    events.push_back({stroke.downMs, stroke.key, true});
-    events.push_back({stroke.upMs, stroke.key, false});
+    events.push_back({stroke.downMs, stroke.key, stroke.virtualKey, true});
+    events.push_back({stroke.upMs, stroke.key, stroke.virtualKey, false});
     lastMs = std::max(lastMs, stroke.upMs);
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ms < b.ms; });
   SCOPED_TRACE(std::string(script.name) + ", frames of " + std::to_string(frameMs) + " ms");
   windowtest::received().clear();
+  MessageChanges messages;
   std::size_t next = 0;
   auto injectUntil = [&](int ms) {
     for (; next < events.size() && events[next].ms <= ms; ++next) {
@@ -207,15 +235,20 @@ void PlayScript(HWND window, const KeyScript& script, int frameMs, bool heldChor
   };
   // Per reader and key: the frames it read the key held in.
   std::vector<std::vector<std::vector<bool>>> reads(2, std::vector<std::vector<bool>>(keys.size()));
+  // Per key: the changes of its state the reader after the pump saw.
+  std::vector<int> stateChanges(keys.size(), 0);
   const int frames = lastMs / frameMs + 20;
   for (int frame = 0; frame < frames; ++frame) {
     const int start = frame * frameMs;
     injectUntil(start);
     windowtest::pumpMessages();
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      reads[0][k].push_back(held(keys[k]));
-      EXPECT_EQ(MessageState(keys[k]), reads[0][k].back() ? 1 : 0)
-          << "the key messages of " << keys[k] << " are out of step with its state in frame " << frame;
+      std::vector<bool>& seen = reads[0][k];
+      const bool now = held(keys[k]);
+      stateChanges[k] += now != (!seen.empty() && seen.back()) ? 1 : 0;
+      seen.push_back(now);
+      EXPECT_GE(messages.Of(keys[k]), stateChanges[k])
+          << "the state of " << keys[k] << " changed before its messages said so, in frame " << frame;
     }
     injectUntil(start + frameMs / 3);
     POINT pointer;
@@ -223,6 +256,9 @@ void PlayScript(HWND window, const KeyScript& script, int frameMs, bool heldChor
     injectUntil(start + 2 * frameMs / 3);
     for (std::size_t k = 0; k < keys.size(); ++k) reads[1][k].push_back(held(keys[k]));
   }
+  std::vector<std::pair<int, bool>> struck;
+  for (const Event& e : events) struck.emplace_back(e.virtualKey, e.down);
+  EXPECT_EQ(messages.Changes(), struck) << "the key messages do not follow the keys as they were struck and let go";
   for (int reader = 0; reader < 2; ++reader) {
     SCOPED_TRACE(reader == 0 ? "the reader after the pump" : "the reader in the middle of the frame");
     for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -376,6 +412,42 @@ TEST_F(KeyStateTest, ABurstOfTapsHoldsUpNoOtherInput) {
         windowtest::pumpMessages();
       }
     }
+  }
+}
+
+// A key's release reaches the program only once its state has shown the
+// press that release ends, however quickly other keys were tapped before it
+// within one frame: a program that takes a digit from its release message
+// and reads the digit's state never reads that tap's press afterwards, as
+// if it were a new one. (Of a burst of taps, the later taps' messages follow
+// the first tap's at once: only the first tap's press has shown.)
+TEST_F(KeyStateTest, AReleaseReachesTheProgramOnlyOnceItsPressHasShown) {
+  const std::vector<const char*> taps[] = {
+      {"3"}, {"A", "3"}, {"Left Shift", "3"}, {"Left Shift", "A", "3"}, {"3", "3"}, {"P", "P", "P", "3"}};
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  for (const auto& keys : taps) {
+    std::string name;
+    for (const char* key : keys) name += std::string(name.empty() ? "" : ", ") + key;
+    SCOPED_TRACE(name + " tapped in one frame");
+    windowtest::received().clear();
+    for (const char* key : keys) {
+      ASSERT_TRUE(w32InjectKey(window, key, true));
+      ASSERT_TRUE(w32InjectKey(window, key, false));
+    }
+    bool pressRead = false;
+    bool released = false;
+    for (int frame = 0; frame < 12 && !released; ++frame) {
+      windowtest::pumpMessages();
+      pressRead = pressRead || held('3');
+      for (const windowtest::Received& r : windowtest::receivedOf({WM_KEYUP})) released = released || r.wParam == '3';
+      if (released) {
+        EXPECT_TRUE(pressRead) << "the release of 3 came before its press was read, in frame " << frame;
+      }
+    }
+    EXPECT_TRUE(released);
+    for (int frame = 0; frame < 12; ++frame) windowtest::pumpMessages();
+    EXPECT_FALSE(held('3'));
   }
 }
 

@@ -1,6 +1,8 @@
 // Messages that injected SDL events produce, and the queue's own rules.
 #include <string>
+#include <vector>
 
+#include "support/Typist.h"
 #include "window_test_support.h"
 
 namespace {
@@ -110,6 +112,47 @@ TEST_F(KeyMessagesTest, CharacterTakesTheShiftOfItsOwnKeyPress) {
   const auto characters = receivedOf({WM_CHAR});
   ASSERT_EQ(characters.size(), 1u);
   EXPECT_EQ(characters[0].wParam, static_cast<WPARAM>('B'));
+}
+
+// A person types while the program runs its frames at 1 to 500 ms: each
+// frame pumps and translates its messages, and reads keys after the pump
+// and again halfway through, when more keys may have come. The characters
+// come in the order the keys were struck, each with the Shift held as its
+// key went down, however the keys fall against the frames, double letters
+// and long runs of one letter included.
+TEST_F(KeyMessagesTest, TypedCharactersKeepTheirOrderAtFrameTimesFrom1To500Ms) {
+  const std::string texts[] = {"hello", "tollan", "moon", "Keep it 22", "abbz\b\bc Off", "Zzzzzz"};
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  auto typed = [] {
+    std::string characters;
+    for (const auto& r : receivedOf({WM_CHAR})) characters += static_cast<char>(r.wParam);
+    return characters;
+  };
+  uint32_t seed = 52;
+  for (const std::string& text : texts) {
+    for (int frameMs : {1, 16, 100, 250, 500}) {
+      SCOPED_TRACE("\"" + text + "\", frames of " + std::to_string(frameMs) + " ms");
+      received().clear();
+      const std::vector<typist::KeyEvent> events = typist::Type(text, seed++);
+      std::size_t next = 0;
+      auto injectUntil = [&](int ms) {
+        for (; next < events.size() && events[next].ms <= ms; ++next) {
+          ASSERT_TRUE(w32InjectKey(window, events[next].key.c_str(), events[next].down));
+        }
+      };
+      const int frames = events.back().ms / frameMs + 4 * static_cast<int>(events.size()) + 10;
+      for (int frame = 0; frame < frames && (next < events.size() || typed() != text); ++frame) {
+        injectUntil(frame * frameMs);
+        pumpMessages();
+        GetAsyncKeyState(VK_ESCAPE);
+        injectUntil(frame * frameMs + frameMs / 2);
+        GetAsyncKeyState(VK_SHIFT);
+      }
+      EXPECT_EQ(typed(), text);
+      pumpMessages();
+    }
+  }
 }
 
 TEST_F(KeyMessagesTest, RepeatedKeyDownCarriesThePreviousState) {

@@ -1,6 +1,7 @@
 // The real engine, headless, with the built DxRender plug-in staged in the
 // plug-ins folder and named by [Render] Device: start-up, frames, Print
 // Screen and shut-down.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -234,7 +235,14 @@ TEST(RenderPluginWindowSize, ClientAreaPictureAndLayoutAreOneSize) {
   }
 }
 
+// A screenshot of an earlier run that a crash left unfinished (its new
+// file) is removed when the next is written; a file the player named alike
+// stays.
 TEST_F(RenderPluginEngine, PrintScreenWritesABitmapIntoTheScreenshotsFolder) {
+  const fs::path folder = tree.Media() / "Screenshots";
+  ASSERT_TRUE(fs::create_directory(folder));
+  std::ofstream(folder / "earlier.bmp.~mvnew-AbCd0123EfGh") << "BM cut short";
+  std::ofstream(folder / "mine.bmp.tmp20261217") << "the player's";
   ASSERT_EQ(RunInChild([&] {
               ASSERT_TRUE(StartEngine(tree));
               MvApplication* app = SetTestApp();
@@ -246,10 +254,18 @@ TEST_F(RenderPluginEngine, PrintScreenWritesABitmapIntoTheScreenshotsFolder) {
               Engine().Exit();
             }),
             0);
-  const fs::path folder = tree.Media() / "Screenshots";
-  ASSERT_TRUE(fs::is_directory(folder));
   std::vector<fs::path> shots;
-  for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != "mine.bmp.tmp20261217") shots.push_back(entry.path());
+  }
+  EXPECT_TRUE(fs::exists(folder / "mine.bmp.tmp20261217"));
+  const std::vector<std::string> log = Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("Screenshots\\earlier.bmp.~mvnew-AbCd0123EfGh: a new file an earlier run "
+                                             "left unfinished") != std::string::npos;
+                          }),
+            1);
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].extension(), ".bmp");
   std::ifstream in(shots[0], std::ios::binary);

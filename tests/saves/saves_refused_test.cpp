@@ -24,7 +24,11 @@
 #include "engine/MvEngine.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
+#include "core/MvARGB.h"
 #include "game/frontend/MvKRNGame.h"
+#include "game/frontend/MvKRNHUD.h"
+#include "game/frontend/MvKRNPlayerHUD.h"
+#include "game/frontend/MvKRNPlayerMsg.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
 #include "support/ChildProcess.h"
@@ -403,6 +407,56 @@ TEST_F(RealGameSaves, SavesThatDoNotFitAreRefusedAndPlayGoesOn) {
     EXPECT_TRUE(mvtest::PlayLevel(3));
     ExpectOnly(saved);
     EXPECT_EQ(1, LogCount("ERROR: The game could not be saved as Saves\\autosave.gin"));
+  }, kChildTimeLimitSeconds));
+}
+
+// The player's display's messages that say the game was not saved and are
+// on screen.
+std::vector<MvKRNPlayerMsg> NotSavedShown() {
+  std::vector<MvKRNPlayerMsg> shown;
+  MvKRNPlayer* player = mvtest::RunningPlayer();
+  MvKRNPlayerHUD* display = player ? player->GetPlayerHUD() : nullptr;
+  if (!display) return shown;
+  for (int i = 0; i < display->GetMessages().GetCount(); ++i) {
+    const MvKRNPlayerMsg& message = display->GetMessages()[i];
+    if (message.text == Str(MvKRNHUD::kNotSavedMessage) && message.time > 0.0f) shown.push_back(message);
+  }
+  return shown;
+}
+
+// Each save of the game that fails (the staircase's automatic save, the
+// world-complete question's "Continue" and its save panel's "Save") is
+// told to the player, not only logged: a red message of the player's
+// display for its full five seconds, also while the message of the last
+// failure still shows. It is still on screen when the next level comes up.
+// A save that works says nothing.
+TEST_F(RealGameSaves, EverySaveThatFailsIsToldToThePlayer) {
+  EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+    ASSERT_GT(PlayToTheLevel2Autosave().size(), 1000u);
+    EXPECT_TRUE(NotSavedShown().empty());
+    // The save folder is a file: nothing can be saved in it.
+    const fs::path saves = fs::path(temp.Path()) / "Media" / "Saves";
+    fs::remove_all(saves);
+    std::ofstream(saves) << "not a folder";
+    MvKRNGame* game = static_cast<MvKRNGame*>(Engine().App());
+    const char* const answers[] = {"DialogNextLevel", "InterludeMenuAutosave", "InterludeMenuSaveSave"};
+    int failures = 0;
+    for (const char* answer : answers) {
+      SCOPED_TRACE(answer);
+      game->GetHUD()->ControlLeftClicked(Str(answer));
+      EXPECT_EQ(++failures, LogCount("ERROR: The game could not be saved as Saves\\autosave.gin"));
+      std::vector<MvKRNPlayerMsg> shown = NotSavedShown();
+      ASSERT_EQ(1u, shown.size());
+      EXPECT_FLOAT_EQ(shown[0].time, 5.0f);
+      EXPECT_EQ(shown[0].colour.GetDWORD(), MvARGB(200, 255, 0, 0).GetDWORD());
+      if (std::string(answer) == "DialogNextLevel") {
+        ASSERT_TRUE(mvtest::PlayLevel(3));
+        EXPECT_EQ(1u, NotSavedShown().size()) << "the message is gone before play on the next level";
+      }
+      for (int frame = 0; frame < 10; ++frame) mvtest::RealFrame();
+      for (const MvKRNPlayerMsg& message : NotSavedShown()) EXPECT_LT(message.time, 5.0f);
+    }
+    EXPECT_TRUE(fs::is_regular_file(saves));
   }, kChildTimeLimitSeconds));
 }
 

@@ -1,0 +1,288 @@
+// Mods through the real host, headless, on a copy of the staged run-time
+// tree: what a mod ships leads no read or write out of the mod's folder and
+// the player's media folder, while the player's own media folder may still
+// link its folders anywhere.
+//
+// Two mods sit in the program's "Mods" folder and are chosen in the mods
+// menu as a player does. "linkedconfig" ships its Config folder as a link
+// to a folder outside. "leaky" links its Saves, Screenshots, Maps and Libs
+// folders outside, and its Textures, Fonts and Sounds into the player's
+// media folder; its Configs list names one of the player's object
+// configuration files through "..", a file outside through "..", and
+// /etc/passwd through enough ".." to reach the root. Before the mods, the
+// player's media folder has its Saves linked elsewhere, and the automatic
+// save lands there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/MvApplication.h"
+#include "engine/MvConfigCache.h"
+#include "engine/MvEngine.h"
+#include "engine/ui/MvGUI.h"
+#include "engine/ui/MvHUD.h"
+#include "engine/ui/MvUIListBox.h"
+#include "game/world/MvKRNMap.h"
+#include "game/world/MvKRNPlayer.h"
+#include "host/MvHost.h"
+#include "platform/win32/win32_messages.h"
+#include "playthrough/playthrough_driver.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using playthrough::Driver;
+typedef MvStringT<char> Str;
+
+const char* const kObjectFiles[] = {"armour", "core", "dungeons", "enemies", "magic", "pickups", "weapons", "widgets"};
+const char kSecretConfig[] = "[SecretThing]\nType=Enemy\nRarity=1\nLevels=1,99\n";
+const char kOutsideConfig[] = "[App]\nTitle=Outside\n";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted; empty for a missing one.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Lines of the game's log (in the working folder) that hold all the parts.
+int LogLines(const std::vector<std::string>& parts) {
+  std::ifstream in("log.txt");
+  int count = 0;
+  for (std::string line; std::getline(in, line);) {
+    bool all = true;
+    for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+    count += all ? 1 : 0;
+  }
+  return count;
+}
+
+int Refusals(const std::string& part) {
+  return LogLines({"ERROR: Refused ", part, "it leads outside the mod's folder"});
+}
+
+// A copy of main.cfg with its line "key=..." replaced.
+std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    out += line.rfind(key + "=", 0) == 0 ? key + "=" + value : line;
+    out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+struct Tree {
+  fs::path root, outside, mySaves;
+  fs::path Mod(const char* name) const { return root / "bin" / "Mods" / name; }
+};
+
+// The staged tree copied to root, straight to the main menu; the player's
+// Saves linked to mySaves; the two mods and the folders outside.
+bool MakeTree(Tree& t) {
+  std::error_code error;
+  fs::copy(MV_STAGE_DIR, t.root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  if (error) return false;
+  fs::remove(t.root / "bin" / "log.txt", error);
+  const fs::path media = t.root / "Media";
+  const std::string mainCfg = WithValue(ReadText(media / "Config" / "main.cfg"), "ShowIntro", "0");
+  WriteText(media / "Config" / "main.cfg", mainCfg);
+  fs::remove_all(media / "Saves");
+  fs::create_directories(t.mySaves);
+  fs::create_directory_symlink(t.mySaves, media / "Saves");
+
+  for (const char* folder : {"saves", "shots", "maps", "libs", "config"}) fs::create_directories(t.outside / folder);
+  WriteText(t.outside / "config" / "main.cfg", kOutsideConfig);
+  WriteText(t.outside / "secret.cfg", kSecretConfig);
+  fs::copy_file(media / "Libs" / "brannock.so", t.outside / "libs" / "brannock.so");
+
+  fs::create_directories(t.Mod("linkedconfig"));
+  fs::create_directory_symlink(t.outside / "config", t.Mod("linkedconfig") / "Config");
+
+  const fs::path leaky = t.Mod("leaky");
+  fs::create_directories(leaky / "Config");
+  // Its own copies of the object files but one, which it takes from the
+  // player's media folder (a line of the list is read up to 259
+  // characters).
+  std::string configs = "..\\..\\..\\Media\\Config\\core.cfg";
+  for (const char* name : kObjectFiles) {
+    if (std::string(name) == "core") continue;
+    fs::copy_file(media / "Config" / (std::string(name) + ".cfg"), leaky / "Config" / (std::string(name) + ".cfg"));
+    configs += std::string(",Config\\") + name + ".cfg";
+  }
+  configs += ",..\\..\\..\\outside\\secret.cfg,";
+  for (int i = 0; i < 12; ++i) configs += "..\\";
+  configs += "etc\\passwd";
+  WriteText(leaky / "Config" / "main.cfg", WithValue(mainCfg, "Configs", configs));
+  fs::create_directory_symlink(t.outside / "saves", leaky / "Saves");
+  fs::create_directory_symlink(t.outside / "shots", leaky / "Screenshots");
+  fs::create_directory_symlink(t.outside / "maps", leaky / "Maps");
+  fs::create_directory_symlink(t.outside / "libs", leaky / "Libs");
+  for (const char* folder : {"Textures", "Fonts", "Sounds"}) {
+    fs::create_directory_symlink(media / folder, leaky / folder);
+  }
+  return true;
+}
+
+bool PlayingWithPlayer() { return Driver::State() == "MvKRNGameStatePlaying" && Driver::Player() && Driver::Map(); }
+
+MvGame* Game() { return static_cast<MvGame*>(Engine().App()); }
+
+// A new game on the easy difficulty from the main menu, played.
+void NewGame(Driver& d) {
+  d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 100, "main menu");
+  d.ClickControl("MMenuPlayGameBtn");
+  d.WaitFor([] { return Driver::FindControl("NewGameEasy") != nullptr; }, 10, "difficulty question");
+  d.ClickControl("NewGameEasy");
+  d.WaitFor(
+      [] {
+        if (!Driver::ModalId().empty()) Engine().GUI()->SetModalControl(nullptr);  // a hint
+        return PlayingWithPlayer();
+      },
+      300, "play on level 1");
+}
+
+// The automatic save, as the interlude's "continue" makes it.
+void AutoSave() { Game()->GetHUD()->ControlLeftClicked(Str("InterludeMenuAutosave")); }
+
+// The number of saves the load menu lists.
+int SavesListed(Driver& d) {
+  Engine().App()->ChangeToState(Str("MvKRNGameStateLoadGameMenu"));
+  d.Frames(2);
+  MvUIControlListBox* list = static_cast<MvUIControlListBox*>(Driver::FindControl("LoadGameListBox"));
+  d.Require(list != nullptr, "no load list");
+  return list->GetNumItems();
+}
+
+// The mods menu, the mod chosen in its list and loaded.
+void LoadMod(Driver& d, const char* name) {
+  Engine().App()->ChangeToState(Str("MvKRNGameStateModsMenu"));
+  d.WaitFor(
+      [] {
+        MvUIControl* list = Driver::FindControl("ModsMenuListBox");
+        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == 2;
+      },
+      10, "the mods listed");
+  MvUIControlListBox* list = static_cast<MvUIControlListBox*>(Driver::FindControl("ModsMenuListBox"));
+  for (float y = list->GetPosY(); y <= list->GetPosY() + list->GetHeight(); y += 0.002f) {
+    list->LeftClick(list->GetPosX() + 0.01f, y);
+    if (list->GetCurrentItemText() == Str(name)) break;
+  }
+  d.Require(list->GetCurrentItemText() == Str(name), std::string("the mod ") + name + " cannot be chosen");
+  d.ClickControl("ModsLoadBtn");
+  d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 10, "main menu after the mod");
+  d.Require(Engine().getMediaDir() == Str((std::string("Mods\\") + name).c_str()), "the mod is not the media");
+}
+
+void Script(Driver& d, const Tree& t) {
+  d.Step("the player's Saves linked elsewhere");
+  NewGame(d);
+  AutoSave();
+  d.Require(Names(t.mySaves) == std::vector<std::string>{"autosave.gin"}, "no automatic save in the linked Saves");
+  d.Require(SavesListed(d) == 1, "the linked Saves are not listed");
+  fs::copy_file(t.mySaves / "autosave.gin", t.outside / "saves" / "planted.gin");
+  Engine().App()->ChangeToState(Str("MvKRNGameStateMainMenu"));
+  d.Frames(2);
+
+  d.Step("a mod whose Config links out");
+  LoadMod(d, "linkedconfig");
+  Str title;
+  Engine().GetConfig()->GetString("App", "Title", title);
+  EXPECT_FALSE(title == Str("Outside"));
+  EXPECT_EQ(Refusals("Mods\\linkedconfig\\config\\main.cfg"), 1);
+  EXPECT_EQ(Refusals("Mods\\linkedconfig\\Config\\main.cfg"), 1);  // its game libraries' list
+
+  d.Step("a mod whose folders and Configs lead out");
+  LoadMod(d, "leaky");
+  EXPECT_EQ(LogLines({"Engine: Loaded lib brannock"}), 1);  // the start's only
+  EXPECT_EQ(Refusals("Mods\\leaky\\Libs\\brannock.dll"), 1);
+  d.Tap("PrintScreen");
+  const fs::path shots = t.outside / "shots";
+  d.WaitFor([&] { return Refusals("\\Mods\\leaky\\Screenshots\\") == 1 || !Names(shots).empty(); }, 20,
+            "the screenshot taken or refused");
+  EXPECT_TRUE(Names(shots).empty());
+  NewGame(d);
+  char parent[64] = {};
+  EXPECT_FALSE(Driver::Map()->GetObjCfg().GetParentType("SecretThing", parent, sizeof parent));
+  EXPECT_TRUE(Driver::Map()->GetObjCfg().GetParentType("Tollan", parent, sizeof parent));
+  EXPECT_GE(Refusals("..\\..\\..\\outside\\secret.cfg"), 1);
+  EXPECT_GE(Refusals("etc\\passwd"), 1);
+  EXPECT_EQ(Refusals("Media\\Config\\"), 0);
+  EXPECT_EQ(Refusals("Textures"), 0);
+
+  AutoSave();
+  EXPECT_EQ(LogLines({"ERROR: The game could not be saved as Saves\\autosave.gin"}), 1);
+  EXPECT_EQ(Refusals("Mods\\leaky\\Saves\\autosave.gin"), 1);
+  EXPECT_EQ(SavesListed(d), 0);  // planted.gin lies outside
+  EXPECT_FALSE(Game()->LoadGame(Str("Mods\\leaky\\Saves\\planted.gin")));
+  Driver::Map()->ExportTestMap();
+  EXPECT_EQ(Refusals("Mods\\leaky\\Maps\\"), 1);
+
+  d.Step("quit");
+  HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
+  d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
+  for (int i = 0; i < 20; ++i) {
+    if (!d.Frame()) return;
+  }
+  d.Fail("the run did not end after the window closed");
+}
+
+TEST(PlayThroughMods, WhatAModShipsLeadsNoReadOrWriteOutOfItsFolder) {
+  mvtest::TempFolder temp("mv_mods");
+  ASSERT_TRUE(temp.Made());
+  Tree t;
+  t.root = temp.Path();
+  t.outside = t.root / "outside";
+  t.mySaves = t.root / "mysaves";
+  ASSERT_TRUE(MakeTree(t));
+
+  EXPECT_EQ(0, testsupport::RunBodyInChild(
+                   [&] {
+                     ASSERT_EQ(chdir((t.root / "bin").c_str()), 0);
+                     Driver driver([&](Driver& d) { Script(d, t); });
+                     MvHostOptions options;
+                     MvHostRun(options, &driver);
+                     driver.HostEnded();
+                     EXPECT_TRUE(driver.Completed());
+                   },
+                   900))
+      << ReadText(t.root / "bin" / "log.txt");
+
+  // Nothing was written outside, also when the run ended and wrote its
+  // settings back.
+  EXPECT_EQ(Names(t.outside), (std::vector<std::string>{"config", "libs", "maps", "saves", "secret.cfg", "shots"}));
+  EXPECT_EQ(Names(t.outside / "saves"), std::vector<std::string>{"planted.gin"});
+  EXPECT_TRUE(Names(t.outside / "shots").empty());
+  EXPECT_TRUE(Names(t.outside / "maps").empty());
+  EXPECT_EQ(Names(t.outside / "config"), std::vector<std::string>{"main.cfg"});
+  EXPECT_EQ(ReadText(t.outside / "config" / "main.cfg"), kOutsideConfig);
+  EXPECT_EQ(ReadText(t.outside / "secret.cfg"), kSecretConfig);
+}
+
+}  // namespace
