@@ -86,10 +86,15 @@ const long kWaitFrames = 10;
 const int kWaitStretch = 5;
 // Milliseconds between two pictures while waiting.
 const int kPollMs = 100;
-// The game reads its input at the start of a frame and shows the frame at
-// its end: the second frame shown after an action is the first that
-// surely read it. Pictures taken before that are not looked at.
-const long kFramesToTakeInput = 2;
+// The game reads its input at the start of a frame and sends the frame to
+// the X server at its end, without waiting for the server to show it: up
+// to kFramesOnTheirWay frames drawn before an action may still be shown
+// after it, and the frame being drawn when it came read its input before.
+// The frame shown after those is the first that surely read the action
+// (or drew what the game had just written in its log). Pictures taken
+// before that are not looked at.
+const long kFramesOnTheirWay = 3;  // the window stand-in's shared images
+const long kFramesToTakeInput = kFramesOnTheirWay + 2;
 // A part of the picture is still when it stays within this mean
 // difference of how it was for this many milliseconds and frames.
 const double kStillDifference = 2.0;
@@ -617,9 +622,9 @@ public:
     return WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, what);
   }
 
-  // From now on only pictures of frames the game shows from now on are
-  // looked at: what it has just said (in its log) is shown no earlier.
-  void FromNextFrame() { freshFrom_ = std::max(freshFrom_, presents_.Presents() + 1); }
+  // From now on only pictures of frames drawn from now on are looked at:
+  // what the game has just said (in its log) is shown no earlier.
+  void OnlyFramesDrawnFromNow() { freshFrom_ = std::max(freshFrom_, presents_.Presents() + kFramesToTakeInput); }
 
   // The game was started again: its window and its cursor are new.
   void NewRun() {
@@ -1091,7 +1096,7 @@ protected:
     player->Press("Escape");
     if (player->WaitFor([&](const ScreenImage&) { return Controllers().size() > before; }, kScreenLimitMs,
                         "the game putting the hint away")) {
-      player->FromNextFrame();
+      player->OnlyFramesDrawnFromNow();
     }
   }
 
@@ -1195,7 +1200,7 @@ protected:
             return goal(s) || HintShown(s) || playBack;
           },
           kScreenLimitMs, what + ", a hint or play back");
-      if (playBack) player->FromNextFrame();
+      if (playBack) player->OnlyFramesDrawnFromNow();
     }
     return std::nullopt;
   }
