@@ -35,7 +35,9 @@
 // long that takes), or are held until the window shows what they do; a
 // pointer movement is waited for until the game's cursor shows it, before
 // the next movement or the click, and the click until the cursor shows a
-// movement made after it. More hints may come up in play at any time:
+// movement made after it; between actions, and before a dialog is
+// measured, the cursor is pushed out of the picture, where nothing can
+// take it for what it looks for. More hints may come up in play at any time:
 // every action in play puts one away and tries again. Whether a hint, a
 // question or a menu is up is what the game's log says (it names the
 // controller that drives the camera each time it changes), and a key that
@@ -201,7 +203,7 @@ const Area kInventoryRow{202 / 800.0, 0.805, 598 / 800.0, 0.863};
 // The load menu's list of saves, a parchment box in the middle.
 const Area kSaveList{0.3, 0.12, 0.7, 0.88};
 // All of play's display but the two gauges, whose flames move: it stands
-// still once play's fade-in from black has ended and the pointer rests.
+// still once play's fade-in from black has ended.
 const Area kDisplayButGauges{0.15, 0.0, 0.85, 1.0};
 Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
@@ -223,9 +225,10 @@ const Area kView{0.21, 0.08, 0.79, 0.70};
 // The status bar across the bottom (rank, experience and the four
 // figures): its frame's rows are searched for below the inventory.
 const Area kStatusBarSearch{0.22, 0.9, 0.78, 1.0};
-// Where the pointer rests between actions: darkness in play, bare wall in
-// the menus.
-const double kRestX = 0.98;
+// Between actions the game's cursor is kept out of the picture: a pointer
+// movement of this many units to the right takes it past the right edge
+// from anywhere, and it waits there at this height of the picture.
+const int kPastTheEdge = 4000;
 const double kRestY = 0.484;
 
 // ---- Screen tests -------------------------------------------------------------------
@@ -635,8 +638,12 @@ public:
 
   // Waits for a picture that passes test and shows area as the picture of
   // an earlier frame did: a dialog that has stopped opening, to be
-  // measured.
+  // measured. The game's cursor could pass for a line of the dialog's
+  // writing: it is pushed out of the picture first (a click has already
+  // taken it out; pushed again, it stays), and only frames that read the
+  // push are looked at.
   std::optional<ScreenImage> WaitForSettled(const ScreenTest& test, const Area& area, const std::string& what) {
+    Act({"mousemove_relative", "--", std::to_string(kPastTheEdge), "0"});
     std::optional<ScreenImage> previous;
     long previousFrames = 0;
     return WaitFor(
@@ -767,7 +774,7 @@ public:
       if (!before) return before;
     }
     log_.Note("move to (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    Act({"mousemove_relative", "--", "-4000", "-4000"});
+    Act({"mousemove_relative", "--", std::to_string(-kPastTheEdge), std::to_string(-kPastTheEdge)});
     WaitForCursor(*before, 0, 0, "the cursor in the corner");
     std::optional<ScreenImage> inCorner = Look();
     if (!inCorner) return inCorner;
@@ -777,17 +784,22 @@ public:
     return Look();
   }
 
-  // Moves the pointer from (x, y) to where it rests between actions,
-  // hiding nothing the checks look at.
-  void Rest(const ScreenImage& shown, int x, int y) {
-    const int restX = static_cast<int>(kRestX * shown.Width());
+  // Takes the game's cursor out of the picture between actions: the
+  // pointer is pushed past the right edge, where the game pins the cursor
+  // with all of its picture beyond the edge (pointing at nothing), and from
+  // y to the rest height, from where a push into the top-left corner
+  // reaches the corner in one movement. No check can then take the cursor
+  // for what it looks for (a dialog's line, a lit patch) or miss what it
+  // hides, and the push needs no knowledge of where the cursor was.
+  void HideCursor(const ScreenImage& shown, int y) {
     const int restY = static_cast<int>(kRestY * shown.Height());
-    Act({"mousemove_relative", "--", std::to_string(std::lround((restX - x) / TravelX())),
+    Act({"mousemove_relative", "--", std::to_string(kPastTheEdge),
          std::to_string(std::lround((restY - y) / TravelY(shown)))});
   }
 
   // A click at (x, y) of the picture: the cursor is moved there, the
-  // button pressed once the cursor shows there, and the pointer then rests.
+  // button pressed once the cursor shows there, and the cursor then leaves
+  // the picture.
   void Click(int x, int y) {
     log_.Note("click at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
     if (!MoveTo(x, y)) return;
@@ -803,7 +815,7 @@ public:
     Act({"mousedown", "1", "sleep", Seconds(kPressMs), "mouseup", "1", "mousemove_relative", "--",
          std::to_string(std::lround(nudge / TravelX())), "0"});
     WaitForCursor(*atClick, x + nudge, y, "the click taken");
-    Rest(*atClick, x + nudge, y);
+    HideCursor(*atClick, y);
   }
 
   // Clicks at (x, y) until a picture passes test: a click can fall on a
@@ -1259,7 +1271,7 @@ protected:
             [](const ScreenImage& begin, const ScreenImage& s) { return AroundDifference(s, begin) > 8.0; },
             "the player walking while the button is held", kScreenLimitMs / 3);
         if (const std::optional<ScreenImage> shown = player->Look()) {
-          player->Rest(*shown, target.CentreX(), target.CentreY());
+          player->HideCursor(*shown, target.CentreY());
         }
       }
       EXPECT_TRUE(walked) << "holding the button on the lit floor did not walk the player " << Evidence();
