@@ -1048,8 +1048,8 @@ protected:
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the difficulty question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 5u) << "the question and its four answers " << Evidence();
-    const PixelRect easy = lines[lines.size() - 4];
+    ASSERT_EQ(5u, lines.size()) << "the question and its four answers " << Evidence();
+    const PixelRect easy = lines[1];
     ASSERT_TRUE(player->ClickUntil(easy.CentreX(), easy.CentreY(),
                                    [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); },
                                    "the question gone"))
@@ -1563,7 +1563,7 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the exit question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes " << Evidence();
+    ASSERT_EQ(4u, lines.size()) << "two lines of question, No and Yes " << Evidence();
     ASSERT_TRUE(player->ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, "the main menu"))
         << "Yes did not lead back to the main menu " << Evidence();
   }
@@ -1607,7 +1607,8 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the quit question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel " << Evidence();
+    ASSERT_TRUE(lines.size() == 3u || lines.size() == 4u)
+        << "a quip of one or two lines, Quit and Cancel " << Evidence();
     const PixelRect quit = lines[lines.size() - 2];
     const std::optional<ScreenImage> splash =
         player->ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown, "the closing splash");
