@@ -30,9 +30,10 @@
 // time. The frames the game shows are counted from the X server's damage
 // reports on its window: after an action only pictures of frames that
 // read it are looked at, a screen is still when it stays so over frames,
-// and a wait gives the game frames as well as time. Keys are short presses
-// (the window stand-in keeps a press for the game's next frame however
-// long that takes), or are held until the window shows what they do; a
+// and a wait gives the game frames as well as time. Keys are taps, pressed
+// and let go in one write to the X server (the window stand-in keeps a
+// press for the game's next frame however long that takes), or are held
+// until the window shows what they do; a click is one write too; a
 // pointer movement is waited for until the game's cursor shows it, before
 // the next movement or the click, and the click until the cursor shows a
 // movement made after it; between actions, and before a dialog is
@@ -62,6 +63,7 @@
 #include <vector>
 
 #include "ScreenImage.h"
+#include "X11Input.h"
 #include "X11Presents.h"
 #include "X11Session.h"
 #include "support/TempFolder.h"
@@ -102,8 +104,6 @@ const long kFramesToTakeInput = kFramesOnTheirWay + 2;
 const double kStillDifference = 2.0;
 const int kStillMs = 1500;
 const long kStillFrames = 3;
-// Milliseconds a key or button is held down: a short press, as a player's.
-const int kPressMs = 60;
 // The engine switches state by key only after its state is a quarter of a
 // second of game time old, and a frame adds at most a quarter of a second
 // to it: after a screen has come up, the player lets a moment and a few
@@ -526,10 +526,14 @@ public:
     // errors (of both connections) instead of ending the process.
     pictures_.Open(display);
     countsFrames_ = presents_.Open(display);
+    sendsAtOnce_ = input_.Open(display);
   }
 
   // Whether the X server tells how many frames the game has shown.
   bool CountsFrames() const { return countsFrames_; }
+
+  // Whether the X server takes input made up by a client (XTEST).
+  bool SendsInputAtOnce() const { return sendsAtOnce_; }
 
   mvtest::ToolResult Tool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), xdotool_);
@@ -690,6 +694,23 @@ public:
   // manager keys reach only a focused window), in one run; false when the
   // window could not be focused.
   bool Act(const std::vector<std::string>& commands) {
+    return ActOnFocusedWindow([&] {
+      std::vector<std::string> arguments = {"windowfocus", window_};
+      arguments.insert(arguments.end(), commands.begin(), commands.end());
+      return Tool(arguments).code == 0;
+    });
+  }
+
+  // Sends input to the focused game window in one write (see FakeInput):
+  // a tap or a click reaches the game whole, however late the server
+  // takes it. False when the window could not be focused.
+  bool ActAtOnce(const std::vector<mvtest::FakeInput::Event>& events) {
+    return ActOnFocusedWindow([&] { return Tool({"windowfocus", window_}).code == 0 && input_.Send(events); });
+  }
+
+  // Gives the game window the focus and sends input to it (send: false
+  // when the window has gone); false when the window could not be focused.
+  bool ActOnFocusedWindow(const std::function<bool()>& send) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (GameWindow() == 0) return false;
       if (focused_ != window_) {
@@ -709,9 +730,7 @@ public:
           mvtest::SleepMs(kPollMs);
         }
       }
-      std::vector<std::string> arguments = {"windowfocus", window_};
-      arguments.insert(arguments.end(), commands.begin(), commands.end());
-      if (Tool(arguments).code == 0) {
+      if (send()) {
         // The frames shown so far may have read their input before the
         // action came: what the game shows of it comes later.
         freshFrom_ = presents_.Presents() + kFramesToTakeInput;
@@ -722,12 +741,29 @@ public:
     return false;
   }
 
-  static std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000.0); }
+  // A tap of a key, or of keys held together ("alt+Return"): pressed and
+  // let go in one write. The window stand-in keeps the press for the
+  // game's next frame, so the game sees the key down in one frame, and it
+  // never sees it held for the frames a busy server took between a press
+  // and a release sent apart (where a tap of Escape on a hint would put
+  // the hint away and open the in-game menu as well, and one of P would
+  // pause and play on).
+  void Press(const std::string& keys) {
+    log_.Note("tap " + keys);
+    ActAtOnce(mvtest::FakeInput::Tap(keys));
+  }
 
-  // A short press of a key (held for the given milliseconds).
-  void Press(const std::string& key, int milliseconds = kPressMs) {
-    log_.Note("press " + key + " for " + std::to_string(milliseconds) + " ms");
-    Act({"keydown", key, "sleep", Seconds(milliseconds), "keyup", key});
+  // Taps of keys one after the other, in one write.
+  void Taps(const std::vector<std::string>& keys) {
+    std::vector<mvtest::FakeInput::Event> events;
+    std::string line;
+    for (const std::string& key : keys) {
+      const std::vector<mvtest::FakeInput::Event> tap = mvtest::FakeInput::Tap(key);
+      events.insert(events.end(), tap.begin(), tap.end());
+      line += (line.empty() ? "" : ", then ") + key;
+    }
+    log_.Note("taps " + line);
+    ActAtOnce(events);
   }
 
   // Lets the screen the last picture showed be a moment old before a key
@@ -809,11 +845,14 @@ public:
     // the cursor's own movement is left to change there.
     const std::optional<ScreenImage> atClick = NextFrame("a frame after the cursor came");
     if (!atClick) return;
-    // The button, then a small further movement: once the cursor shows
-    // that, the game has taken the click too, and the pointer can leave.
+    // The button pressed and let go, then a small further movement, in one
+    // write (a button held for the frames a busy server took between the
+    // two would walk in play): once the cursor shows the movement, the
+    // game has taken the click too, and the pointer can leave.
     const int nudge = 6;
-    Act({"mousedown", "1", "sleep", Seconds(kPressMs), "mouseup", "1", "mousemove_relative", "--",
-         std::to_string(std::lround(nudge / TravelX())), "0"});
+    using Event = mvtest::FakeInput::Event;
+    ActAtOnce({Event{Event::kButtonDown, "", 1}, Event{Event::kButtonUp, "", 1},
+               Event{Event::kMove, "", 0, static_cast<int>(std::lround(nudge / TravelX())), 0}});
     WaitForCursor(*atClick, x + nudge, y, "the click taken");
     HideCursor(*atClick, y);
   }
@@ -907,6 +946,8 @@ private:
   mvtest::WindowPictures pictures_;
   mvtest::PresentCounter presents_;
   bool countsFrames_ = false;
+  mvtest::FakeInput input_;
+  bool sendsAtOnce_ = false;
   std::string window_;
   std::string focused_;  // the window given the focus
   bool freshRun_ = true;
@@ -997,6 +1038,8 @@ protected:
                                       ConfigInteger(config, "MouseSpeedY", 50));
     // What the window shows is judged by the frames the game has shown.
     ASSERT_TRUE(player->CountsFrames()) << "the X server reports no damage to windows (the DAMAGE extension)";
+    // Taps and clicks are sent whole.
+    ASSERT_TRUE(player->SendsInputAtOnce()) << "the X server takes no input from clients (the XTEST extension)";
   }
 
   void TearDown() override {
@@ -1317,7 +1360,7 @@ protected:
     for (int attempt = 0; attempt < 3; ++attempt) {
       ASSERT_TRUE(PlayNotPaused()) << Evidence();
       player->Moment();
-      player->Send({"keydown", "alt", "keyup", "alt", "keydown", "Return", "keyup", "Return"});
+      player->Taps({"alt", "Return"});
       player->Press("p");
       const std::optional<ScreenImage> paused =
           player->WaitFor(hintOr(PausedShown), kScreenLimitMs, "the pause sign after a short tap of P");
@@ -1458,7 +1501,7 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
       if (!prompted) PutAwayHint();
     }
     ASSERT_TRUE(prompted) << "hints kept taking the Shift+click " << Evidence();
-    player->Press("3", 12);
+    player->Press("3");
     ASSERT_TRUE(player->WaitFor(
         [](const ScreenImage& s) { return s.Share(kHotKeyPrompt.On(s), ScreenImage::IsParchment) < 0.1; },
         kScreenLimitMs, "the prompt closed"))
