@@ -1,7 +1,8 @@
 // The game played as a player would, in a real X11 window: a private
 // Xvfb display, the staged host program on a copy of the run-time tree,
-// and xdotool's key presses, clicks and relative mouse movements as the
-// only input. What the test sees is what any other process could: the
+// and key presses, clicks and relative mouse movements made up through
+// the X server (xdotool's, and the server's XTEST extension for taps and
+// clicks) as the only input. What the test sees is what any other process could: the
 // pictures the window shows (read from the X server), the host's own
 // screenshot files (Print Screen), its log, its configuration file and its
 // exit code.
