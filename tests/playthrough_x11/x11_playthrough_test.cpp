@@ -1,7 +1,8 @@
 // The game played as a player would, in a real X11 window: a private
 // Xvfb display, the staged host program on a copy of the run-time tree,
-// and xdotool's key presses, clicks and relative mouse movements as the
-// only input. What the test sees is what any other process could: the
+// and key presses, clicks and relative mouse movements made up through
+// the X server (xdotool's, and the server's XTEST extension for taps and
+// clicks) as the only input. What the test sees is what any other process could: the
 // pictures the window shows (read from the X server), the host's own
 // screenshot files (Print Screen), its log, its configuration file and its
 // exit code.
@@ -27,12 +28,22 @@
 // Every wait is for something the window shows, with limits meant for the
 // sanitizer build on a slow machine whose cores are all busy: the game's
 // frames may take seconds, so no step counts on a frame coming within a
-// time. Keys are short presses (the window stand-in keeps a press for the
-// game's next frame however long that takes), or are held until the
-// window shows what they do; a pointer movement is waited for until the
-// game's cursor shows it, before the next movement or the click. More
-// hints may come up in play at any time: every action in play puts one
-// away and tries again. When a run fails, its pictures, the game's log and
+// time. The frames the game shows are counted from the X server's damage
+// reports on its window: after an action only pictures of frames that
+// read it are looked at, a screen is still when it stays so over frames,
+// and a wait gives the game frames as well as time. Keys are taps, pressed
+// and let go in one write to the X server (the window stand-in keeps a
+// press for the game's next frame however long that takes), or are held
+// until the window shows what they do; a click is one write too; a
+// pointer movement is waited for until the game's cursor shows it, before
+// the next movement or the click, and the click until the cursor shows a
+// movement made after it; between actions, and before a dialog is
+// measured, the cursor is pushed out of the picture, where nothing can
+// take it for what it looks for. More hints may come up in play at any time:
+// every action in play puts one away and tries again. Whether a hint, a
+// question or a menu is up is what the game's log says (it names the
+// controller that drives the camera each time it changes), and a key that
+// puts one away is pressed only then. When a run fails, its pictures, the game's log and
 // output and the test's own step log are kept in one folder, named in the
 // failure messages.
 #include <gtest/gtest.h>
@@ -53,6 +64,8 @@
 #include <vector>
 
 #include "ScreenImage.h"
+#include "X11Input.h"
+#include "X11Presents.h"
 #include "X11Session.h"
 #include "support/TempFolder.h"
 
@@ -66,22 +79,38 @@ using Clock = std::chrono::steady_clock;
 
 // Limits of the waits, in milliseconds. They only cost time when the run
 // fails: on a fast machine each wait ends as soon as the picture shows
-// what it waits for.
+// what it waits for. A wait also gives the game at least kWaitFrames
+// frames, however long they take (up to kWaitStretch times its limit, for
+// a game that shows no frames at all): on a crowded machine a frame of the
+// sanitizer build takes seconds.
 const int kStartLimitMs = 180000;     // the window and the intro (loading)
-const int kNewLevelLimitMs = 180000;  // a dungeon generated and lit
+const int kNewLevelLimitMs = 300000;  // a dungeon generated (in one frame) and lit
 const int kScreenLimitMs = 60000;     // a screen or dialog after an action
 const int kCursorLimitMs = 30000;     // the game's cursor after a movement
+const long kWaitFrames = 10;
+const int kWaitStretch = 5;
 // Milliseconds between two pictures while waiting.
 const int kPollMs = 100;
+// The game reads its input at the start of a frame and sends the frame to
+// the X server at its end, without waiting for the server to show it: up
+// to kFramesOnTheirWay frames drawn before an action may still be shown
+// after it, and the frame being drawn when it came read its input before.
+// The frame shown after those is the first that surely read the action
+// (or drew what the game had just written in its log). Pictures taken
+// before that are not looked at.
+const long kFramesOnTheirWay = 3;  // the window stand-in's shared images
+const long kFramesToTakeInput = kFramesOnTheirWay + 2;
 // A part of the picture is still when it stays within this mean
-// difference of how it was for this many milliseconds.
+// difference of how it was for this many milliseconds and frames.
 const double kStillDifference = 2.0;
 const int kStillMs = 1500;
-// Milliseconds a key or button is held down: a short press, as a player's.
-const int kPressMs = 60;
+const long kStillFrames = 3;
 // The engine switches state by key only after its state is a quarter of a
-// second old: after a screen has come up, the player lets a moment pass.
+// second of game time old, and a frame adds at most a quarter of a second
+// to it: after a screen has come up, the player lets a moment and a few
+// frames pass.
 const int kMomentMs = 1000;
+const long kMomentFrames = 3;
 
 // The game's pointer travels 960 / 22 * speed / 1250 of its rendered
 // picture's pixels across per motion unit; down it is that times height /
@@ -175,7 +204,7 @@ const Area kInventoryRow{202 / 800.0, 0.805, 598 / 800.0, 0.863};
 // The load menu's list of saves, a parchment box in the middle.
 const Area kSaveList{0.3, 0.12, 0.7, 0.88};
 // All of play's display but the two gauges, whose flames move: it stands
-// still once play's fade-in from black has ended and the pointer rests.
+// still once play's fade-in from black has ended.
 const Area kDisplayButGauges{0.15, 0.0, 0.85, 1.0};
 Area InventoryCell(int index) { return Area{(202 + 40 * index) / 800.0, 0.805, (238 + 40 * index) / 800.0, 0.863}; }
 const int kSwordCell = 0;
@@ -197,9 +226,10 @@ const Area kView{0.21, 0.08, 0.79, 0.70};
 // The status bar across the bottom (rank, experience and the four
 // figures): its frame's rows are searched for below the inventory.
 const Area kStatusBarSearch{0.22, 0.9, 0.78, 1.0};
-// Where the pointer rests between actions: darkness in play, bare wall in
-// the menus.
-const double kRestX = 0.98;
+// Between actions the game's cursor is kept out of the picture: a pointer
+// movement of this many units to the right takes it past the right edge
+// from anywhere, and it waits there at this height of the picture.
+const int kPastTheEdge = 4000;
 const double kRestY = 0.484;
 
 // ---- Screen tests -------------------------------------------------------------------
@@ -493,8 +523,18 @@ public:
         log_(log),
         mouseSpeedX_(mouseSpeedX),
         mouseSpeedY_(mouseSpeedY) {
+    // The pictures' connection first: it sets the handler that notes X
+    // errors (of both connections) instead of ending the process.
     pictures_.Open(display);
+    countsFrames_ = presents_.Open(display);
+    sendsAtOnce_ = input_.Open(display);
   }
+
+  // Whether the X server tells how many frames the game has shown.
+  bool CountsFrames() const { return countsFrames_; }
+
+  // Whether the X server takes input made up by a client (XTEST).
+  bool SendsInputAtOnce() const { return sendsAtOnce_; }
 
   mvtest::ToolResult Tool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), xdotool_);
@@ -521,72 +561,118 @@ public:
     return std::string();
   }
 
+  // The game's window, found (again) when it is not known; the frames it
+  // shows are counted from then on.
+  unsigned long GameWindow() {
+    if (window_.empty()) {
+      window_ = FindWindow(5000);
+      if (!window_.empty()) presents_.Watch(std::stoul(window_));
+    }
+    return window_.empty() ? 0 : std::stoul(window_);
+  }
+
   // What the window shows now; nothing when there is no window to show it.
+  // The frames the game had shown when it was taken are kept: the picture
+  // shows the last of them or a later one.
   std::optional<ScreenImage> Look() {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (window_.empty()) window_ = FindWindow(5000);
-      if (window_.empty()) return std::nullopt;
-      if (std::optional<ScreenImage> picture = pictures_.Take(std::stoul(window_))) return picture;
+      const unsigned long window = GameWindow();
+      if (window == 0) return std::nullopt;
+      const long frames = presents_.Presents();
+      if (std::optional<ScreenImage> picture = pictures_.Take(window)) {
+        lookFrames_ = frames;
+        return picture;
+      }
       window_.clear();  // replaced: found again
     }
     return std::nullopt;
   }
 
   // Looks until a picture passes test; the passing one, or nothing after
-  // limitMs. Logged as waiting for what.
+  // limitMs (and kWaitFrames frames). Logged as waiting for what. Only
+  // pictures of frames that came after the last action (that read it) are
+  // looked at.
   std::optional<ScreenImage> WaitFor(const ScreenTest& test, int limitMs, const std::string& what) {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(limitMs);
+    const auto lastDeadline = start + std::chrono::milliseconds(limitMs) * kWaitStretch;
+    long firstFrames = -1;
     int looks = 0;
     std::optional<ScreenImage> last;
-    do {
+    for (;;) {
       if (!game_.Running()) break;  // nothing more to show
       std::optional<ScreenImage> picture = Look();
-      if (picture) {
+      if (picture && firstFrames < 0) firstFrames = lookFrames_;
+      if (picture && lookFrames_ >= freshFrom_) {
         ++looks;
         if (test(*picture)) {
           log_.Picture(*picture, what);
-          log_.Note("saw " + what + " after " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+          log_.Note("saw " + what + " after " + Since(start) + " (" + std::to_string(looks) + " pictures, " +
+                    std::to_string(lookFrames_ - firstFrames) + " frames)");
           return picture;
         }
         last = std::move(picture);
       }
+      const auto now = Clock::now();
+      const bool framesGiven = firstFrames >= 0 && lookFrames_ - firstFrames >= kWaitFrames;
+      if (now >= lastDeadline || (now >= deadline && framesGiven)) break;
       mvtest::SleepMs(kPollMs);
-    } while (Clock::now() < deadline);
+    }
     if (last) log_.Picture(*last, "not " + what);
-    log_.Note("did NOT see " + what + " within " + Since(start) + " (" + std::to_string(looks) + " pictures)");
+    log_.Note("did NOT see " + what + " within " + Since(start) + " (" + std::to_string(looks) + " pictures, " +
+              std::to_string(firstFrames < 0 ? 0 : lookFrames_ - firstFrames) + " frames)");
     return std::nullopt;
   }
+
+  // A picture of a frame after the one the last picture showed.
+  std::optional<ScreenImage> NextFrame(const std::string& what) {
+    freshFrom_ = std::max(freshFrom_, lookFrames_ + 1);
+    return WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, what);
+  }
+
+  // From now on only pictures of frames drawn from now on are looked at:
+  // what the game has just said (in its log) is shown no earlier.
+  void OnlyFramesDrawnFromNow() { freshFrom_ = std::max(freshFrom_, presents_.Presents() + kFramesToTakeInput); }
 
   // The game was started again: its window and its cursor are new.
   void NewRun() {
     window_.clear();
+    focused_.clear();
     freshRun_ = true;
   }
 
-  // Waits for a picture that passes test and shows area as the one before
-  // it did: a dialog that has stopped opening, to be measured.
+  // Waits for a picture that passes test and shows area as the picture of
+  // an earlier frame did: a dialog that has stopped opening, to be
+  // measured. The game's cursor could pass for a line of the dialog's
+  // writing: it is pushed out of the picture first (a click has already
+  // taken it out; pushed again, it stays), and only frames that read the
+  // push are looked at.
   std::optional<ScreenImage> WaitForSettled(const ScreenTest& test, const Area& area, const std::string& what) {
+    Act({"mousemove_relative", "--", std::to_string(kPastTheEdge), "0"});
     std::optional<ScreenImage> previous;
+    long previousFrames = 0;
     return WaitFor(
         [&](const ScreenImage& s) {
+          if (previous && lookFrames_ == previousFrames) return false;  // the same frame again
           const PixelRect r = area.On(s);
           const bool settled = previous && previous->Width() == s.Width() && previous->Height() == s.Height() &&
                                test(*previous) && s.MeanDifference(r, *previous, r.x0, r.y0) < 1.0;
           previous = s;
+          previousFrames = lookFrames_;
           return settled && test(s);
         },
         kScreenLimitMs, what + ", settled");
   }
 
-  // Waits until the area has stayed as it is for a while (kStillMs, over
-  // at least three pictures): the player and the camera have come to rest.
-  // A picture that passes interrupt (a hint that came up) ends the wait
-  // too. The last picture, or nothing after the limit.
+  // Waits until the area has stayed as it is for a while (kStillMs, and
+  // kStillFrames of the game's frames): the player and the camera have
+  // come to rest, a fade has ended. A picture that passes interrupt (a
+  // hint that came up) ends the wait too. The last picture, or nothing
+  // after the limit.
   std::optional<ScreenImage> WaitForStill(const Area& area, const ScreenTest& interrupt, const std::string& what) {
     std::optional<ScreenImage> since;
     Clock::time_point sinceTime;
-    int alike = 0;
+    long sinceFrames = 0;
     return WaitFor(
         [&](const ScreenImage& s) {
           if (interrupt(s)) return true;
@@ -596,10 +682,11 @@ public:
           if (!same) {
             since = s;
             sinceTime = Clock::now();
-            alike = 0;
+            sinceFrames = lookFrames_;
             return false;
           }
-          return ++alike >= 2 && Clock::now() - sinceTime >= std::chrono::milliseconds(kStillMs);
+          return lookFrames_ - sinceFrames >= kStillFrames &&
+                 Clock::now() - sinceTime >= std::chrono::milliseconds(kStillMs);
         },
         kScreenLimitMs, what);
   }
@@ -608,28 +695,89 @@ public:
   // manager keys reach only a focused window), in one run; false when the
   // window could not be focused.
   bool Act(const std::vector<std::string>& commands) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (window_.empty()) window_ = FindWindow(5000);
-      if (window_.empty()) return false;
+    return ActOnFocusedWindow([&] {
       std::vector<std::string> arguments = {"windowfocus", window_};
       arguments.insert(arguments.end(), commands.begin(), commands.end());
-      if (Tool(arguments).code == 0) return true;
+      return Tool(arguments).code == 0;
+    });
+  }
+
+  // Sends input to the focused game window in one write (see FakeInput):
+  // a tap or a click reaches the game whole, however late the server
+  // takes it. False when the window could not be focused.
+  bool ActAtOnce(const std::vector<mvtest::FakeInput::Event>& events) {
+    return ActOnFocusedWindow([&] { return Tool({"windowfocus", window_}).code == 0 && input_.Send(events); });
+  }
+
+  // Gives the game window the focus and sends input to it (send: false
+  // when the window has gone); false when the window could not be focused.
+  bool ActOnFocusedWindow(const std::function<bool()>& send) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (GameWindow() == 0) return false;
+      if (focused_ != window_) {
+        // A window given the focus takes a moment to know it has it (its
+        // toolkit waits a fifth of a second for the focus to stay), and
+        // keys that come before go to no window: the first action on a
+        // window lets the focus settle for a moment and a few frames.
+        if (Tool({"windowfocus", window_}).code != 0) {
+          window_.clear();  // replaced: found again
+          continue;
+        }
+        focused_ = window_;
+        const long focusedAt = presents_.Presents();
+        mvtest::SleepMs(kMomentMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kScreenLimitMs);
+        while (game_.Running() && presents_.Presents() < focusedAt + kFramesToTakeInput && Clock::now() < deadline) {
+          mvtest::SleepMs(kPollMs);
+        }
+      }
+      if (send()) {
+        // The frames shown so far may have read their input before the
+        // action came: what the game shows of it comes later.
+        freshFrom_ = presents_.Presents() + kFramesToTakeInput;
+        return true;
+      }
       window_.clear();  // replaced: found again
     }
     return false;
   }
 
-  static std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000.0); }
-
-  // A short press of a key (held for the given milliseconds).
-  void Press(const std::string& key, int milliseconds = kPressMs) {
-    log_.Note("press " + key + " for " + std::to_string(milliseconds) + " ms");
-    Act({"keydown", key, "sleep", Seconds(milliseconds), "keyup", key});
+  // A tap of a key, or of keys held together ("alt+Return"): pressed and
+  // let go in one write. The window stand-in keeps the press for the
+  // game's next frame, so the game sees the key down in one frame, and it
+  // never sees it held for the frames a busy server took between a press
+  // and a release sent apart (where a tap of Escape on a hint would put
+  // the hint away and open the in-game menu as well, and one of P would
+  // pause and play on).
+  void Press(const std::string& keys) {
+    log_.Note("tap " + keys);
+    ActAtOnce(mvtest::FakeInput::Tap(keys));
   }
 
-  // Lets the current screen be a moment old before a key that switches
-  // the engine's state.
-  void Moment() { mvtest::SleepMs(kMomentMs); }
+  // Taps of keys one after the other, in one write.
+  void Taps(const std::vector<std::string>& keys) {
+    std::vector<mvtest::FakeInput::Event> events;
+    std::string line;
+    for (const std::string& key : keys) {
+      const std::vector<mvtest::FakeInput::Event> tap = mvtest::FakeInput::Tap(key);
+      events.insert(events.end(), tap.begin(), tap.end());
+      line += (line.empty() ? "" : ", then ") + key;
+    }
+    log_.Note("taps " + line);
+    ActAtOnce(events);
+  }
+
+  // Lets the screen the last picture showed be a moment old before a key
+  // that switches the engine's state: a moment, and a few frames after
+  // that picture's.
+  void Moment() {
+    const long shown = lookFrames_;
+    mvtest::SleepMs(kMomentMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kScreenLimitMs);
+    while (game_.Running() && Look() && lookFrames_ < shown + kMomentFrames && Clock::now() < deadline) {
+      mvtest::SleepMs(kPollMs);
+    }
+  }
 
   // Sends xdotool commands that press or let go of a key or button (held
   // until the matching release).
@@ -648,7 +796,7 @@ public:
   // cursor shows it, so that no two of them reach the game in one frame
   // (where the push past the corner would swallow the way back).
   std::optional<ScreenImage> MoveTo(int x, int y) {
-    std::optional<ScreenImage> before = Look();
+    std::optional<ScreenImage> before = WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, "a picture after the last action");
     if (!before) return before;
     if (freshRun_) {
       // Where a new run's cursor starts is not known: it may stand in the
@@ -663,7 +811,7 @@ public:
       if (!before) return before;
     }
     log_.Note("move to (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    Act({"mousemove_relative", "--", "-4000", "-4000"});
+    Act({"mousemove_relative", "--", std::to_string(-kPastTheEdge), std::to_string(-kPastTheEdge)});
     WaitForCursor(*before, 0, 0, "the cursor in the corner");
     std::optional<ScreenImage> inCorner = Look();
     if (!inCorner) return inCorner;
@@ -673,28 +821,41 @@ public:
     return Look();
   }
 
-  // Moves the pointer from (x, y) to where it rests between actions,
-  // hiding nothing the checks look at.
-  void Rest(const ScreenImage& shown, int x, int y) {
-    const int restX = static_cast<int>(kRestX * shown.Width());
+  // Takes the game's cursor out of the picture between actions: the
+  // pointer is pushed past the right edge, where the game pins the cursor
+  // with all of its picture beyond the edge (pointing at nothing), and from
+  // y to the rest height, from where a push into the top-left corner
+  // reaches the corner in one movement. No check can then take the cursor
+  // for what it looks for (a dialog's line, a lit patch) or miss what it
+  // hides, and the push needs no knowledge of where the cursor was.
+  void HideCursor(const ScreenImage& shown, int y) {
     const int restY = static_cast<int>(kRestY * shown.Height());
-    Act({"mousemove_relative", "--", std::to_string(std::lround((restX - x) / TravelX())),
+    Act({"mousemove_relative", "--", std::to_string(kPastTheEdge),
          std::to_string(std::lround((restY - y) / TravelY(shown)))});
   }
 
   // A click at (x, y) of the picture: the cursor is moved there, the
-  // button pressed once the cursor shows there, and the pointer then rests.
+  // button pressed once the cursor shows there, and the cursor then leaves
+  // the picture.
   void Click(int x, int y) {
     log_.Note("click at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    const std::optional<ScreenImage> atClick = MoveTo(x, y);
+    if (!MoveTo(x, y)) return;
+    // What lies under the cursor changes a frame after the cursor came (a
+    // button lights up, the cursor takes the shape for what it points
+    // at): the click is judged against a later frame, where nothing but
+    // the cursor's own movement is left to change there.
+    const std::optional<ScreenImage> atClick = NextFrame("a frame after the cursor came");
     if (!atClick) return;
-    // The button, then a small further movement: once the cursor shows
-    // that, the game has taken the click too, and the pointer can leave.
+    // The button pressed and let go, then a small further movement, in one
+    // write (a button held for the frames a busy server took between the
+    // two would walk in play): once the cursor shows the movement, the
+    // game has taken the click too, and the pointer can leave.
     const int nudge = 6;
-    Act({"mousedown", "1", "sleep", Seconds(kPressMs), "mouseup", "1", "mousemove_relative", "--",
-         std::to_string(std::lround(nudge / TravelX())), "0"});
+    using Event = mvtest::FakeInput::Event;
+    ActAtOnce({Event{Event::kButtonDown, "", 1}, Event{Event::kButtonUp, "", 1},
+               Event{Event::kMove, "", 0, static_cast<int>(std::lround(nudge / TravelX())), 0}});
     WaitForCursor(*atClick, x + nudge, y, "the click taken");
-    Rest(*atClick, x + nudge, y);
+    HideCursor(*atClick, y);
   }
 
   // Clicks at (x, y) until a picture passes test: a click can fall on a
@@ -784,8 +945,17 @@ private:
   int mouseSpeedX_;
   int mouseSpeedY_;
   mvtest::WindowPictures pictures_;
+  mvtest::PresentCounter presents_;
+  bool countsFrames_ = false;
+  mvtest::FakeInput input_;
+  bool sendsAtOnce_ = false;
   std::string window_;
+  std::string focused_;  // the window given the focus
   bool freshRun_ = true;
+  // The frames the game had shown when the last picture was taken, and
+  // the frames it must have shown before a picture is looked at.
+  long lookFrames_ = 0;
+  long freshFrom_ = 0;
 };
 
 // ---- The run --------------------------------------------------------------------------
@@ -797,12 +967,20 @@ const int kScreenHeight = 768;
 // Up to four lit patches around the player, apart from one another, for
 // the player to walk to. Walls rise up the screen behind the player, and
 // their lit faces can outshine the floor: patches below the figure,
-// between the player and the camera, come first.
+// between the player and the camera, come first, and of those first the
+// ones in front of the player's feet and a few steps away from them (a
+// step barely moves the view; walls at the sides reach down beside the
+// player).
 std::vector<PixelRect> WalkTargets(const ScreenImage& s) {
   std::vector<std::pair<double, PixelRect>> ordered = LitPatches(s);
-  const int figureBottom = kPlayerFigure.On(s).y1;
-  std::stable_partition(ordered.begin(), ordered.end(),
-                        [figureBottom](const auto& patch) { return patch.second.y0 >= figureBottom; });
+  const PixelRect figure = kPlayerFigure.On(s);
+  const auto below = std::stable_partition(ordered.begin(), ordered.end(),
+                                           [&figure](const auto& patch) { return patch.second.y0 >= figure.y1; });
+  std::stable_partition(ordered.begin(), below, [&figure](const auto& patch) {
+    const PixelRect& p = patch.second;
+    const int ahead = p.CentreY() - figure.y1;
+    return ahead * 2 >= (p.y1 - p.y0) * 3 && std::abs(p.CentreX() - figure.CentreX()) <= ahead;
+  });
   std::vector<PixelRect> targets;
   for (const auto& patch : ordered) {
     const PixelRect& p = patch.second;
@@ -859,6 +1037,10 @@ protected:
     ASSERT_FALSE(config.empty());
     player = std::make_unique<Player>(xdotool, display.Display(), game, log, ConfigInteger(config, "MouseSpeedX", 50),
                                       ConfigInteger(config, "MouseSpeedY", 50));
+    // What the window shows is judged by the frames the game has shown.
+    ASSERT_TRUE(player->CountsFrames()) << "the X server reports no damage to windows (the DAMAGE extension)";
+    // Taps and clicks are sent whole.
+    ASSERT_TRUE(player->SendsInputAtOnce()) << "the X server takes no input from clients (the XTEST extension)";
   }
 
   void TearDown() override {
@@ -910,8 +1092,8 @@ protected:
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the difficulty question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 5u) << "the question and its four answers " << Evidence();
-    const PixelRect easy = lines[lines.size() - 4];
+    ASSERT_EQ(5u, lines.size()) << "the question and its four answers " << Evidence();
+    const PixelRect easy = lines[1];
     ASSERT_TRUE(player->ClickUntil(easy.CentreX(), easy.CentreY(),
                                    [](const ScreenImage& s) { return !ScrollShown(s, kQuestionTop); },
                                    "the question gone"))
@@ -932,12 +1114,45 @@ protected:
     EXPECT_TRUE(StatusBarShown(*play)) << "the status bar is not whole on screen " << Evidence();
   }
 
-  // A hint that is up is put away.
+  // The controllers the game has set to drive the camera, in order, from
+  // its log ("DEBUG: Setting camera's controller type to ..."). The game
+  // sets one each time a hint, a question or a menu opens (the menu's) or
+  // closes, and each time play is entered (the rotating camera's), also
+  // when it goes on from a pause under a hint that is still up. A line
+  // still being written is not read.
+  std::vector<std::string> Controllers() const {
+    const std::string prefix = "DEBUG: Setting camera's controller type to ";
+    std::ifstream in(root / "bin" / "log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> controllers;
+    std::string line;
+    while (std::getline(text, line) && !text.eof()) {
+      if (line.rfind(prefix, 0) == 0) controllers.push_back(line.substr(prefix.size()));
+    }
+    return controllers;
+  }
+
+  // The game last set the menu's controller: a dialog or a menu came up
+  // and has not been closed, nor play entered since.
+  bool MenuControllerSet() const {
+    const std::vector<std::string> controllers = Controllers();
+    return !controllers.empty() && controllers.back() == "MvKRNMenuCtrl";
+  }
+
+  // A hint that is up (a picture of a frame after the last action shows it:
+  // a hint goes only when it is put away) is put away with Escape; the
+  // game's log says when it took the key (closing a dialog sets the
+  // camera's controller), and what is looked at next comes after that.
   void PutAwayHint() {
-    const std::optional<ScreenImage> shot = player->Look();
-    if (shot && HintShown(*shot)) {
-      player->Press("Escape");
-      player->WaitFor([](const ScreenImage& s) { return !HintShown(s); }, kScreenLimitMs, "the hint put away");
+    const std::optional<ScreenImage> shot =
+        player->WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, "a picture after the last action");
+    if (!shot || !HintShown(*shot)) return;
+    const std::size_t before = Controllers().size();
+    player->Press("Escape");
+    if (player->WaitFor([&](const ScreenImage&) { return Controllers().size() > before; }, kScreenLimitMs,
+                        "the game putting the hint away")) {
+      player->OnlyFramesDrawnFromNow();
     }
   }
 
@@ -1029,8 +1244,19 @@ protected:
         continue;
       }
       player->Moment();
+      const std::size_t before = Controllers().size();
       player->Press(key);
-      player->WaitFor([&goal](const ScreenImage& s) { return goal(s) || HintShown(s); }, kScreenLimitMs, what);
+      // The press shows its goal, or a hint came up: after the press, or
+      // before the game took it, when Escape put the hint away and the
+      // game's log says play is back.
+      bool playBack = false;
+      player->WaitFor(
+          [&](const ScreenImage& s) {
+            playBack = Controllers().size() > before && !MenuControllerSet();
+            return goal(s) || HintShown(s) || playBack;
+          },
+          kScreenLimitMs, what + ", a hint or play back");
+      if (playBack) player->OnlyFramesDrawnFromNow();
     }
     return std::nullopt;
   }
@@ -1089,7 +1315,7 @@ protected:
             [](const ScreenImage& begin, const ScreenImage& s) { return AroundDifference(s, begin) > 8.0; },
             "the player walking while the button is held", kScreenLimitMs / 3);
         if (const std::optional<ScreenImage> shown = player->Look()) {
-          player->Rest(*shown, target.CentreX(), target.CentreY());
+          player->HideCursor(*shown, target.CentreY());
         }
       }
       EXPECT_TRUE(walked) << "holding the button on the lit floor did not walk the player " << Evidence();
@@ -1135,7 +1361,7 @@ protected:
     for (int attempt = 0; attempt < 3; ++attempt) {
       ASSERT_TRUE(PlayNotPaused()) << Evidence();
       player->Moment();
-      player->Send({"keydown", "alt", "keyup", "alt", "keydown", "Return", "keyup", "Return"});
+      player->Taps({"alt", "Return"});
       player->Press("p");
       const std::optional<ScreenImage> paused =
           player->WaitFor(hintOr(PausedShown), kScreenLimitMs, "the pause sign after a short tap of P");
@@ -1276,7 +1502,7 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
       if (!prompted) PutAwayHint();
     }
     ASSERT_TRUE(prompted) << "hints kept taking the Shift+click " << Evidence();
-    player->Press("3", 12);
+    player->Press("3");
     ASSERT_TRUE(player->WaitFor(
         [](const ScreenImage& s) { return s.Share(kHotKeyPrompt.On(s), ScreenImage::IsParchment) < 0.1; },
         kScreenLimitMs, "the prompt closed"))
@@ -1371,7 +1597,9 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   // answer) goes back to the main menu.
   {
     log.Step("in-game menu back to the main menu");
-    const std::optional<ScreenImage> menu = SwitchFromPlay("Escape", InGameMenuShown, "the in-game menu");
+    const std::optional<ScreenImage> menu = SwitchFromPlay(
+        "Escape", [this](const ScreenImage& s) { return InGameMenuShown(s) && MenuControllerSet(); },
+        "the in-game menu");
     ASSERT_TRUE(menu) << Evidence();
     const PixelRect exit = InGameMenuButton(*menu, kInGameMenuRows[2]);
     auto asked = [](const ScreenImage& s) { return ScrollShown(s, kInGameQuestionTop); };
@@ -1379,7 +1607,7 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the exit question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 4u) << "two lines of question, No and Yes " << Evidence();
+    ASSERT_EQ(4u, lines.size()) << "two lines of question, No and Yes " << Evidence();
     ASSERT_TRUE(player->ClickUntil(lines.back().CentreX(), lines.back().CentreY(), MainMenuShown, "the main menu"))
         << "Yes did not lead back to the main menu " << Evidence();
   }
@@ -1423,7 +1651,8 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
     const std::optional<ScreenImage> question = player->WaitForSettled(asked, kDialogArea, "the quit question");
     ASSERT_TRUE(question) << Evidence();
     const std::vector<PixelRect> lines = question->ParchmentLines(kDialogArea.On(*question));
-    ASSERT_GE(lines.size(), 3u) << "a quip, Quit and Cancel " << Evidence();
+    ASSERT_TRUE(lines.size() == 3u || lines.size() == 4u)
+        << "a quip of one or two lines, Quit and Cancel " << Evidence();
     const PixelRect quit = lines[lines.size() - 2];
     const std::optional<ScreenImage> splash =
         player->ClickUntil(quit.CentreX(), quit.CentreY(), ClosingSplashShown, "the closing splash");

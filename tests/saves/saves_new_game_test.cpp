@@ -33,8 +33,11 @@ namespace fs = std::filesystem;
 using playthrough::Driver;
 typedef MvStringT<char> Str;
 
-// Starting the real game under the sanitizers on a busy machine.
-constexpr unsigned kChildTimeLimitSeconds = 180;
+// Starting the real game under the sanitizers, generating and saving a
+// level and loading it again: about 25 s a child alone, several minutes on
+// a machine several times busier than its cores. The limit only ends a
+// child that hangs.
+constexpr unsigned kChildTimeLimitSeconds = 900;
 // Frames a level gets to come up.
 constexpr int kLevelFrames = 600;
 
