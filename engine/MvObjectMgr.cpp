@@ -125,13 +125,16 @@ void MvObjectMgr::CollectGarbage() {
     slots[i] = nullptr;
     const int id = object->GetID();
     if (id >= 0 && id < idMap.GetCount()) idMap[id] = -1;
+    // An object still valid here: its class's Destroy never reached the
+    // root's. It is reported, and freed all the same: the manager is its
+    // only owner (it deletes every object it holds when it empties), and
+    // once out of the tables nothing would ever free it. A save naming such
+    // a class (a brush, say) would leak at every collection. Its destructor
+    // finishes the game-object part its Destroy skipped.
     if (object->IsValid()) {
-      // Its class's Destroy never reached the root's: the object is left
-      // alone, as deleting it could run into whatever it still holds.
       mvLogPrintf("PLEASE REPORT: Memory Leak! Super::Destroy() missed on type %s", object->GetName());
-    } else {
-      dropped.Add(object);
     }
+    dropped.Add(object);
   }
   slots = std::move(kept);
   // Deleted only once the tables are whole again, so that lookups made by

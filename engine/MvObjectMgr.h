@@ -93,8 +93,9 @@ public:
   void SetOwnerMap(MvMap* map) { ownerMap = map; }
 
 protected:
-  // Keeps valid persistent objects (in their order), deletes destroyed
-  // ones and reports valid non-persistent ones as leaks.
+  // Keeps valid persistent objects (in their order) and deletes the
+  // others; a non-persistent one still valid (its Destroy missed the
+  // root's) is reported as a leak before it is deleted.
   void CollectGarbage() override;
   // Moves the object of slot from `from` to the end of `to` and points its
   // id at the new index.

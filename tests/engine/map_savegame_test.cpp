@@ -153,6 +153,30 @@ TEST_F(MapSaveGame, WritesTheFrameAndLoadsBackEqual) {
   loaded.Destroy();
 }
 
+// A save may name any game-object class, also one whose Destroy keeps the
+// object valid; once such an object is no longer persistent, the next
+// unload reports it and frees it.
+TEST_F(MapSaveGame, AnObjectOfASaveWhoseDestroyKeepsItValidIsFreedAtTheNextUnload) {
+  MvGameObj* leaky = Engine().Spawn<MvGameObj>("WorldLeakyObj");
+  ASSERT_NE(nullptr, leaky);
+  leaky->SetPersistent(true);
+  game.Map()->AddObject(leaky);
+  SavedBytes();
+  const int before = worldtest::WorldLeakyObj::live;
+
+  TestGame loaded;
+  ASSERT_TRUE(loaded.ReadSaveGame(MvStringT<char>("Saves\\test.gin")));
+  ASSERT_EQ(before + 1, worldtest::WorldLeakyObj::live);
+  {
+    worldtest::ScopedRunningObjects bind(&loaded.Map()->Objects());
+    loaded.Map()->GetObject(0)->SetPersistent(false);
+    EXPECT_TRUE(loaded.SaveGame(MvStringT<char>("Saves\\again.gin")));
+  }
+  EXPECT_NE(std::string::npos, LogText().find("PLEASE REPORT: Memory Leak! Super::Destroy() missed on type WorldLeakyObj"));
+  EXPECT_EQ(before, worldtest::WorldLeakyObj::live);
+  loaded.Destroy();
+}
+
 TEST_F(MapSaveGame, OldVersionsWithoutDifficultyLoadWithDifficultyOne) {
   Populate();
   game.setDifficulty(3);

@@ -17,6 +17,7 @@
 namespace worldtest {
 
 int WorldTestObj::live = 0;
+int WorldLeakyObj::live = 0;
 MV_IMPLEMENT_SPAWNABLE(WorldTestObj, MvGameObj)
 MV_IMPLEMENT_SPAWNABLE(WorldLeakyObj, MvGameObj)
 MV_IMPLEMENT_SPAWNABLE(WorldTestCtl, MvController)
@@ -193,15 +194,16 @@ TEST_F(WorldObjectMgr, DestroyAndAddDuringAStepAreCollectedSafely) {
   EXPECT_EQ(killer, manager.GetObject(0));
 }
 
-TEST_F(WorldObjectMgr, AnObjectThatStaysValidIsReportedAndDropped) {
+TEST_F(WorldObjectMgr, AnObjectThatStaysValidIsReportedDroppedAndFreed) {
+  const int before = WorldLeakyObj::live;
   MvGameObj* leaky = Engine().Spawn<MvGameObj>("WorldLeakyObj");
   ASSERT_NE(nullptr, leaky);
   manager.AddObject(leaky);
   manager.DestroyNonPersistentObjects();
   EXPECT_TRUE(Contains(LogLines(), "PLEASE REPORT: Memory Leak! Super::Destroy() missed on type WorldLeakyObj"));
   EXPECT_FALSE(manager.GetObject(0)->IsValid());
-  EXPECT_TRUE(leaky->IsValid());  // neither kept nor deleted
-  delete leaky;
+  // Out of the tables nothing else could ever free it.
+  EXPECT_EQ(before, WorldLeakyObj::live);
 }
 
 // ---- Saved object lists ---------------------------------------------------------

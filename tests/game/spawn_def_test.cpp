@@ -88,6 +88,24 @@ protected:
     ADD_FAILURE() << "no definition " << name;
     return _KRNObjSpawnDef();
   }
+
+  // The room count of a "Level1" spawned now, -1 when none is made.
+  float Level1RoomCount() {
+    MvDemoEntity* spawned = Map()->SpawnScripted(MvStringT<char>("Level1"));
+    MvKRNLevelInfo* info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
+    const float count = info ? info->GetRoomCount() : -1.0f;
+    delete spawned;
+    return count;
+  }
+
+  // The core file as written, with RoomCount=7 for RoomCount=3.
+  std::string CoreWithSevenRooms() {
+    const std::string core = ReadFile("Config/core.cfg");
+    EXPECT_NE(std::string::npos, core.find("RoomCount=3"));
+    std::string changed = core;
+    if (changed.find("RoomCount=3") != std::string::npos) changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
+    return changed;
+  }
 };
 
 TEST_F(SpawnDefs, TableHoldsEverySectionWithItsChainRarityAndLevels) {
@@ -236,17 +254,8 @@ TEST_F(SpawnDefs, ConfigurationIsReloadedOnlyFromAFileList) {
 TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   StartGame();
   TestMap* map = Map();
-  auto roomCount = [map]() {
-    MvDemoEntity* spawned = map->SpawnScripted(MvStringT<char>("Level1"));
-    MvKRNLevelInfo* info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
-    const float count = info ? info->GetRoomCount() : -1.0f;
-    delete spawned;
-    return count;
-  };
-  const std::string core = ReadFile("Config/core.cfg");
-  ASSERT_NE(std::string::npos, core.find("RoomCount=3"));
-  std::string changed = core;
-  changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
+  auto roomCount = [this]() { return Level1RoomCount(); };
+  const std::string changed = CoreWithSevenRooms();
 
   // The table is read from the held files; the next level's finds the very
   // same files and keeps it (the refused names are not logged again), also
@@ -292,17 +301,8 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
 TEST_F(SpawnDefs, AHeldFileReplacedOrRemovedBetweenLevelsIsReadAnew) {
   StartGame();
   TestMap* map = Map();
-  auto roomCount = [map]() {
-    MvDemoEntity* spawned = map->SpawnScripted(MvStringT<char>("Level1"));
-    MvKRNLevelInfo* info = spawned ? static_cast<MvKRNLevelInfo*>(spawned->SafeCast(&MvKRNLevelInfo::Type)) : nullptr;
-    const float count = info ? info->GetRoomCount() : -1.0f;
-    delete spawned;
-    return count;
-  };
-  const std::string core = ReadFile("Config/core.cfg");
-  ASSERT_NE(std::string::npos, core.find("RoomCount=3"));
-  std::string changed = core;
-  changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
+  auto roomCount = [this]() { return Level1RoomCount(); };
+  const std::string changed = CoreWithSevenRooms();
   // Old enough for the read cache to trust the file's times.
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   map->HoldConfigFiles();

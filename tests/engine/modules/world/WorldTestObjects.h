@@ -48,7 +48,12 @@ class WorldTestObj : public MvGameObj {
 class WorldLeakyObj : public MvGameObj {
   MV_DECLARE_SPAWNABLE(WorldLeakyObj, MvGameObj)
 
+  WorldLeakyObj() { ++live; }
+  ~WorldLeakyObj() override { --live; }
+
   void Destroy() override {}
+
+  static int live;
 };
 
 // Registered, but not a game object; its name is as long as
