@@ -1140,6 +1140,13 @@ protected:
     return controllers;
   }
 
+  // The player has taken a step: the game loads the footstep sounds at
+  // the player's first footstep and logs it ("AUDIO: Loaded
+  // Media\Sounds\lstep.wav"); nothing else loads them.
+  bool FootstepLogged() const {
+    return HasLine(ReadLines(root / "bin" / "log.txt"), "AUDIO: Loaded Media\\Sounds\\lstep.wav");
+  }
+
   // The game last set the menu's controller: a dialog or a menu came up
   // and has not been closed, nor play entered since.
   bool MenuControllerSet() const {
@@ -1563,9 +1570,13 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   }
 
   // Walking: a click on the lit floor near the player sends the player
-  // there; the view, which follows the player, moves over the floor.
+  // there; the view, which follows the player, moves over the floor. The
+  // lantern's light follows the player too: a short walk along a corridor
+  // or across a room of even stones can leave the view all but the same,
+  // and the game's log then says it (the first footstep).
   {
     log.Step("walk");
+    const bool steppedBefore = FootstepLogged();
     bool walked = false;
     for (std::size_t attempt = 0; attempt < kWalkAttempts && !walked; ++attempt) {
       const std::optional<ScreenImage> rest = PlayAtRest();
@@ -1574,10 +1585,13 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
       ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
       const PixelRect target = targets[attempt % targets.size()];
       walked = InPlay([&] { player->Click(target.CentreX(), target.CentreY()); },
-                      [&](const ScreenImage& s) { return AroundDifference(s, *rest) > 8.0; }, "the view moved", 1)
+                      [&](const ScreenImage& s) {
+                        return AroundDifference(s, *rest) > 8.0 || (!steppedBefore && FootstepLogged());
+                      },
+                      "the view moved or the player's first footstep", 1)
                    .has_value();
     }
-    EXPECT_TRUE(walked) << "the view did not move after clicks on the lit floor " << Evidence();
+    EXPECT_TRUE(walked) << "the player did not walk after clicks on the lit floor " << Evidence();
   }
 
   HeldControls();
