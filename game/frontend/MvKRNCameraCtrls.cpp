@@ -91,7 +91,12 @@ bool MvKRNSlideCameraCtrl::Init() {
 
 void MvKRNSlideCameraCtrl::LeftClick() {
   MvApplication* app = RunningApp();
-  if (app && app->IsInState(MvStringT<char>(kPausedState))) return;
+  // In the pause a click does nothing, but the button is up all the same:
+  // held on, it would walk the player after the cursor once play goes on.
+  if (app && app->IsInState(MvStringT<char>(kPausedState))) {
+    leftHeld = false;
+    return;
+  }
   MvController::LeftClick();
 }
 

@@ -321,6 +321,35 @@ void HostFrame(MvKRNGame* game) {
   Frame(game, 0.1f);
 }
 
+// A click given while the game is paused does nothing, and leaves no
+// button held behind it: when play goes on, the player stays where he
+// stood instead of walking after the cursor.
+TEST(FrontControls, AClickWhilePausedLeavesNoButtonHeldForPlay) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartPlaying(tree);
+              ASSERT_NE(game, nullptr);
+              MvKRNPlayer* player = AddPlayer(1, 1);
+              RotateCtrl()->SetCameraTarget(nullptr);
+              AimAt(CellPoint(3, 3));
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              const MvVector standing = player->GetPathTarget();
+
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePaused"));
+              HostFrame(game);
+              LeftButton(true);
+              LeftButton(false);
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              game->ChangeToState(MvStringT<char>("MvKRNGameStatePlaying"));
+              for (int frame = 0; frame < 10; ++frame) HostFrame(game);
+
+              ASSERT_NE(RotateCtrl(), nullptr);
+              EXPECT_FALSE(RotateCtrl()->GetLeftHeld()) << "the button let go in the pause is still held";
+              EXPECT_LT(FlatDistance(player->GetPathTarget(), standing), 1.0f) << "the player walked after the pause";
+            }),
+            0);
+}
+
 // Putting an item on a quick slot never uses it. A digit tapped inside one
 // frame (down and up before the game's next frame, alone or right after
 // another key) binds the slot and closes the prompt, and the item stays; so
@@ -872,4 +901,5 @@ TEST(FrontRotateCtrl, HeadingAndZoomStayInTheirRanges) {
 }
 
 }  // namespace
+
 }  // namespace fronttest

@@ -964,6 +964,13 @@ private:
 const int kScreenWidth = 1024;
 const int kScreenHeight = 768;
 
+// Clicks, or holds of the button, on the lit floor before a walk counts as
+// failed. The floor is looked for anew before each, in a picture of the
+// view at rest taken after the last action: a patch lit in an older
+// picture, or in one of a view still moving, may lie in the dark by the
+// time it is clicked, and the player turns towards every click.
+const std::size_t kWalkAttempts = 6;
+
 // Up to four lit patches around the player, apart from one another, for
 // the player to walk to. Walls rise up the screen behind the player, and
 // their lit faces can outshine the floor: patches below the figure,
@@ -1133,6 +1140,13 @@ protected:
     return controllers;
   }
 
+  // The player has taken a step: the game loads the footstep sounds at
+  // the player's first footstep and logs it ("AUDIO: Loaded
+  // Media\Sounds\lstep.wav"); nothing else loads them.
+  bool FootstepLogged() const {
+    return HasLine(ReadLines(root / "bin" / "log.txt"), "AUDIO: Loaded Media\\Sounds\\lstep.wav");
+  }
+
   // The game last set the menu's controller: a dialog or a menu came up
   // and has not been closed, nor play entered since.
   bool MenuControllerSet() const {
@@ -1300,23 +1314,25 @@ protected:
     }
     {
       log.Step("walk with the button held");
-      const std::optional<ScreenImage> rest = PlayAtRest();
-      ASSERT_TRUE(rest) << Evidence();
-      const std::vector<PixelRect> targets = WalkTargets(*rest);
-      ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
       std::optional<ScreenImage> walked;
-      for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
-        const PixelRect target = targets[attempt];
+      for (std::size_t attempt = 0; attempt < kWalkAttempts && !walked; ++attempt) {
+        std::optional<PixelRect> target;
         walked = HoldInPlay(
-            [&] {
-              return PlayAtRest() ? player->MoveTo(target.CentreX(), target.CentreY()) : std::optional<ScreenImage>();
+            [&]() -> std::optional<ScreenImage> {
+              const std::optional<ScreenImage> rest = PlayAtRest();
+              const std::vector<PixelRect> targets = rest ? WalkTargets(*rest) : std::vector<PixelRect>();
+              if (targets.empty()) {
+                log.Note("no lit floor around the player");
+                return std::nullopt;
+              }
+              target = targets[attempt % targets.size()];
+              return player->MoveTo(target->CentreX(), target->CentreY());
             },
             {"mousedown", "1"}, {"mouseup", "1"},
             [](const ScreenImage& begin, const ScreenImage& s) { return AroundDifference(s, begin) > 8.0; },
             "the player walking while the button is held", kScreenLimitMs / 3);
-        if (const std::optional<ScreenImage> shown = player->Look()) {
-          player->HideCursor(*shown, target.CentreY());
-        }
+        const std::optional<ScreenImage> shown = player->Look();
+        if (target && shown) player->HideCursor(*shown, target->CentreY());
       }
       EXPECT_TRUE(walked) << "holding the button on the lit floor did not walk the player " << Evidence();
       // The walk ends before the next step; where it led may raise a
@@ -1554,22 +1570,28 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   }
 
   // Walking: a click on the lit floor near the player sends the player
-  // there; the view, which follows the player, moves over the floor.
+  // there; the view, which follows the player, moves over the floor. The
+  // lantern's light follows the player too: a short walk along a corridor
+  // or across a room of even stones can leave the view all but the same,
+  // and the game's log then says it (the first footstep).
   {
     log.Step("walk");
-    const std::optional<ScreenImage> before = PlayDisplay();
-    ASSERT_TRUE(before) << Evidence();
-    const std::vector<PixelRect> targets = WalkTargets(*before);
-    ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
+    const bool steppedBefore = FootstepLogged();
     bool walked = false;
-    for (std::size_t attempt = 0; attempt < targets.size() && !walked; ++attempt) {
-      const PixelRect target = targets[attempt];
-      // Twice, as a hint may come up and take the click.
+    for (std::size_t attempt = 0; attempt < kWalkAttempts && !walked; ++attempt) {
+      const std::optional<ScreenImage> rest = PlayAtRest();
+      ASSERT_TRUE(rest) << Evidence();
+      const std::vector<PixelRect> targets = WalkTargets(*rest);
+      ASSERT_FALSE(targets.empty()) << "no lit floor around the player " << Evidence();
+      const PixelRect target = targets[attempt % targets.size()];
       walked = InPlay([&] { player->Click(target.CentreX(), target.CentreY()); },
-                      [&](const ScreenImage& s) { return AroundDifference(s, *before) > 8.0; }, "the view moved", 2)
+                      [&](const ScreenImage& s) {
+                        return AroundDifference(s, *rest) > 8.0 || (!steppedBefore && FootstepLogged());
+                      },
+                      "the view moved or the player's first footstep", 1)
                    .has_value();
     }
-    EXPECT_TRUE(walked) << "the view did not move after clicks on the lit floor " << Evidence();
+    EXPECT_TRUE(walked) << "the player did not walk after clicks on the lit floor " << Evidence();
   }
 
   HeldControls();
