@@ -100,11 +100,11 @@ protected:
 
   // The core file as written, with RoomCount=7 for RoomCount=3.
   std::string CoreWithSevenRooms() {
-    const std::string core = ReadFile("Config/core.cfg");
-    EXPECT_NE(std::string::npos, core.find("RoomCount=3"));
-    std::string changed = core;
-    if (changed.find("RoomCount=3") != std::string::npos) changed.replace(changed.find("RoomCount=3"), 11, "RoomCount=7");
-    return changed;
+    std::string core = ReadFile("Config/core.cfg");
+    const std::size_t at = core.find("RoomCount=3");
+    EXPECT_NE(std::string::npos, at);
+    if (at != std::string::npos) core.replace(at, 11, "RoomCount=7");
+    return core;
   }
 };
 
@@ -254,7 +254,6 @@ TEST_F(SpawnDefs, ConfigurationIsReloadedOnlyFromAFileList) {
 TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   StartGame();
   TestMap* map = Map();
-  auto roomCount = [this]() { return Level1RoomCount(); };
   const std::string changed = CoreWithSevenRooms();
 
   // The table is read from the held files; the next level's finds the very
@@ -275,16 +274,16 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
   map->GetObjCfg().Reset();
   EXPECT_EQ(10, map->LoadObjectConfig());
   EXPECT_EQ(6, LogCount(refused));
-  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  EXPECT_FLOAT_EQ(3.0f, Level1RoomCount());
   WriteMediaFile("Config\\core.cfg", changed);
-  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  EXPECT_FLOAT_EQ(3.0f, Level1RoomCount());
   map->ReleaseConfigFiles();
-  EXPECT_FLOAT_EQ(7.0f, roomCount());
+  EXPECT_FLOAT_EQ(7.0f, Level1RoomCount());
   // Changed files are read again.
   map->HoldConfigFiles();
   EXPECT_EQ(10, map->LoadObjectConfig());
   EXPECT_EQ(8, LogCount(refused));
-  EXPECT_FLOAT_EQ(7.0f, roomCount());
+  EXPECT_FLOAT_EQ(7.0f, Level1RoomCount());
   map->ReleaseConfigFiles();
 
   map->HoldConfigFiles();
@@ -301,13 +300,12 @@ TEST_F(SpawnDefs, HeldFilesAreReadInOneVersionUntilReleased) {
 TEST_F(SpawnDefs, AHeldFileReplacedOrRemovedBetweenLevelsIsReadAnew) {
   StartGame();
   TestMap* map = Map();
-  auto roomCount = [this]() { return Level1RoomCount(); };
   const std::string changed = CoreWithSevenRooms();
   // Old enough for the read cache to trust the file's times.
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   map->HoldConfigFiles();
   EXPECT_EQ(10, map->LoadObjectConfig());
-  EXPECT_FLOAT_EQ(3.0f, roomCount());
+  EXPECT_FLOAT_EQ(3.0f, Level1RoomCount());
   map->ReleaseConfigFiles();
 
   const std::string path = MediaPath("Config\\core.cfg");
@@ -318,7 +316,7 @@ TEST_F(SpawnDefs, AHeldFileReplacedOrRemovedBetweenLevelsIsReadAnew) {
   ASSERT_EQ(0, std::rename((path + ".new").c_str(), path.c_str()));
   map->HoldConfigFiles();
   EXPECT_EQ(10, map->LoadObjectConfig());
-  EXPECT_FLOAT_EQ(7.0f, roomCount());
+  EXPECT_FLOAT_EQ(7.0f, Level1RoomCount());
   map->ReleaseConfigFiles();
 
   ASSERT_EQ(0, std::remove(path.c_str()));
