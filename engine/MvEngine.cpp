@@ -90,9 +90,7 @@ MvEngine::MvEngine()
       gui(nullptr),
       timeScalar(1.0f),
       fullScreenKeysHeld(false),
-      buttonPlaceKnown(false),
-      buttonPlaceX(0),
-      buttonPlaceY(0) {
+      buttonMotionKnown(false) {
   gEngineAlive = true;
 }
 
@@ -173,6 +171,8 @@ bool MvEngine::Init(uint32_t icon, uint32_t ignored, uint32_t exitCode) {
   if (config) config->GetInteger("Engine", "Safe", safe);
   if (safe != 0) GLog.WriteLine("-safe");
 
+  // A new window: the cursor has not moved by its pointer yet.
+  pointerTrail.Clear();
   if (InitOSGUI(icon, 0, exitCode)) GLog.WriteLine("Operating System GUI initiated");
 
   if (InitScriptDaemon()) {
@@ -552,24 +552,21 @@ void MvEngine::TakeScreenshot() {
   render->takeScreenshot(MvStringT<char>(path.c_str()));
 }
 
-bool MvEngine::ButtonMessagePlace(int& x, int& y) const {
-  if (!buttonPlaceKnown) return false;
-  x = buttonPlaceX;
-  y = buttonPlaceY;
+bool MvEngine::ButtonMessageMotion(W32PointerMotion& motion) const {
+  if (!buttonMotionKnown) return false;
+  motion = buttonMotion;
   return true;
 }
 
-void MvEngine::HandClickMessage(HWND window, LPARAM lParam, bool left) {
+void MvEngine::HandClickMessage(bool left) {
   if (!app) return;
-  POINT place = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  buttonPlaceKnown = osgui && ClientToScreen(window, &place);
-  if (buttonPlaceKnown) osgui->MousePosOf(place, buttonPlaceX, buttonPlaceY);
+  buttonMotionKnown = w32DispatchedMessageMotion(&buttonMotion);
   if (left) {
     app->LeftClick();
   } else {
     app->RightClick();
   }
-  buttonPlaceKnown = false;
+  buttonMotionKnown = false;
 }
 
 LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -625,10 +622,10 @@ LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONUP:
       // A click acts where the button was let go, not where the pointer
       // went on to before the frame handles it.
-      HandClickMessage(window, lParam, true);
+      HandClickMessage(true);
       break;
     case WM_RBUTTONDOWN:
-      HandClickMessage(window, lParam, false);
+      HandClickMessage(false);
       break;
     case WM_MOUSEWHEEL:
       if (app) app->MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));

@@ -20,6 +20,7 @@
 #include "containers/MvString.h"
 #include "containers/TArray.h"
 #include "engine/MvClassFactory.h"
+#include "engine/MvPointerTrail.h"
 #include "engine/MvProfiler.h"
 #include "platform/win32/win32_types.h"
 
@@ -170,10 +171,12 @@ public:
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
   // While the window procedure hands a mouse button's message to the
-  // application: where the pointer was when the button changed, in the
-  // window manager's pointer coordinates (as GetMousePos gives them). False
-  // at any other time: a click made by a program has no place of its own.
-  bool ButtonMessagePlace(int& x, int& y) const;
+  // application: the pointer's motion counted when the button changed (see
+  // w32PointerMotion). False at any other time: a click made by a program
+  // has no place of its own.
+  bool ButtonMessageMotion(W32PointerMotion& motion) const;
+  // Where the cursor stood as the pointer moved it, for the clicks' places.
+  MvPointerTrail& PointerTrail() { return pointerTrail; }
 
   // Writes the system banner to log: engine version, working folder (which
   // becomes the application folder; the drivers folder is built from it),
@@ -248,15 +251,15 @@ protected:
   bool modLoaded = false;
   // Key state of the previous frame, for the keys that act on a press.
   bool fullScreenKeysHeld;
-  // The place of the mouse button's message being handed on.
-  bool buttonPlaceKnown;
-  int buttonPlaceX;
-  int buttonPlaceY;
+  // The pointer's motion at the mouse button's message being handed on.
+  bool buttonMotionKnown;
+  W32PointerMotion buttonMotion;
+  MvPointerTrail pointerTrail;
 
 private:
   // Hands a left (release) or right (press) click's message to the
-  // application with its place known.
-  void HandClickMessage(HWND window, LPARAM lParam, bool left);
+  // application with its motion known.
+  void HandClickMessage(bool left);
 };
 
 // The process-wide engine, built on the first call and destroyed when the

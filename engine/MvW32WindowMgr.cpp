@@ -191,6 +191,8 @@ void MvW32WindowMgr::CentreMouse() {
   const int halfWidth = (clientRect.right - clientRect.left) / 2;
   const int halfHeight = (clientRect.bottom - clientRect.top) / 2;
   SetCursorPos(windowRect.left + halfWidth, windowRect.top + halfHeight);
+  // Offsets read from now on are the pointer's movements since this point.
+  Engine().PointerTrail().NotePointerCentred(w32PointerMotion());
   if (MvApplication* app = Engine().App()) ShowCursor(app->GetUseOSCursor() ? TRUE : FALSE);
 }
 
