@@ -350,7 +350,7 @@ TEST_F(KeyStateTest, KeysHeldAfterABurstReadAsHeldOnceTheHandsStop) {
              {{"Left Shift", 0, true}, {"P", 0, true}, {nullptr, VK_LBUTTON, true}, {nullptr, VK_LBUTTON, false}}}),
        {VK_LSHIFT, VK_SHIFT, 'P'}},
       {"the right button let go after a burst of Right Shift, with Left Ctrl held",
-       join({{{"Left Ctrl", 0, true}, {nullptr, VK_RBUTTON, true}}, tap("Right Shift", 3),
+       join({{{nullptr, VK_RBUTTON, true}, {"Left Ctrl", 0, true}}, tap("Right Shift", 3),
              {{nullptr, VK_RBUTTON, false}}}),
        {VK_LCONTROL, VK_CONTROL}},
       {"A down, A up, A down, A up, A down, Left Ctrl down",
@@ -374,6 +374,8 @@ TEST_F(KeyStateTest, KeysHeldAfterABurstReadAsHeldOnceTheHandsStop) {
       }
     }
     codes.insert(codes.end(), {VK_LSHIFT, VK_RSHIFT, VK_SHIFT, VK_LCONTROL, VK_CONTROL, VK_LBUTTON, VK_RBUTTON});
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     // Frames as a program runs them: its pump, then its reads.
     for (int frame = 0; frame < 6; ++frame) {
       windowtest::pumpMessages();
