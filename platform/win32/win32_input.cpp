@@ -961,16 +961,62 @@ int w32CharacterFor(UINT virtualKey) {
 
 void w32SetCapsLock(bool on) { gSync.capsLock = on; }
 
+namespace {
+
+// SDL counts no movement for the first motion after it has put the pointer
+// at the window's centre (relative mode switched on, the window given the
+// focus or entered): it takes it for the pointer's first place. Telling SDL
+// that the pointer stands at the centre, as it does, counts that motion
+// too. In relative mode this moves nothing and reports no motion.
+void countFromCentre(SDL_Window* window) {
+  if (window == nullptr || !SDL_GetRelativeMouseMode()) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_WarpMouseInWindow(window, width / 2, height / 2);
+}
+
+// Runs as SDL queues the event, before the motions that follow it are read.
+int countFromCentreOnEntry(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                         event->window.event == SDL_WINDOWEVENT_ENTER)) {
+    countFromCentre(SDL_GetWindowFromID(event->window.windowID));
+  }
+  return 1;
+}
+
+// On X11 a hidden pointer is measured by its offset from the window's
+// centre, where SDL puts it back after every motion, and not by the
+// device's own movements: a pointer moved to places (a remote desktop, a
+// virtual machine's pointer, a drawing tablet) then moves the program's
+// pointer as one moved by steps does, as on Windows, where the program
+// centres the pointer every frame and reads its offset. SDL's grab still
+// keeps the pointer in the window. Other drivers keep their own relative
+// mode (Wayland's pointer cannot be put back).
+void measureHiddenPointerFromCentre() {
+  static bool watching = false;
+  if (!watching) {
+    SDL_AddEventWatch(countFromCentreOnEntry, nullptr);
+    watching = true;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+}
+
+}  // namespace
+
 void w32ApplyCursorState() {
   if (!w32VideoRunning()) return;
   SDL_ShowCursor(gCursorShown ? SDL_ENABLE : SDL_DISABLE);
   // A hidden pointer is measured by its movements: SDL's relative mode
-  // keeps the real pointer from stopping at the screen's edge (drivers
-  // without it still report the movements of the pointer).
+  // keeps the real pointer inside the window and away from its edges
+  // (drivers without it still report the movements of the pointer).
   const bool relative = !gCursorShown;
   if (relative != gRelativeMode) {
     gRelativeMode = relative;
+    if (relative) measureHiddenPointerFromCentre();
     SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+    if (relative) countFromCentre(SDL_GetKeyboardFocus());
   }
 }
 
