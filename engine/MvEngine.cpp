@@ -402,16 +402,20 @@ void MvEngine::setModMediaDir(const MvStringT<char>& folder) {
   mediaDir = folder;
 }
 
-bool MvEngine::MediaPathAllowed(const char* path, bool report) const {
+bool MvEngine::ModPathAllowed(const char* path, bool playerMediaToo, bool report) const {
   if (!modLoaded) return true;
   // An empty folder stands for the working folder, as everywhere the media
   // folder is joined to a name.
   const char* mod = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
   const char* player = playerMediaDir.GetLength() > 0 ? playerMediaDir.c_str() : ".";
-  if (path && *path && (w32StaysInside(path, mod) || w32StaysInside(path, player))) return true;
+  if (path && *path && (w32StaysInside(path, mod) || (playerMediaToo && w32StaysInside(path, player)))) return true;
   if (report) GLog.printf("ERROR: Refused %s: it leads outside the mod's folder", path ? path : "");
   return false;
 }
+
+bool MvEngine::MediaPathAllowed(const char* path, bool report) const { return ModPathAllowed(path, true, report); }
+
+bool MvEngine::MediaWriteAllowed(const char* path, bool report) const { return ModPathAllowed(path, false, report); }
 
 bool MvEngine::LoadNativeLibs() {
   // An empty media folder stands for the working folder itself, never for
@@ -419,9 +423,15 @@ bool MvEngine::LoadNativeLibs() {
   const std::string media = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
   const std::string listPath = media + "\\Config\\main.cfg";
   if (!MediaPathAllowed(listPath.c_str())) return false;
-  // Read only: the list is read from a file that may not be writable.
+  // Read only: the list is read from a file that may not be writable. A
+  // missing file is made with the default text only where the game may
+  // write (not in the player's folders a mod's Config links to).
   MvCfgFile file;
-  file.Open(listPath.c_str(), MVFILE_READONLY);
+  if (MediaWriteAllowed(listPath.c_str(), false)) {
+    file.Open(listPath.c_str(), MVFILE_READONLY);
+  } else {
+    file.OpenExisting(listPath.c_str(), MVFILE_READONLY);
+  }
   if (!script) return false;
   int count = 0;
   if (!script->LoadPropertyListSize("Engine", &file, "Libs", count) || count < 1) return false;
@@ -548,7 +558,7 @@ void MvEngine::TakeScreenshot() {
   char timeText[32] = {};
   mvGetLocalTimeString(timeText);
   const std::string path = appDir + "\\" + media + "\\Screenshots\\" + timeText + ".bmp";
-  if (!MediaPathAllowed(path.c_str())) return;
+  if (!MediaWriteAllowed(path.c_str())) return;
   render->takeScreenshot(MvStringT<char>(path.c_str()));
 }
 

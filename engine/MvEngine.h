@@ -155,19 +155,26 @@ public:
     modLoaded = false;
   }
   // Makes a mod's folder the media folder (the mods menu). What the mod
-  // ships is not trusted: MediaPathAllowed keeps every path formed from it
+  // ships is not trusted: MediaPathAllowed keeps every path read from it
   // inside the mod's folder and the player's media folder, the one set
-  // before the first mod.
+  // before the first mod; MediaWriteAllowed keeps every path written
+  // inside the mod's folder alone.
   void setModMediaDir(const MvStringT<char>& folder);
   // Whether a path formed from the media folder (with or without the
-  // start-up folder in front) may be read or written. Always while the
-  // media folder is the player's; while a mod's is, only when the path
-  // really lies, its links followed, inside the mod's folder or the
-  // player's media folder (a path still to be made counts by the folder it
-  // would be made in, w32StaysInside). A refusal is logged as "ERROR:
-  // Refused <path>: it leads outside the mod's folder" unless report is
-  // false (for what asks every frame).
+  // start-up folder in front) may be read. Always while the media folder
+  // is the player's; while a mod's is, only when the path really lies, its
+  // links followed, inside the mod's folder or the player's media folder
+  // (a path still to be made counts by the folder it would be made in,
+  // w32StaysInside). A refusal is logged as "ERROR: Refused <path>: it
+  // leads outside the mod's folder" unless report is false (for what asks
+  // every frame).
   bool MediaPathAllowed(const char* path, bool report = true) const;
+  // Whether the game may write at such a path (saves, settings, pictures).
+  // As MediaPathAllowed, but while a mod is loaded only inside the mod's
+  // own folder: a mod whose Saves or Config links into the player's media
+  // folder may read the player's files there, never write over them. The
+  // same line for a refusal.
+  bool MediaWriteAllowed(const char* path, bool report = true) const;
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
   // While the window procedure hands a mouse button's message to the
@@ -201,6 +208,10 @@ protected:
   void HandlePause();
   void HandleFullScreenToggle();
   void TakeScreenshot();
+  // MediaPathAllowed and MediaWriteAllowed: while a mod is loaded, path
+  // must stay inside the mod's folder, or inside the player's media folder
+  // too when playerMediaToo.
+  bool ModPathAllowed(const char* path, bool playerMediaToo, bool report) const;
   // What tells one device plug-in kind from another at creation (Part
   // 3.103): its start-up line, the setting naming its library, its create
   // entry point and its failure lines (the unnamed one may be null).
