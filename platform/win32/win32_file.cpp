@@ -273,6 +273,12 @@ W32EntryKind w32EntryKind(const char* path) {
   return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
 }
 
+bool w32IsWriteProtected(const char* path) {
+  struct stat info {};
+  if (!path || !*path || stat(w32MapPath(path).c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 namespace {
 
 // The stream a caller of w32fopen gets for a file opened with mode: the
@@ -355,6 +361,15 @@ bool isReplacementName(const char* name) {
   return true;
 }
 
+// A regular file without any write bit: the player made it read-only, and
+// it is never replaced, by whoever runs the game (root too, whom the bits
+// do not stop). errno EACCES when so.
+bool refusedAsWriteProtected(const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) != 0) return false;
+  errno = EACCES;
+  return true;
+}
+
 // Removes the replacement files an earlier run left behind in the folder of
 // path (it ended between making one and putting it in place), whatever file
 // each was to replace: a screenshot's or a level picture's, whose next name
@@ -418,7 +433,7 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
   }
   struct stat info {};
   const bool replacing = stat(w32MapPath(path).c_str(), &info) == 0;
-  if (replacing && refusedAsIrregular(info)) return nullptr;
+  if (replacing && (refusedAsIrregular(info) || refusedAsWriteProtected(info))) return nullptr;
   // Left-overs go first: on a full disk they may hold the room the new
   // file needs.
   removeLeftReplacements(path);
@@ -484,7 +499,13 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
   if (file && (std::fclose(file) != 0 || failsForTest("close"))) fail("close");
   const std::string from = w32MapPath(newPath.c_str());
   const std::string to = failed ? std::string() : w32MapPath(path);
-  if (!failed && (failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) fail("rename");
+  // The player may have made the old file read-only while the new one was
+  // written: looked at again right before the rename.
+  struct stat old {};
+  const bool writeProtected = !failed && stat(to.c_str(), &old) == 0 && refusedAsWriteProtected(old);
+  if (!failed && (writeProtected || failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) {
+    fail("rename");
+  }
   if (failed && !from.empty()) unlink(from.c_str());
   if (held >= 0) close(held);
   if (failed) {

@@ -23,6 +23,11 @@ enum W32EntryKind {
 };
 W32EntryKind w32EntryKind(const char* path);
 
+// Whether path (through w32MapPath, symbolic links followed) is a regular
+// file without any write bit (mode & 0222 is 0): one the player made
+// read-only, which the system never replaces, whoever runs it.
+bool w32IsWriteProtected(const char* path);
+
 // fopen through w32MapPath. A mode without "b" that reads opens the stream
 // in the Windows runtime's text mode: a "\r" right before "\n" is dropped
 // when reading, so files written on Windows read unchanged. Positions of
@@ -51,9 +56,11 @@ FILE* w32fopenNoLink(const char* path, const char* mode);
 // it is never a file or a symbolic link that someone planted, under any
 // name. When path exists the new file gets its permission bits (a save at
 // 0600 stays 0600, whatever the file mask); otherwise it is made as any new
-// file. The stream is open for reading and writing in binary mode; newPath
-// receives the file's name in the form path was given in. The file is
-// locked (flock) until w32ReplaceWithFile has put it in place or removed it.
+// file. A path that is a file without any write bit (w32IsWriteProtected)
+// is never replaced: null with errno EACCES, before anything is made. The
+// stream is open for reading and writing in binary mode; newPath receives
+// the file's name in the form path was given in. The file is locked
+// (flock) until w32ReplaceWithFile has put it in place or removed it.
 // New files of this form that an earlier run left behind in path's folder
 // (it ended before it could put them in place or remove them), for path or
 // for any other file, are removed first, with a line each to the log sink
@@ -71,7 +78,8 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
 // new one. The stream is released in every case. When any step up to the
 // rename fails, or a write to the stream failed earlier, the new file is
 // removed and path is left as it was: false, with errno set and failedStep
-// naming the step ("write", "flush", "sync", "close" or "rename"). When only the
+// naming the step ("write", "flush", "sync", "close" or "rename"; a path
+// made read-only meanwhile fails the rename with EACCES). When only the
 // folder cannot be brought to disk the new file is in place: true, with
 // failedStep "folder sync". failedStep is null when all went well.
 bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path, const char** failedStep);

@@ -285,7 +285,10 @@ private:
 // file is made immutable (skipped where the file system or the missing
 // privilege does not allow it), or read-only for a user without
 // privileges, as whom the game then runs; that variant runs everywhere.
-enum class Unwritable { kImmutable, kReadOnlyForAUser };
+// A file without any write bit is kept by the game itself, also when it
+// runs as root, whom the bits do not stop: read-only for this process's
+// own user, whoever that is.
+enum class Unwritable { kImmutable, kReadOnlyForAUser, kReadOnlyForItsOwnUser };
 
 class MediaHostUnwritableConfig : public MediaHostRun, public ::testing::WithParamInterface<Unwritable> {};
 
@@ -303,7 +306,7 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
     if (!immutable->Made()) GTEST_SKIP() << "cannot make a file immutable here: " << immutable->Error();
   } else {
     fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (geteuid() == 0) {
+    if (GetParam() == Unwritable::kReadOnlyForAUser && geteuid() == 0) {
       // The unprivileged user owns the tree (it writes its log and saves
       // there) but may only read main.cfg.
       const passwd* nobody = getpwnam("nobody");
@@ -327,9 +330,14 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOnlyMainCfg, MediaHostUnwritableConfig,
-                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser),
+                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser,
+                                           Unwritable::kReadOnlyForItsOwnUser),
                          [](const ::testing::TestParamInfo<Unwritable>& info) {
-                           return std::string(info.param == Unwritable::kImmutable ? "Immutable" : "ReadOnlyForAUser");
+                           switch (info.param) {
+                             case Unwritable::kImmutable: return std::string("Immutable");
+                             case Unwritable::kReadOnlyForAUser: return std::string("ReadOnlyForAUser");
+                             default: return std::string("ReadOnlyForItsOwnUser");
+                           }
                          });
 
 // A display size the device does not offer (0, which the configuration's

@@ -515,7 +515,7 @@ TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedWithALineEach) {
 // nothing is made as any new file is.
 TEST(Win32ReplacementFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   const mode_t mask = umask(022);
-  for (const mode_t mode : {0600, 0640, 0660, 0604, 0400, 0666}) {
+  for (const mode_t mode : {0600, 0640, 0660, 0604, 0200, 0666}) {
     SCOPED_TRACE(mode);
     TempDir dir;
     writeBytes(dir / "save.gin", "old");
@@ -541,6 +541,60 @@ TEST(Win32ReplacementFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   umask(mask);
+}
+
+// A file without any write bit, which the player made read-only, is never
+// replaced, whoever runs the system (root too, whom the bits do not stop):
+// no new file is made for it, and one made before the player made it
+// read-only is not put in its place (the rename is refused). A file with
+// any write bit is replaced.
+TEST(Win32ReplacementFile, AFileWithoutAnyWriteBitIsNeverReplaced) {
+  const struct {
+    mode_t mode;
+    bool writeProtected;
+  } cases[] = {{0444, true}, {0400, true}, {0555, true}, {0000, true}, {0200, false}, {0644, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir dir;
+    writeBytes(dir / "Saves/save.gin", "kept");
+    ASSERT_EQ(chmod((dir / "Saves/save.gin").c_str(), c.mode), 0);
+    const std::string path = windowsStyle(dir / "saves/SAVE.GIN");
+    EXPECT_EQ(w32IsWriteProtected(path.c_str()), c.writeProtected);
+    std::string made;
+    errno = 0;
+    FILE* file = w32CreateReplacementFile(path.c_str(), made);
+    if (c.writeProtected) {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(errno, EACCES);
+    } else {
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(std::fputs("new", file), 1);
+      EXPECT_TRUE(w32ReplaceWithFile(file, made, path.c_str(), nullptr));
+    }
+    EXPECT_EQ(readBytes(dir / "Saves/save.gin"), c.writeProtected ? "kept" : "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Saves")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"save.gin"});
+  }
+
+  TempDir dir;
+  writeBytes(dir / "main.cfg", "kept");
+  const std::string path = dir / "main.cfg";
+  std::string made;
+  FILE* file = w32CreateReplacementFile(path.c_str(), made);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fputs("new", file), 1);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const char* failedStep = nullptr;
+  EXPECT_FALSE(w32ReplaceWithFile(file, made, path.c_str(), &failedStep));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_STREQ(failedStep, "rename");
+  EXPECT_EQ(readBytes(path), "kept");
+  EXPECT_FALSE(std::filesystem::exists(w32MapPath(made.c_str())));
+  EXPECT_FALSE(w32IsWriteProtected((dir / "missing.cfg").c_str()));
+  EXPECT_FALSE(w32IsWriteProtected(dir.Path().c_str()));
 }
 
 // Reading modes open regular files only, and never block: a named pipe
