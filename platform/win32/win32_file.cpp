@@ -399,6 +399,14 @@ void removeLeftReplacements(const char* path) {
   closedir(dir);
 }
 
+// Gives the new file the old one's owner and group where this process may
+// (root, or the owner when the group is among its own); else the group
+// alone where it may; else it keeps the process's, as any new file.
+void keepOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
 // Brings the folder of a host path to disk, so that a rename in it lasts.
 bool syncFolderOf(const std::string& hostPath) {
   const int fd = open(folderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -454,9 +462,13 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
     // Held until the file is in place or removed: marks it as being
     // written.
     flock(fd, LOCK_EX | LOCK_NB);
-    // Where the bits cannot be set (a file system without them), the file
-    // stays its owner's only: never more open than the old one.
-    if (replacing) fchmod(fd, info.st_mode & 0777);
+    if (replacing) {
+      // The owner first: a change of owner may clear mode bits.
+      keepOwner(fd, info);
+      // Where the bits cannot be set (a file system without them), the
+      // file stays its owner's only: never more open than the old one.
+      fchmod(fd, info.st_mode & 0777);
+    }
     FILE* file = fdopen(fd, "w+b");
     if (!file) {
       const int reason = errno;

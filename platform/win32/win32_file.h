@@ -55,7 +55,9 @@ FILE* w32fopenNoLink(const char* path, const char* mode);
 // digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so
 // it is never a file or a symbolic link that someone planted, under any
 // name. When path exists the new file gets its permission bits (a save at
-// 0600 stays 0600, whatever the file mask); otherwise it is made as any new
+// 0600 stays 0600, whatever the file mask) and, where the process may set
+// them (root, or the owner with the file's group among its own), its owner
+// and group, else its group where it may; otherwise it is made as any new
 // file. A path that is a file without any write bit (w32IsWriteProtected)
 // is never replaced: null with errno EACCES, before anything is made. The
 // stream is open for reading and writing in binary mode; newPath receives

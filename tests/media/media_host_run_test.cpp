@@ -513,4 +513,27 @@ TEST_F(MediaHostFiles, AFullConfigurationFolderAtExitKeepsMainCfgAndSaysSo) {
   EXPECT_EQ(LogCount("WARNING: Failed to write the configuration file"), 1);
 }
 
+// main.cfg written back at exit by a game that may set owners (root, as the
+// test system runs it) keeps the owner, the group and the mode the player's
+// file had.
+TEST_F(MediaHostFiles, MainCfgWrittenBackAtExitKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a process that may give files to others can keep another's owner";
+  const fs::path file = config / "main.cfg";
+  const uid_t owner = 4321;
+  const gid_t group = 8765;
+  ASSERT_EQ(0, chown(file.c_str(), owner, group));
+  ASSERT_EQ(0, chmod(file.c_str(), 0640));
+  struct stat before {};
+  ASSERT_EQ(0, stat(file.c_str(), &before));
+
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Exit granted"), 1);
+  struct stat after {};
+  ASSERT_EQ(0, stat(file.c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino) << "main.cfg was not written back";
+  EXPECT_EQ(owner, after.st_uid);
+  EXPECT_EQ(group, after.st_gid);
+  EXPECT_EQ(0640u, after.st_mode & 07777);
+}
+
 }  // namespace

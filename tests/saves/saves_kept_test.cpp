@@ -1,7 +1,9 @@
 // The player's saves stay the player's, through the real game's save: a
-// save made read-only is never replaced, whoever runs the game.
+// save made read-only is never replaced, whoever runs the game; a save
+// replaced keeps its owner and group where the game may set them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -120,6 +122,32 @@ TEST_F(KeptSaves, AReadOnlySaveIsNeverReplaced) {
     const std::string old = ReadBytes(save);
     EXPECT_TRUE(game->SaveGame(Str("Saves\\autosave.gin")));
     EXPECT_FALSE(old == ReadBytes(save)) << "the save made writable again was not replaced";
+  }, kChildTimeLimitSeconds));
+}
+
+// A save replaced by a process that may set owners (root: as the test
+// system runs) keeps the owner, the group and the mode the old one had,
+// not the process's.
+TEST_F(KeptSaves, AReplacedSaveKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a process that may give files to others can keep another's owner";
+  const uid_t owner = 4321;
+  const gid_t group = 8765;
+  EXPECT_EQ(0, testsupport::RunBodyInChild([&] {
+    MvKRNGame* game = PlayToTheLevel2Autosave();
+    ASSERT_NE(game, nullptr);
+    const fs::path save = Saves() / "autosave.gin";
+    ASSERT_EQ(0, chown(save.c_str(), owner, group));
+    ASSERT_EQ(0, chmod(save.c_str(), 0640));
+    struct stat before {};
+    ASSERT_EQ(0, stat(save.c_str(), &before));
+    EXPECT_TRUE(game->SaveGame(Str("Saves\\autosave.gin")));
+    struct stat after {};
+    ASSERT_EQ(0, stat(save.c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino) << "the save was not replaced";
+    EXPECT_EQ(owner, after.st_uid);
+    EXPECT_EQ(group, after.st_gid);
+    EXPECT_EQ(0640u, after.st_mode & 07777);
+    EXPECT_EQ(Names(Saves()), std::vector<std::string>{"autosave.gin"});
   }, kChildTimeLimitSeconds));
 }
 
