@@ -52,25 +52,27 @@ FILE* w32fopenNoLink(const char* path, const char* mode);
 
 // Opens a new, empty file beside path, for writing what is to replace path:
 // its name is path followed by ".~mvnew-" and twelve random letters or
-// digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so
-// it is never a file or a symbolic link that someone planted, under any
-// name. When path exists the new file gets its permission bits (a save at
-// 0600 stays 0600, whatever the file mask) and, where the process may set
-// them (root, or the owner with the file's group among its own), its owner
-// and group, else its group where it may; otherwise it is made as any new
+// digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, or
+// made without a name and then linked to one that must not exist), so it
+// is never a file or a symbolic link that someone planted, under any name.
+// When path exists the new file gets its permission bits (a save at 0600
+// stays 0600, whatever the file mask) and, where the process may set them
+// (root, or the owner with the file's group among its own), its owner and
+// group, else its group where it may; otherwise it is made as any new
 // file. A path that is a file without any write bit (w32IsWriteProtected)
 // is never replaced: null with errno EACCES, before anything is made. The
 // stream is open for reading and writing in binary mode; newPath receives
 // the file's name in the form path was given in. The file is locked
-// (flock) until w32ReplaceWithFile has put it in place or removed it.
+// (flock) before any other process can see it under its name, until
+// w32ReplaceWithFile has put it in place or it is removed.
 // New files of this form that an earlier run left behind in path's folder
 // (it ended before it could put them in place or remove them), for path or
 // for any other file, are removed first, with a line each to the log sink
 // (win32_log.h): only regular files of exactly that name form that no
-// stream locks; a file of any other name is never removed. Null, with errno
-// set, when no such file can be made, and (errno EISDIR or ENODEV) when
-// path is something other than a regular file, which a file must never
-// replace.
+// process locks; a file of any other name is never removed. Null, with
+// errno set, when no such file can be made, and (errno EISDIR or ENODEV)
+// when path is something other than a regular file, which a file must
+// never replace.
 FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
 
 // Puts a file made by w32CreateReplacementFile in the place of path: the
