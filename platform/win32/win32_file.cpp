@@ -659,3 +659,38 @@ BOOL CreateDirectoryA(const char* path, void* securityAttributes) {
   while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();
   return mkdir(mapped.c_str(), 0755) == 0 ? TRUE : FALSE;
 }
+
+// ---- Files under a free name ----------------------------------------------------
+
+std::string w32CreateUnderFreeName(const char* path) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return std::string();
+  }
+  const std::string given(path);
+  // The number goes before the extension of the file's own name.
+  const size_t slash = given.find_last_of("\\/");
+  const size_t dot = given.rfind('.');
+  const size_t numberAt = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : given.size();
+  const int kMostNames = 10000;
+  for (int number = 1; number <= kMostNames; ++number) {
+    const std::string candidate =
+        number == 1 ? given : given.substr(0, numberAt) + "_" + std::to_string(number) + given.substr(numberAt);
+    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
+    if (fd >= 0) {
+      close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+void w32RemoveIfEmpty(const char* path) {
+  if (!path || !*path) return;
+  const std::string mapped = w32MapPath(path);
+  struct stat info {};
+  if (lstat(mapped.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(mapped.c_str());
+}

@@ -92,6 +92,21 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
 // the file: what it was to replace stays as it was.
 void w32DiscardReplacementFile(FILE* file, const std::string& newPath);
 
+// Makes an empty file for a new picture named by the time, at path when
+// that name is free, otherwise at path with "_2", "_3", ... put before its
+// extension ("1452024_93015.bmp", then "1452024_93015_2.bmp"). Each name is
+// created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so a file or link
+// already there, made by this process or by another at the same moment, is
+// never taken; as on Windows, a name differing only in letter case is
+// taken too. The writer then replaces the empty file with the whole
+// picture (w32CreateReplacementFile). The name made, in the form path was
+// given in; empty, with errno set, when none could be made.
+std::string w32CreateUnderFreeName(const char* path);
+
+// Removes path when it is an empty regular file (not a link): the file of
+// w32CreateUnderFreeName when nothing was written into it.
+void w32RemoveIfEmpty(const char* path);
+
 // For tests: the next w32ReplaceWithFile fails at the named step ("flush",
 // "sync", "close", "rename" or "folder sync") as if the system had
 // refused it with EIO, so that steps no real device can be made to fail on

@@ -597,6 +597,62 @@ TEST(Win32ReplacementFile, AFileWithoutAnyWriteBitIsNeverReplaced) {
   EXPECT_FALSE(w32IsWriteProtected(dir.Path().c_str()));
 }
 
+// A picture named by the time takes the name when it is free, and
+// otherwise the first free one of the name with "_2", "_3", ... before its
+// extension: a name taken by a file, a link (even one that leads nowhere)
+// or a file whose name differs only in letter case is never used, and the
+// new file is made empty. w32RemoveIfEmpty takes such a file away again
+// only while it is empty.
+TEST(Win32FreeName, APictureTakesTheFirstFreeNameAndNoTakenOne) {
+  const struct {
+    const char* given;
+    std::vector<std::string> taken;  // made first, as files; "->" names a link
+    const char* made;
+  } cases[] = {
+      {"Shots\\1712_1.bmp", {}, "Shots\\1712_1.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.bmp"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.bmp", "1712_1_2.bmp", "1712_1_3.bmp"}, "Shots\\1712_1_4.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.BMP"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"->1712_1.bmp"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1_2.bmp"}, "Shots\\1712_1.bmp"},
+      {"Sho.ts\\1712_1", {"1712_1"}, "Sho.ts\\1712_1_2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    TempDir dir;
+    const std::string folder = dir / std::string(c.given).substr(0, std::string(c.given).find('\\'));
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : c.taken) {
+      if (name.rfind("->", 0) == 0) {
+        ASSERT_EQ(symlink((dir / "nowhere").c_str(), (folder + "/" + name.substr(2)).c_str()), 0);
+      } else {
+        writeBytes(folder + "/" + name, "earlier");
+      }
+    }
+    const std::string given = windowsStyle(dir.Path()) + "\\" + c.given;
+    const std::string made = w32CreateUnderFreeName(given.c_str());
+    EXPECT_EQ(made, windowsStyle(dir.Path()) + "\\" + c.made);
+    struct stat info {};
+    ASSERT_EQ(lstat(w32MapPath(made.c_str()).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    for (const std::string& name : c.taken) {
+      if (name.rfind("->", 0) != 0) {
+        EXPECT_EQ(readBytes(folder + "/" + name), "earlier") << name;
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    writeBytes(folder + "/written", "a picture");
+    w32RemoveIfEmpty((folder + "/written").c_str());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/written"));
+    w32RemoveIfEmpty(made.c_str());
+    EXPECT_FALSE(std::filesystem::exists(w32MapPath(made.c_str())));
+  }
+  errno = 0;
+  EXPECT_EQ(w32CreateUnderFreeName("/no-such-folder-at-all/shot.bmp"), "");
+  EXPECT_EQ(errno, ENOENT);
+}
+
 // Reading modes open regular files only, and never block: a named pipe
 // without a writer (whose open would wait for one for ever), a folder and a
 // device give null at once. A file that is not a regular one is never
