@@ -1,5 +1,6 @@
 #include "engine/MvEngine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -559,7 +560,16 @@ void MvEngine::TakeScreenshot() {
   mvGetLocalTimeString(timeText);
   const std::string path = appDir + "\\" + media + "\\Screenshots\\" + timeText + ".bmp";
   if (!MediaWriteAllowed(path.c_str())) return;
-  render->takeScreenshot(MvStringT<char>(path.c_str()));
+  // A second picture in the same second gets a name of its own: an earlier
+  // one is never replaced.
+  const std::string made = mvCreateUnderFreeName(path.c_str());
+  if (made.empty()) {
+    GLog.printf("ERROR: Failed to write the screenshot %s (%s)", path.c_str(), std::strerror(errno));
+    return;
+  }
+  render->takeScreenshot(MvStringT<char>(made.c_str()));
+  // A device that wrote nothing leaves no empty picture behind.
+  mvRemoveIfEmpty(made.c_str());
 }
 
 bool MvEngine::ButtonMessageMotion(W32PointerMotion& motion) const {

@@ -285,7 +285,10 @@ private:
 // file is made immutable (skipped where the file system or the missing
 // privilege does not allow it), or read-only for a user without
 // privileges, as whom the game then runs; that variant runs everywhere.
-enum class Unwritable { kImmutable, kReadOnlyForAUser };
+// A file without any write bit is kept by the game itself, also when it
+// runs as root, whom the bits do not stop: read-only for this process's
+// own user, whoever that is.
+enum class Unwritable { kImmutable, kReadOnlyForAUser, kReadOnlyForItsOwnUser };
 
 class MediaHostUnwritableConfig : public MediaHostRun, public ::testing::WithParamInterface<Unwritable> {};
 
@@ -303,7 +306,7 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
     if (!immutable->Made()) GTEST_SKIP() << "cannot make a file immutable here: " << immutable->Error();
   } else {
     fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (geteuid() == 0) {
+    if (GetParam() == Unwritable::kReadOnlyForAUser && geteuid() == 0) {
       // The unprivileged user owns the tree (it writes its log and saves
       // there) but may only read main.cfg.
       const passwd* nobody = getpwnam("nobody");
@@ -327,9 +330,14 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOnlyMainCfg, MediaHostUnwritableConfig,
-                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser),
+                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser,
+                                           Unwritable::kReadOnlyForItsOwnUser),
                          [](const ::testing::TestParamInfo<Unwritable>& info) {
-                           return std::string(info.param == Unwritable::kImmutable ? "Immutable" : "ReadOnlyForAUser");
+                           switch (info.param) {
+                             case Unwritable::kImmutable: return std::string("Immutable");
+                             case Unwritable::kReadOnlyForAUser: return std::string("ReadOnlyForAUser");
+                             default: return std::string("ReadOnlyForItsOwnUser");
+                           }
                          });
 
 // A display size the device does not offer (0, which the configuration's
@@ -503,6 +511,29 @@ TEST_F(MediaHostFiles, AFullConfigurationFolderAtExitKeepsMainCfgAndSaysSo) {
   EXPECT_EQ(extra, std::vector<std::string>{});
   EXPECT_EQ(LogCount("WARNING: Failed to write configuration file "), 1);
   EXPECT_EQ(LogCount("WARNING: Failed to write the configuration file"), 1);
+}
+
+// main.cfg written back at exit by a game that may set owners (root, as the
+// test system runs it) keeps the owner, the group and the mode the player's
+// file had.
+TEST_F(MediaHostFiles, MainCfgWrittenBackAtExitKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a process that may give files to others can keep another's owner";
+  const fs::path file = config / "main.cfg";
+  const uid_t owner = 4321;
+  const gid_t group = 8765;
+  ASSERT_EQ(0, chown(file.c_str(), owner, group));
+  ASSERT_EQ(0, chmod(file.c_str(), 0640));
+  struct stat before {};
+  ASSERT_EQ(0, stat(file.c_str(), &before));
+
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Exit granted"), 1);
+  struct stat after {};
+  ASSERT_EQ(0, stat(file.c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino) << "main.cfg was not written back";
+  EXPECT_EQ(owner, after.st_uid);
+  EXPECT_EQ(group, after.st_gid);
+  EXPECT_EQ(0640u, after.st_mode & 07777);
 }
 
 }  // namespace
