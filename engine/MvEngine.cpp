@@ -91,6 +91,7 @@ MvEngine::MvEngine()
       gui(nullptr),
       timeScalar(1.0f),
       fullScreenKeysHeld(false),
+      screenshotKeyHeld(false),
       buttonMotionKnown(false) {
   gEngineAlive = true;
 }
@@ -499,6 +500,7 @@ void MvEngine::ProcessGlobalUserInput() {
   // Keys pressed for another program are not the game's.
   if (!osgui || !osgui->HasFocus()) {
     fullScreenKeysHeld = false;
+    screenshotKeyHeld = false;
     return;
   }
   if (KeyHeld(VK_ESCAPE)) HandleEscape();
@@ -510,7 +512,11 @@ void MvEngine::ProcessGlobalUserInput() {
   if (fullScreenKeys && !fullScreenKeysHeld) HandleFullScreenToggle();
   fullScreenKeysHeld = fullScreenKeys;
 
-  if (KeyHeld(VK_SNAPSHOT) && !KeyHeld(VK_CONTROL)) TakeScreenshot();
+  // A screenshot once per press too: no picture replaces an earlier one,
+  // so one a frame would fill the folder while the key is down.
+  const bool screenshotKey = KeyHeld(VK_SNAPSHOT) && !KeyHeld(VK_CONTROL);
+  if (screenshotKey && !screenshotKeyHeld) TakeScreenshot();
+  screenshotKeyHeld = screenshotKey;
 }
 
 void MvEngine::HandleEscape() {

@@ -212,9 +212,9 @@ protected:
   // must stay inside the mod's folder, or inside the player's media folder
   // too when playerMediaToo.
   bool ModPathAllowed(const char* path, bool playerMediaToo, bool report) const;
-  // What tells one device plug-in kind from another at creation (Part
-  // 3.103): its start-up line, the setting naming its library, its create
-  // entry point and its failure lines (the unnamed one may be null).
+  // What tells one device plug-in kind from another at creation: its
+  // start-up line, the setting naming its library, its create entry point
+  // and its failure lines (the unnamed one may be null).
   struct PluginKind {
     const char* startLine;
     const char* section;
@@ -262,6 +262,7 @@ protected:
   bool modLoaded = false;
   // Key state of the previous frame, for the keys that act on a press.
   bool fullScreenKeysHeld;
+  bool screenshotKeyHeld;
   // The pointer's motion at the mouse button's message being handed on.
   bool buttonMotionKnown;
   W32PointerMotion buttonMotion;

@@ -95,11 +95,14 @@ TEST(KeptPictures, APictureWhoseNameIsTakenGetsANumberAndReplacesNothing) {
         earlier[file] = "an earlier picture, " + file;
         std::ofstream(folder / file, std::ios::binary) << earlier[file];
       }
-      Keys(picture.keys, true);
-      mvtest::RealFrame();
-      mvtest::RealFrame();
-      Keys(picture.keys, false);
-      mvtest::RealFrame();
+      // Two presses, each held over two frames: a picture each.
+      for (int press = 0; press < 2; ++press) {
+        Keys(picture.keys, true);
+        mvtest::RealFrame();
+        mvtest::RealFrame();
+        Keys(picture.keys, false);
+        mvtest::RealFrame();
+      }
 
       std::vector<std::string> taken;
       for (const auto& entry : fs::directory_iterator(folder)) {
