@@ -1,15 +1,20 @@
 #include "platform/win32/win32_library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_log.h"
@@ -19,13 +24,14 @@ thread_local std::string gLastLibraryError;
 
 // The loader opens a library by its name, and an open of a named pipe waits
 // for a writer for ever. So the file is opened here first, without
-// blocking, checked to be a regular file, and handed to the loader by its
-// descriptor ("/proc/self/fd/N"): what is loaded is the file checked,
-// whatever the path names a moment later. The loader keeps every name a
-// library was loaded by, and would take a later file loaded under the same
-// name for it. So each file loaded keeps one descriptor, whose name is the
-// one the loader is given for that file every time, open as long as its
-// library is in the process: that number is never another file's name.
+// blocking, checked to be a regular file and whole, and handed to the
+// loader by its descriptor ("/proc/self/fd/N"): what is loaded is the file
+// checked, whatever the path names a moment later. The loader keeps every
+// name a library was loaded by, and would take a later file loaded under
+// the same name for it. So each file loaded keeps one descriptor, whose
+// name is the one the loader is given for that file every time, open as
+// long as its library is in the process: that number is never another
+// file's name.
 struct LoadedFile {
   dev_t device;
   ino_t inode;
@@ -38,6 +44,62 @@ std::recursive_mutex gLoadedLock;
 std::list<LoadedFile> gLoaded;
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// ---- Whole files only -------------------------------------------------------
+// The loader maps a library's segments from the file as its headers declare
+// them. A file cut short (a copy or download that stopped) keeps whole
+// headers, and the first page the loader touches past the end of the file
+// ends the process with SIGBUS inside the loader. So, before the file is
+// handed over, its ELF header, its program headers and every segment they
+// declare must lie inside it. Only an ELF file of this process's class and
+// byte order is looked into: the loader refuses any other from its header,
+// before it maps anything.
+
+bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
+  char* into = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Why the file behind fd (of size bytes) cannot be mapped whole; empty
+// when nothing the loader maps lies past its end.
+std::string DamageOf(int fd, uint64_t size) {
+  const unsigned char nativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  const unsigned char nativeOrder = __BYTE_ORDER == __LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
+  unsigned char ident[EI_NIDENT] = {};
+  if (size < EI_NIDENT || !ReadAt(fd, ident, EI_NIDENT, 0)) return std::string();
+  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != nativeClass || ident[EI_DATA] != nativeOrder) {
+    return std::string();
+  }
+  const std::string ends = "the file ends at byte " + std::to_string(size) + ", inside ";
+  ElfW(Ehdr) header {};
+  if (size < sizeof header) return ends + "its ELF header";
+  if (!ReadAt(fd, &header, sizeof header, 0)) return "its ELF header cannot be read";
+  // The loader refuses another entry size itself, before it maps anything.
+  if (header.e_phentsize != sizeof(ElfW(Phdr))) return std::string();
+  auto inside = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+  const uint64_t tableSize = uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  if (!inside(header.e_phoff, tableSize)) {
+    return ends + "its program headers (up to byte " + std::to_string(header.e_phoff + tableSize) + ")";
+  }
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  if (tableSize > 0 && !ReadAt(fd, segments.data(), tableSize, header.e_phoff)) {
+    return "its program headers cannot be read";
+  }
+  for (const ElfW(Phdr)& segment : segments) {
+    if (!inside(segment.p_offset, segment.p_filesz)) {
+      return ends + "a segment its headers declare (up to byte " +
+             std::to_string(uint64_t{segment.p_offset} + segment.p_filesz) + ")";
+    }
+  }
+  return std::string();
+}
 
 // The loader's message, with the descriptor's name given back the path's.
 std::string LoaderMessage(const std::string& byDescriptor, const std::string& mapped) {
@@ -72,6 +134,14 @@ HMODULE LoadLibraryA(const char* path) {
     gLastLibraryError = mapped + ": not a regular file";
     w32Log("ERROR: %s is not a regular file: it is not loaded", path);
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    return nullptr;
+  }
+  const std::string damage = DamageOf(fd, static_cast<uint64_t>(info.st_size));
+  if (!damage.empty()) {
+    close(fd);
+    gLastLibraryError = mapped + ": damaged: " + damage;
+    w32Log("ERROR: %s is damaged: %s; it is not loaded", path, damage.c_str());
+    errno = ENOEXEC;
     return nullptr;
   }
   // Without /proc the path itself is all the loader can be given: it was

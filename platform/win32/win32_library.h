@@ -14,9 +14,11 @@ typedef void (*FARPROC)();
 // initialisers do not run a second time). Only a regular file is loaded: a
 // named pipe (whose open would wait for a writer for ever), a folder or a
 // device gives null at once with errno ENODEV or EISDIR and a line to the
-// log sink (win32_log.h); the file is opened without blocking and checked,
-// and the file checked is the one loaded. Null on any failure, with errno
-// set (ENOEXEC when the loader refused the file).
+// log sink (win32_log.h); so does a library cut short (a segment its
+// headers declare lies past the end of the file), with errno ENOEXEC. The
+// file is opened without blocking and checked, and the file checked is the
+// one loaded. Null on any failure, with errno set (ENOEXEC when the loader
+// refused the file).
 HMODULE LoadLibraryA(const char* path);
 // The loader's message for the last failed LoadLibraryA of this thread
 // (empty after a success).

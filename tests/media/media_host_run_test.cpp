@@ -8,7 +8,8 @@
 // one that is a named pipe (refused with a line instead of hanging the
 // start); then with a full configuration folder at exit (main.cfg kept as
 // it was, with a line); then with a named pipe as a library (refused with a
-// line) and a link as its log (never written through).
+// line), a library cut short (refused with a line) and a link as its log
+// (never written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CutLibrary.h"
 #include "support/HostProcess.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
@@ -418,6 +420,51 @@ TEST_F(MediaHostFiles, ANamedPipeAsALibraryIsRefusedInsteadOfHangingTheStart) {
     EXPECT_TRUE(fs::is_fifo(file));
     fs::remove(file);
     fs::rename(aside, file);
+  }
+}
+
+// A game library or plug-in cut short inside what the loader maps (a copy
+// that stopped half-way through its loadable segments, or after its first
+// 4 KiB, its headers whole) is refused with a line naming it, and the start
+// goes on or ends as without that file, with the same exit status; the
+// host never dies inside the loader.
+TEST_F(MediaHostFiles, ALibraryCutShortIsRefusedAndTheStartGoesOnAsWithoutIt) {
+  const struct {
+    fs::path file;
+    const char* named;  // the path the line names
+  } libraries[] = {{"Media/Libs/brannock.so", "Media\\Libs\\brannock.dll"},
+                   {"drivers/plug-ins/DxRender.so", "\\plug-ins\\DxRender.dll"},
+                   {"drivers/plug-ins/AlAudio.so", "\\plug-ins\\AlAudio.dll"}};
+  // Lines that show how far the start got and how it ended.
+  const char* const course[] = {"Engine: Loaded lib brannock", "Audio daemon initiated",
+                                "WARNING: Failed to initiate Audio device", "Rendering device initiated",
+                                "ERROR: Failed to initiate Render device", "Connected to game: Brannock",
+                                "Exit granted"};
+  auto courseOfRun = [&] {
+    std::vector<int> counts;
+    for (const char* line : course) counts.push_back(LogCount(line));
+    return counts;
+  };
+  for (const auto& library : libraries) {
+    SCOPED_TRACE(library.file.string());
+    const fs::path file = root / library.file;
+    const fs::path whole = file.string() + ".whole";
+    fs::rename(file, whole);
+    fs::remove(root / "bin" / "log.txt");
+    const int statusWithout = RunWithin();
+    const std::vector<int> courseWithout = courseOfRun();
+    const uint64_t loadable = mvtest::LoadableEnd(whole.string());
+    ASSERT_GT(loadable, 2u * 4096u);
+    for (const uint64_t bytes : {loadable / 2, uint64_t{4096}}) {
+      SCOPED_TRACE("cut to " + std::to_string(bytes) + " bytes");
+      ASSERT_TRUE(mvtest::CopyCut(whole.string(), file.string(), bytes));
+      fs::remove(root / "bin" / "log.txt");
+      EXPECT_EQ(RunWithin(), statusWithout) << "-1: the host was killed by a signal or did not end";
+      EXPECT_EQ(LogCount(std::string(library.named) + " is damaged: the file ends at byte " + std::to_string(bytes)), 1);
+      EXPECT_EQ(courseOfRun(), courseWithout);
+      fs::remove(file);
+    }
+    fs::rename(whole, file);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/win32/win32_library.h"
 #include "platform/win32/win32_log.h"
 #include "support/ChildProcess.h"
+#include "support/CutLibrary.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -137,4 +138,52 @@ TEST(Win32Library, AnotherFileLoadedLaterIsNeverTakenForAnEarlierOne) {
   EXPECT_NE(second, first);
   EXPECT_NE(GetProcAddress(second, "mvTestModuleTwiceAndOne"), GetProcAddress(first, "mvTestModuleTwiceAndOne"));
   EXPECT_TRUE(FreeLibrary(second));
+}
+
+// A library cut short (a copy that stopped) is refused with a line naming
+// it and errno ENOEXEC, wherever it ends: inside its ELF header, inside its
+// program headers, after its first 4 KiB or half-way through its loadable
+// segments (where the loader would touch pages past the end of the file,
+// and the process would die of SIGBUS). The whole file still loads. Run in
+// a child, so that such a death fails this test only.
+TEST(Win32Library, ALibraryCutShortIsRefusedWithALine) {
+  const std::string module = std::string(MV_TEST_MODULE_DIR) + "/MvTestModule.so";
+  const uint64_t loadable = mvtest::LoadableEnd(module);
+  ASSERT_GT(loadable, 2u * 4096u);
+  mvtest::TempFolder dir("mvw32lib");
+  const struct {
+    const char* name;
+    uint64_t bytes;
+    const char* inside;  // where the line says the file ends
+  } cases[] = {{"Header", 40, "its ELF header"},
+               {"ProgramHeaders", sizeof(ElfW(Ehdr)) + 8, "its program headers"},
+               {"First4KiB", 4096, "a segment"},
+               {"Half", loadable / 2, "a segment"}};
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        w32SetLogSink([](const char* line) { gLines.push_back(line); });
+        for (const auto& c : cases) {
+          SCOPED_TRACE(c.name);
+          ASSERT_TRUE(mvtest::CopyCut(module, dir / (std::string(c.name) + ".so"), c.bytes));
+          const std::string path = dir.Path() + "\\" + c.name + ".dll";
+          gLines.clear();
+          errno = 0;
+          EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+          EXPECT_EQ(errno, ENOEXEC);
+          const std::string named =
+              "ERROR: " + path + " is damaged: the file ends at byte " + std::to_string(c.bytes) + ", inside " + c.inside;
+          EXPECT_EQ(gLines.size(), 1u);
+          const std::string line = gLines.empty() ? std::string() : gLines[0];
+          EXPECT_EQ(line.rfind(named, 0), 0u) << line;
+          EXPECT_NE(line.find("; it is not loaded"), std::string::npos) << line;
+          EXPECT_NE(std::string(w32LastLibraryError()).find("damaged"), std::string::npos);
+        }
+        std::filesystem::copy_file(module, dir / "Whole.so");
+        HMODULE whole = LoadLibraryA((dir.Path() + "\\Whole.dll").c_str());
+        EXPECT_NE(whole, nullptr) << w32LastLibraryError();
+        EXPECT_TRUE(FreeLibrary(whole));
+        w32SetLogSink(nullptr);
+      },
+      60);
+  EXPECT_EQ(status, 0) << "the child ended with status " << status;
 }
