@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -24,14 +25,13 @@ thread_local std::string gLastLibraryError;
 
 // The loader opens a library by its name, and an open of a named pipe waits
 // for a writer for ever. So the file is opened here first, without
-// blocking, checked to be a regular file and whole, and handed to the
-// loader by its descriptor ("/proc/self/fd/N"): what is loaded is the file
-// checked, whatever the path names a moment later. The loader keeps every
-// name a library was loaded by, and would take a later file loaded under
-// the same name for it. So each file loaded keeps one descriptor, whose
-// name is the one the loader is given for that file every time, open as
-// long as its library is in the process: that number is never another
-// file's name.
+// blocking, checked to be a regular file and whole, and only the file
+// checked is loaded (LoadCheckedFile), whatever the path names a moment
+// later. The loader keeps every name a library was loaded by, and would
+// take a later file loaded under the same name for it. So each file loaded
+// keeps one descriptor, whose name ("/proc/self/fd/N") the loader knows for
+// that file and is given for it every later time, open as long as its
+// library is in the process: that number is never another file's name.
 struct LoadedFile {
   dev_t device;
   ino_t inode;
@@ -44,6 +44,8 @@ std::recursive_mutex gLoadedLock;
 std::list<LoadedFile> gLoaded;
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // ---- Whole files only -------------------------------------------------------
 // The loader maps a library's segments from the file as its headers declare
@@ -101,7 +103,30 @@ std::string DamageOf(int fd, uint64_t size) {
   return std::string();
 }
 
-// The loader's message, with the descriptor's name given back the path's.
+// ---- The loader's name for a file -----------------------------------------------
+// The loader takes a library's $ORIGIN, the folder its own dependencies may
+// be named from, from the name it is given: by the descriptor's name that
+// would be /proc/self/fd, and a dependency lying beside the library would
+// not be found. So a new file is loaded by its path (made absolute: the
+// loader keeps the name, and the working folder may change), when the path
+// still names the file checked. The loader is then asked, by the
+// descriptor's name and without loading anything, for the object that is
+// that very file (it compares device and inode): that must be the object
+// the path gave. It is not when the path was replaced after the check, or
+// when the loader took the path for another file it still holds under that
+// name; the file checked is then loaded by its descriptor.
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* folder = getcwd(nullptr, 0);
+  if (!folder) return std::string();
+  const std::string absolute = std::string(folder) + "/" + path;
+  std::free(folder);
+  return absolute;
+}
+
+// The loader's message, with the name the loader was given (a descriptor's
+// or the absolute path) given back as the path mapped.
 std::string LoaderMessage(const std::string& byDescriptor, const std::string& mapped) {
   const char* reason = dlerror();
   std::string message = reason ? reason : "the library could not be loaded";
@@ -110,6 +135,33 @@ std::string LoaderMessage(const std::string& byDescriptor, const std::string& ma
     message.replace(at, byDescriptor.size(), mapped);
   }
   return message;
+}
+
+// Loads by the name given; on failure keeps the loader's message.
+void* LoadByName(const std::string& name, const std::string& mapped) {
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) gLastLibraryError = LoaderMessage(name, mapped);
+  return handle;
+}
+
+// Loads the file open as fd (info: its status), which was checked and is
+// not yet known here, by its path when that is still the file.
+void* LoadCheckedFile(int fd, const struct stat& info, const std::string& mapped) {
+  const std::string byPath = AbsolutePath(mapped);
+  struct stat named {};
+  if (!byPath.empty() && stat(byPath.c_str(), &named) == 0 && SameFile(named, info)) {
+    void* handle = LoadByName(byPath, mapped);
+    if (!handle) return nullptr;
+    void* checked = dlopen(DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (checked) {
+      dlclose(checked);
+    } else {
+      dlerror();
+    }
+    if (checked == handle) return handle;
+    dlclose(handle);
+  }
+  return LoadByName(DescriptorPath(fd), mapped);
 }
 
 }  // namespace
@@ -162,9 +214,7 @@ HMODULE LoadLibraryA(const char* path) {
   for (LoadedFile& loaded : gLoaded) {
     if (loaded.device == info.st_dev && loaded.inode == info.st_ino) known = &loaded;
   }
-  const std::string byDescriptor = DescriptorPath(known ? known->fd : fd);
-  void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) gLastLibraryError = LoaderMessage(byDescriptor, mapped);
+  void* handle = known ? LoadByName(DescriptorPath(known->fd), mapped) : LoadCheckedFile(fd, info, mapped);
   if (known) {
     close(fd);
     known->handle = handle ? handle : known->handle;

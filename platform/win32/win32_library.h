@@ -17,8 +17,9 @@ typedef void (*FARPROC)();
 // log sink (win32_log.h); so does a library cut short (a segment its
 // headers declare lies past the end of the file), with errno ENOEXEC. The
 // file is opened without blocking and checked, and the file checked is the
-// one loaded. Null on any failure, with errno set (ENOEXEC when the loader
-// refused the file).
+// one loaded; its dependencies named from $ORIGIN are found beside it.
+// Null on any failure, with errno set (ENOEXEC when the loader refused the
+// file).
 HMODULE LoadLibraryA(const char* path);
 // The loader's message for the last failed LoadLibraryA of this thread
 // (empty after a success).

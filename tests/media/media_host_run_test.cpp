@@ -8,8 +8,9 @@
 // one that is a named pipe (refused with a line instead of hanging the
 // start); then with a full configuration folder at exit (main.cfg kept as
 // it was, with a line); then with a named pipe as a library (refused with a
-// line), a library cut short (refused with a line) and a link as its log
-// (never written through).
+// line), a library cut short (refused with a line), a library whose
+// dependency lies beside it (found there) and a link as its log (never
+// written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -465,6 +466,43 @@ TEST_F(MediaHostFiles, ALibraryCutShortIsRefusedAndTheStartGoesOnAsWithoutIt) {
       fs::remove(file);
     }
     fs::rename(whole, file);
+  }
+}
+
+// A game library or plug-in whose own dependency lies beside it, named from
+// the library's folder ($ORIGIN) as the system's libraries name theirs, is
+// loaded: as a game library it is listed as loaded; as the audio plug-in
+// its entry point runs (and leaves what the dependency answered in the
+// working folder) and no line says that it failed to load.
+TEST_F(MediaHostFiles, ALibraryFindsTheDependencyBesideIt) {
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {{"Media/Libs", "MvOriginLibrary"}, {"drivers/plug-ins", "AlAudio"}};
+  SetLine(config / "main.cfg", "Libs", "brannock,MvOriginLibrary");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = root / c.folder;
+    const fs::path library = folder / (std::string(c.name) + ".so");
+    const fs::path dependency = folder / "MvOriginDependency.so";
+    const fs::path aside = root / "aside.so";
+    if (fs::exists(library)) fs::rename(library, aside);
+    fs::copy_file(MV_ORIGIN_LIBRARY, library);
+    fs::copy_file(MV_ORIGIN_DEPENDENCY, dependency);
+    fs::remove(root / "bin" / "log.txt");
+    fs::remove(root / "bin" / "origin_entry.txt");
+
+    EXPECT_EQ(RunWithin(), 0);
+    EXPECT_EQ(LogCount("Connected to game: Brannock"), 1);
+    if (std::string(c.name) == "AlAudio") {
+      EXPECT_EQ(ReadBytes(root / "bin" / "origin_entry.txt"), "43\n");
+      EXPECT_EQ(LogCount("Failed to load AlAudio extension"), 0);
+    } else {
+      EXPECT_EQ(LogCount("Engine: Loaded lib MvOriginLibrary"), 1);
+    }
+    fs::remove(library);
+    fs::remove(dependency);
+    if (fs::exists(aside)) fs::rename(aside, library);
   }
 }
 

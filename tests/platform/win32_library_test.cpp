@@ -119,25 +119,30 @@ TEST(Win32Library, OnlyRegularFilesAreLoaded) {
 
 // Another file loaded after a library was freed is that file, never the
 // earlier library, also when the earlier one stays in the process (as the
-// loader keeps some libraries for good).
+// loader keeps some libraries for good): under another name, and in the
+// earlier one's place at its path.
 TEST(Win32Library, AnotherFileLoadedLaterIsNeverTakenForAnEarlierOne) {
-  mvtest::TempFolder dir("mvw32lib");
   const std::string module = std::string(MV_TEST_MODULE_DIR) + "/MvTestModule.so";
-  std::filesystem::copy_file(module, dir / "First.so");
-  std::filesystem::copy_file(module, dir / "Second.so");
-  HMODULE first = LoadLibraryA((dir.Path() + "\\First.dll").c_str());
-  ASSERT_NE(first, nullptr) << w32LastLibraryError();
-  // Kept in the process after its last reference is dropped.
-  void* kept = dlopen((dir / "First.so").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  ASSERT_EQ(kept, static_cast<void*>(first));
-  dlclose(kept);
-  EXPECT_TRUE(FreeLibrary(first));
+  for (const char* later : {"Second", "First"}) {
+    SCOPED_TRACE(later);
+    mvtest::TempFolder dir("mvw32lib");
+    std::filesystem::copy_file(module, dir / "First.so");
+    HMODULE first = LoadLibraryA((dir.Path() + "\\First.dll").c_str());
+    ASSERT_NE(first, nullptr) << w32LastLibraryError();
+    // Kept in the process after its last reference is dropped.
+    void* kept = dlopen((dir / "First.so").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    ASSERT_EQ(kept, static_cast<void*>(first));
+    dlclose(kept);
+    EXPECT_TRUE(FreeLibrary(first));
 
-  HMODULE second = LoadLibraryA((dir.Path() + "\\Second.dll").c_str());
-  ASSERT_NE(second, nullptr) << w32LastLibraryError();
-  EXPECT_NE(second, first);
-  EXPECT_NE(GetProcAddress(second, "mvTestModuleTwiceAndOne"), GetProcAddress(first, "mvTestModuleTwiceAndOne"));
-  EXPECT_TRUE(FreeLibrary(second));
+    std::filesystem::copy_file(module, dir / "Later.so");
+    std::filesystem::rename(dir / "Later.so", dir / (std::string(later) + ".so"));
+    HMODULE second = LoadLibraryA((dir.Path() + "\\" + later + ".dll").c_str());
+    ASSERT_NE(second, nullptr) << w32LastLibraryError();
+    EXPECT_NE(second, first);
+    EXPECT_NE(GetProcAddress(second, "mvTestModuleTwiceAndOne"), GetProcAddress(first, "mvTestModuleTwiceAndOne"));
+    EXPECT_TRUE(FreeLibrary(second));
+  }
 }
 
 // A library cut short (a copy that stopped) is refused with a line naming
@@ -186,4 +191,19 @@ TEST(Win32Library, ALibraryCutShortIsRefusedWithALine) {
       },
       60);
   EXPECT_EQ(status, 0) << "the child ended with status " << status;
+}
+
+// A library whose dependency lies beside it, named from the library's own
+// folder ($ORIGIN) as the system's libraries name theirs, loads wherever
+// the pair lies.
+TEST(Win32Library, ADependencyBesideTheLibraryIsFoundFromItsOwnFolder) {
+  mvtest::TempFolder dir("mvw32lib");
+  std::filesystem::copy_file(MV_ORIGIN_LIBRARY, dir / "Beside.so");
+  std::filesystem::copy_file(MV_ORIGIN_DEPENDENCY, dir / "MvOriginDependency.so");
+  HMODULE module = LoadLibraryA((dir.Path() + "\\Beside.dll").c_str());
+  ASSERT_NE(module, nullptr) << w32LastLibraryError();
+  CountFunction answer = reinterpret_cast<CountFunction>(GetProcAddress(module, "mvOriginLibraryAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 43);
+  EXPECT_TRUE(FreeLibrary(module));
 }
