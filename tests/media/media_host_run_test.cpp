@@ -446,21 +446,27 @@ TEST_F(MediaHostFiles, ALibraryCutShortIsRefusedAndTheStartGoesOnAsWithoutIt) {
     for (const char* line : course) counts.push_back(LogCount(line));
     return counts;
   };
+  // Every run starts from the same settings (a failed plug-in writes back
+  // safe mode) and a new log.
+  const std::string settings = ReadBytes(config / "main.cfg");
+  auto runFromTheSameSettings = [&] {
+    std::ofstream(config / "main.cfg", std::ios::binary | std::ios::trunc) << settings;
+    fs::remove(root / "bin" / "log.txt");
+    return RunWithin();
+  };
   for (const auto& library : libraries) {
     SCOPED_TRACE(library.file.string());
     const fs::path file = root / library.file;
     const fs::path whole = file.string() + ".whole";
     fs::rename(file, whole);
-    fs::remove(root / "bin" / "log.txt");
-    const int statusWithout = RunWithin();
+    const int statusWithout = runFromTheSameSettings();
     const std::vector<int> courseWithout = courseOfRun();
     const uint64_t loadable = mvtest::LoadableEnd(whole.string());
     ASSERT_GT(loadable, 2u * 4096u);
     for (const uint64_t bytes : {loadable / 2, uint64_t{4096}}) {
       SCOPED_TRACE("cut to " + std::to_string(bytes) + " bytes");
       ASSERT_TRUE(mvtest::CopyCut(whole.string(), file.string(), bytes));
-      fs::remove(root / "bin" / "log.txt");
-      EXPECT_EQ(RunWithin(), statusWithout) << "-1: the host was killed by a signal or did not end";
+      EXPECT_EQ(runFromTheSameSettings(), statusWithout);
       EXPECT_EQ(LogCount(std::string(library.named) + " is damaged: the file ends at byte " + std::to_string(bytes)), 1);
       EXPECT_EQ(courseOfRun(), courseWithout);
       fs::remove(file);
