@@ -1,23 +1,19 @@
 #include "platform/win32/win32_library.h"
 
 #include <dlfcn.h>
-#include <elf.h>
-#include <endian.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/win32/win32_file.h"
+#include "platform/win32/win32_library_image.h"
 #include "platform/win32/win32_log.h"
 
 namespace {
@@ -46,62 +42,6 @@ std::list<LoadedFile> gLoaded;
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// ---- Whole files only -------------------------------------------------------
-// The loader maps a library's segments from the file as its headers declare
-// them. A file cut short (a copy or download that stopped) keeps whole
-// headers, and the first page the loader touches past the end of the file
-// ends the process with SIGBUS inside the loader. So, before the file is
-// handed over, its ELF header, its program headers and every segment they
-// declare must lie inside it. Only an ELF file of this process's class and
-// byte order is looked into: the loader refuses any other from its header,
-// before it maps anything.
-
-bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
-  char* into = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t got = pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-// Why the file behind fd (of size bytes) cannot be mapped whole; empty
-// when nothing the loader maps lies past its end.
-std::string DamageOf(int fd, uint64_t size) {
-  const unsigned char nativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-  const unsigned char nativeOrder = __BYTE_ORDER == __LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
-  unsigned char ident[EI_NIDENT] = {};
-  if (size < EI_NIDENT || !ReadAt(fd, ident, EI_NIDENT, 0)) return std::string();
-  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != nativeClass || ident[EI_DATA] != nativeOrder) {
-    return std::string();
-  }
-  const std::string ends = "the file ends at byte " + std::to_string(size) + ", inside ";
-  ElfW(Ehdr) header {};
-  if (size < sizeof header) return ends + "its ELF header";
-  if (!ReadAt(fd, &header, sizeof header, 0)) return "its ELF header cannot be read";
-  // The loader refuses another entry size itself, before it maps anything.
-  if (header.e_phentsize != sizeof(ElfW(Phdr))) return std::string();
-  auto inside = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
-  const uint64_t tableSize = uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
-  if (!inside(header.e_phoff, tableSize)) {
-    return ends + "its program headers (up to byte " + std::to_string(header.e_phoff + tableSize) + ")";
-  }
-  std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  if (tableSize > 0 && !ReadAt(fd, segments.data(), tableSize, header.e_phoff)) {
-    return "its program headers cannot be read";
-  }
-  for (const ElfW(Phdr)& segment : segments) {
-    if (!inside(segment.p_offset, segment.p_filesz)) {
-      return ends + "a segment its headers declare (up to byte " +
-             std::to_string(uint64_t{segment.p_offset} + segment.p_filesz) + ")";
-    }
-  }
-  return std::string();
-}
 
 // ---- The loader's name for a file -----------------------------------------------
 // The loader takes a library's $ORIGIN, the folder its own dependencies may
@@ -145,9 +85,9 @@ void* LoadByName(const std::string& name, const std::string& mapped) {
 }
 
 // Loads the file open as fd (info: its status), which was checked and is
-// not yet known here, by its path when that is still the file.
-void* LoadCheckedFile(int fd, const struct stat& info, const std::string& mapped) {
-  const std::string byPath = AbsolutePath(mapped);
+// not yet known here, by its absolute path byPath when that is still the
+// file.
+void* LoadCheckedFile(int fd, const struct stat& info, const std::string& mapped, const std::string& byPath) {
   struct stat named {};
   if (!byPath.empty() && stat(byPath.c_str(), &named) == 0 && SameFile(named, info)) {
     void* handle = LoadByName(byPath, mapped);
@@ -188,11 +128,21 @@ HMODULE LoadLibraryA(const char* path) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
     return nullptr;
   }
-  const std::string damage = DamageOf(fd, static_cast<uint64_t>(info.st_size));
+  // The folder the loader takes for the library's $ORIGIN when given its path.
+  const std::string byPath = AbsolutePath(mapped);
+  const size_t slash = byPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : byPath.substr(0, slash);
+  std::string dependency;
+  const std::string damage = w32LibraryDamage(fd, static_cast<uint64_t>(info.st_size), folder, dependency);
   if (!damage.empty()) {
     close(fd);
-    gLastLibraryError = mapped + ": damaged: " + damage;
-    w32Log("ERROR: %s is damaged: %s; it is not loaded", path, damage.c_str());
+    if (dependency.empty()) {
+      gLastLibraryError = mapped + ": damaged: " + damage;
+      w32Log("ERROR: %s is damaged: %s; it is not loaded", path, damage.c_str());
+    } else {
+      gLastLibraryError = mapped + ": the library it needs, " + dependency + ", is damaged: " + damage;
+      w32Log("ERROR: %s needs %s, which is damaged: %s; it is not loaded", path, dependency.c_str(), damage.c_str());
+    }
     errno = ENOEXEC;
     return nullptr;
   }
@@ -214,7 +164,7 @@ HMODULE LoadLibraryA(const char* path) {
   for (LoadedFile& loaded : gLoaded) {
     if (loaded.device == info.st_dev && loaded.inode == info.st_ino) known = &loaded;
   }
-  void* handle = known ? LoadByName(DescriptorPath(known->fd), mapped) : LoadCheckedFile(fd, info, mapped);
+  void* handle = known ? LoadByName(DescriptorPath(known->fd), mapped) : LoadCheckedFile(fd, info, mapped, byPath);
   if (known) {
     close(fd);
     known->handle = handle ? handle : known->handle;

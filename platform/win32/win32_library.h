@@ -15,9 +15,11 @@ typedef void (*FARPROC)();
 // named pipe (whose open would wait for a writer for ever), a folder or a
 // device gives null at once with errno ENODEV or EISDIR and a line to the
 // log sink (win32_log.h); so does a library cut short (a segment its
-// headers declare lies past the end of the file), with errno ENOEXEC. The
-// file is opened without blocking and checked, and the file checked is the
-// one loaded; its dependencies named from $ORIGIN are found beside it.
+// headers declare lies past the end of the file), or one that needs such a
+// library from its own search path, with errno ENOEXEC
+// (win32_library_image.h). The file is opened without blocking and
+// checked, and the file checked is the one loaded; its dependencies named
+// from $ORIGIN are found beside it.
 // Null on any failure, with errno set (ENOEXEC when the loader refused the
 // file).
 HMODULE LoadLibraryA(const char* path);

@@ -9,8 +9,8 @@
 // start); then with a full configuration folder at exit (main.cfg kept as
 // it was, with a line); then with a named pipe as a library (refused with a
 // line), a library cut short (refused with a line), a library whose
-// dependency lies beside it (found there) and a link as its log (never
-// written through).
+// dependency lies beside it (found there, or refused with a line when that
+// is cut short) and a link as its log (never written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -510,6 +510,21 @@ TEST_F(MediaHostFiles, ALibraryFindsTheDependencyBesideIt) {
     fs::remove(dependency);
     if (fs::exists(aside)) fs::rename(aside, library);
   }
+}
+
+// A game library whose dependency beside it is cut short is refused with a
+// line naming both (the loader would map the dependency for it), and the
+// game starts as without that library.
+TEST_F(MediaHostFiles, ALibraryWhoseDependencyBesideItIsCutShortIsRefused) {
+  SetLine(config / "main.cfg", "Libs", "brannock,MvOriginLibrary");
+  const fs::path libs = root / "Media" / "Libs";
+  fs::copy_file(MV_ORIGIN_LIBRARY, libs / "MvOriginLibrary.so");
+  ASSERT_TRUE(mvtest::CopyCut(MV_ORIGIN_DEPENDENCY, (libs / "MvOriginDependency.so").string(), 4096));
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Media\\Libs\\MvOriginLibrary.dll needs "), 1);
+  EXPECT_EQ(LogCount("MvOriginDependency.so, which is damaged: the file ends at byte 4096"), 1);
+  EXPECT_EQ(LogCount("Engine: Loaded lib MvOriginLibrary"), 0);
+  EXPECT_EQ(LogCount("Connected to game: Brannock"), 1);
 }
 
 // A link planted as the log (to a file of the player's, or one leading to

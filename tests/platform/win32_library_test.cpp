@@ -207,3 +207,31 @@ TEST(Win32Library, ADependencyBesideTheLibraryIsFoundFromItsOwnFolder) {
   EXPECT_EQ(answer(), 43);
   EXPECT_TRUE(FreeLibrary(module));
 }
+
+// A library whose dependency beside it is cut short is refused with a line
+// naming both: the loader would map the dependency for it and die of
+// SIGBUS. Run in a child, so that such a death fails this test only.
+TEST(Win32Library, ALibraryWhoseDependencyIsCutShortIsRefusedWithALine) {
+  mvtest::TempFolder dir("mvw32lib");
+  std::filesystem::copy_file(MV_ORIGIN_LIBRARY, dir / "Beside.so");
+  ASSERT_GT(mvtest::LoadableEnd(MV_ORIGIN_DEPENDENCY), 2u * 4096u);
+  ASSERT_TRUE(mvtest::CopyCut(MV_ORIGIN_DEPENDENCY, dir / "MvOriginDependency.so", 4096));
+  const std::string path = dir.Path() + "\\Beside.dll";
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        w32SetLogSink([](const char* line) { gLines.push_back(line); });
+        gLines.clear();
+        errno = 0;
+        EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+        EXPECT_EQ(errno, ENOEXEC);
+        EXPECT_EQ(gLines.size(), 1u);
+        const std::string line = gLines.empty() ? std::string() : gLines[0];
+        const std::string named = "ERROR: " + path + " needs " + (dir / "MvOriginDependency.so") +
+                                  ", which is damaged: the file ends at byte 4096, inside a segment";
+        EXPECT_EQ(line.rfind(named, 0), 0u) << line;
+        EXPECT_NE(line.find("; it is not loaded"), std::string::npos) << line;
+        w32SetLogSink(nullptr);
+      },
+      60);
+  EXPECT_EQ(status, 0) << "the child ended with status " << status;
+}
