@@ -11,6 +11,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_library_image.h"
@@ -21,18 +22,18 @@ thread_local std::string gLastLibraryError;
 
 // The loader opens a library by its name, and an open of a named pipe waits
 // for a writer for ever. So the file is opened here first, without
-// blocking, checked to be a regular file and whole, and only the file
-// checked is loaded (LoadCheckedFile), whatever the path names a moment
-// later. The loader keeps every name a library was loaded by, and would
-// take a later file loaded under the same name for it. So each file loaded
-// keeps one descriptor, whose name ("/proc/self/fd/N") the loader knows for
-// that file and is given for it every later time, open as long as its
-// library is in the process: that number is never another file's name.
+// blocking, checked to be a regular file and whole, and handed to the
+// loader by its descriptor ("/proc/self/fd/N"): what is loaded is the file
+// checked, whatever the path names a moment later. The loader keeps every
+// name a library was loaded by, and would take a later file loaded under
+// the same name for it. So each file loaded keeps one descriptor, whose
+// name is the one the loader is given for that file every time, open as
+// long as its library is in the process: that number is never another
+// file's name.
 struct LoadedFile {
   dev_t device;
   ino_t inode;
   int fd;
-  void* handle;
 };
 // Recursive: a library's static initialisers, run inside the loader, may
 // load libraries too. A list: its entries stay where they are meanwhile.
@@ -41,32 +42,33 @@ std::list<LoadedFile> gLoaded;
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// ---- A library's own folder ($ORIGIN) -------------------------------------------
+// The loader takes a library's $ORIGIN, the folder its dependencies may be
+// named from, from the name it is given: for a descriptor's name that is
+// /proc/self/fd, where no dependency lies. But the loader first matches
+// each name a library needs against the libraries already in the process,
+// by the name each gives itself (DT_SONAME). So the dependencies that the
+// library's own search path finds for it, $ORIGIN standing for its own
+// folder, checked with it, are loaded first, each by its own descriptor
+// and dependencies first; the library then finds them in the process, and
+// its $ORIGIN is never searched. A dependency that names itself otherwise
+// than it is needed is left to the loader, which does not find it there.
 
-// ---- The loader's name for a file -----------------------------------------------
-// The loader takes a library's $ORIGIN, the folder its own dependencies may
-// be named from, from the name it is given: by the descriptor's name that
-// would be /proc/self/fd, and a dependency lying beside the library would
-// not be found. So a new file is loaded by its path (made absolute: the
-// loader keeps the name, and the working folder may change), when the path
-// still names the file checked. The loader is then asked, by the
-// descriptor's name and without loading anything, for the object that is
-// that very file (it compares device and inode): that must be the object
-// the path gave. It is not when the path was replaced after the check, or
-// when the loader took the path for another file it still holds under that
-// name; the file checked is then loaded by its descriptor.
-
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* folder = getcwd(nullptr, 0);
-  if (!folder) return std::string();
-  const std::string absolute = std::string(folder) + "/" + path;
-  std::free(folder);
-  return absolute;
+// The folder the loader would take for the library's $ORIGIN if given its
+// path: the path's own folder (a link is not followed), made absolute.
+std::string LibraryFolder(const std::string& path) {
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') {
+    char* folder = getcwd(nullptr, 0);
+    if (!folder) return ".";
+    absolute = std::string(folder) + "/" + path;
+    std::free(folder);
+  }
+  const size_t slash = absolute.rfind('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
 }
 
-// The loader's message, with the name the loader was given (a descriptor's
-// or the absolute path) given back as the path mapped.
+// The loader's message, with the descriptor's name given back the path's.
 std::string LoaderMessage(const std::string& byDescriptor, const std::string& mapped) {
   const char* reason = dlerror();
   std::string message = reason ? reason : "the library could not be loaded";
@@ -77,31 +79,41 @@ std::string LoaderMessage(const std::string& byDescriptor, const std::string& ma
   return message;
 }
 
-// Loads by the name given; on failure keeps the loader's message.
-void* LoadByName(const std::string& name, const std::string& mapped) {
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) gLastLibraryError = LoaderMessage(name, mapped);
+// Loads the checked file open as fd (info: its status, mapped: its path)
+// by the descriptor's name the loader knows it by; fd is kept for it or
+// closed. Called with gLoadedLock held.
+void* LoadByDescriptor(int fd, const struct stat& info, const std::string& mapped) {
+  LoadedFile* known = nullptr;
+  for (LoadedFile& loaded : gLoaded) {
+    if (loaded.device == info.st_dev && loaded.inode == info.st_ino) known = &loaded;
+  }
+  const std::string byDescriptor = DescriptorPath(known ? known->fd : fd);
+  void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) gLastLibraryError = LoaderMessage(byDescriptor, mapped);
+  if (handle && !known) {
+    gLoaded.push_back(LoadedFile{info.st_dev, info.st_ino, fd});
+  } else {
+    close(fd);
+  }
   return handle;
 }
 
-// Loads the file open as fd (info: its status), which was checked and is
-// not yet known here, by its absolute path byPath when that is still the
-// file.
-void* LoadCheckedFile(int fd, const struct stat& info, const std::string& mapped, const std::string& byPath) {
-  struct stat named {};
-  if (!byPath.empty() && stat(byPath.c_str(), &named) == 0 && SameFile(named, info)) {
-    void* handle = LoadByName(byPath, mapped);
-    if (!handle) return nullptr;
-    void* checked = dlopen(DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (checked) {
-      dlclose(checked);
+// Closes the descriptor of every file whose library has left the process:
+// one freed, and the dependencies loaded before a library that took them
+// along. One still there (other references, or the loader keeps it) keeps
+// its descriptor. Called with gLoadedLock held.
+void ForgetFilesUnloaded() {
+  for (auto loaded = gLoaded.begin(); loaded != gLoaded.end();) {
+    void* still = dlopen(DescriptorPath(loaded->fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still) {
+      dlclose(still);
+      ++loaded;
     } else {
       dlerror();
+      close(loaded->fd);
+      loaded = gLoaded.erase(loaded);
     }
-    if (checked == handle) return handle;
-    dlclose(handle);
   }
-  return LoadByName(DescriptorPath(fd), mapped);
 }
 
 }  // namespace
@@ -128,12 +140,10 @@ HMODULE LoadLibraryA(const char* path) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
     return nullptr;
   }
-  // The folder the loader takes for the library's $ORIGIN when given its path.
-  const std::string byPath = AbsolutePath(mapped);
-  const size_t slash = byPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : byPath.substr(0, slash);
   std::string dependency;
-  const std::string damage = w32LibraryDamage(fd, static_cast<uint64_t>(info.st_size), folder, dependency);
+  std::vector<W32DependencyFile> first;
+  const std::string damage =
+      w32LibraryDamage(fd, static_cast<uint64_t>(info.st_size), LibraryFolder(mapped), dependency, first);
   if (!damage.empty()) {
     close(fd);
     if (dependency.empty()) {
@@ -147,9 +157,10 @@ HMODULE LoadLibraryA(const char* path) {
     return nullptr;
   }
   // Without /proc the path itself is all the loader can be given: it was
-  // a regular file a moment ago.
+  // a regular file a moment ago (and the loader finds its dependencies).
   if (access(DescriptorPath(fd).c_str(), F_OK) != 0) {
     close(fd);
+    for (const W32DependencyFile& file : first) close(file.fd);
     void* handle = dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       gLastLibraryError = LoaderMessage(mapped, mapped);
@@ -160,19 +171,36 @@ HMODULE LoadLibraryA(const char* path) {
     return static_cast<HMODULE>(handle);
   }
   std::lock_guard<std::recursive_mutex> lock(gLoadedLock);
-  LoadedFile* known = nullptr;
-  for (LoadedFile& loaded : gLoaded) {
-    if (loaded.device == info.st_dev && loaded.inode == info.st_ino) known = &loaded;
+  // Its dependencies first (see "A library's own folder" above).
+  std::vector<void*> held;
+  size_t next = 0;
+  for (; next < first.size(); ++next) {
+    struct stat fileInfo {};
+    void* loaded = nullptr;
+    if (fstat(first[next].fd, &fileInfo) != 0) {
+      gLastLibraryError = std::strerror(errno);
+      close(first[next].fd);
+    } else {
+      loaded = LoadByDescriptor(first[next].fd, fileInfo, first[next].path);
+    }
+    if (!loaded) {
+      gLastLibraryError = mapped + ": the library it needs, " + first[next].path + ", cannot be loaded: " +
+                          gLastLibraryError;
+      break;
+    }
+    held.push_back(loaded);
   }
-  void* handle = known ? LoadByName(DescriptorPath(known->fd), mapped) : LoadCheckedFile(fd, info, mapped, byPath);
-  if (known) {
-    close(fd);
-    known->handle = handle ? handle : known->handle;
-  } else if (handle) {
-    gLoaded.push_back(LoadedFile{info.st_dev, info.st_ino, fd, handle});
+  void* handle = nullptr;
+  if (next == first.size()) {
+    handle = LoadByDescriptor(fd, info, mapped);
   } else {
     close(fd);
+    for (++next; next < first.size(); ++next) close(first[next].fd);
   }
+  // The library itself now holds the dependencies it needs; those it does
+  // not hold (it failed) leave the process again.
+  for (void* loaded : held) dlclose(loaded);
+  if (!held.empty()) ForgetFilesUnloaded();
   if (!handle) {
     errno = ENOEXEC;
     return nullptr;
@@ -193,19 +221,6 @@ BOOL FreeLibrary(HMODULE module) {
   if (!module) return FALSE;
   if (dlclose(module) != 0) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(gLoadedLock);
-  for (auto loaded = gLoaded.begin(); loaded != gLoaded.end(); ++loaded) {
-    if (loaded->handle != module) continue;
-    // The library may stay (other references, or the loader keeps it):
-    // then so does its descriptor.
-    void* still = dlopen(DescriptorPath(loaded->fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (still) {
-      dlclose(still);
-    } else {
-      dlerror();
-      close(loaded->fd);
-      gLoaded.erase(loaded);
-    }
-    break;
-  }
+  ForgetFilesUnloaded();
   return TRUE;
 }

@@ -85,12 +85,13 @@ bool FileOffset(const Image& image, uint64_t address, uint64_t& offset) {
   return false;
 }
 
-// What the image's dynamic section names: the libraries it needs and its
-// own search path. Nothing when it has none, or it cannot be read whole
-// from the file (every segment lies inside it).
+// What the image's dynamic section names: the libraries it needs, its own
+// search path and its own name (DT_SONAME). Nothing when it has none, or it
+// cannot be read whole from the file (every segment lies inside it).
 struct Needs {
   std::vector<std::string> libraries;
   std::string searchPath;
+  std::string soname;
 };
 
 Needs NeedsOf(int fd, const Image& image) {
@@ -106,8 +107,8 @@ Needs NeedsOf(int fd, const Image& image) {
   }
   uint64_t tableAddress = 0, tableSize = 0;
   std::vector<uint64_t> needed;
-  uint64_t runPath = 0, rPath = 0;
-  bool hasRunPath = false, hasRPath = false;
+  uint64_t runPath = 0, rPath = 0, soname = 0;
+  bool hasRunPath = false, hasRPath = false, hasSoname = false;
   for (const ElfW(Dyn)& entry : entries) {
     if (entry.d_tag == DT_NULL) break;
     if (entry.d_tag == DT_STRTAB) tableAddress = entry.d_un.d_ptr;
@@ -115,9 +116,10 @@ Needs NeedsOf(int fd, const Image& image) {
     if (entry.d_tag == DT_NEEDED) needed.push_back(entry.d_un.d_val);
     if (entry.d_tag == DT_RUNPATH) hasRunPath = true, runPath = entry.d_un.d_val;
     if (entry.d_tag == DT_RPATH) hasRPath = true, rPath = entry.d_un.d_val;
+    if (entry.d_tag == DT_SONAME) hasSoname = true, soname = entry.d_un.d_val;
   }
   uint64_t tableOffset = 0;
-  if (needed.empty() || tableSize == 0 || !FileOffset(image, tableAddress, tableOffset)) return needs;
+  if ((needed.empty() && !hasSoname) || tableSize == 0 || !FileOffset(image, tableAddress, tableOffset)) return needs;
   uint64_t last = 0;
   if (!FileOffset(image, tableAddress + tableSize - 1, last) || last != tableOffset + tableSize - 1) return needs;
   std::vector<char> table(tableSize);
@@ -134,6 +136,7 @@ Needs NeedsOf(int fd, const Image& image) {
   } else if (hasRPath) {
     needs.searchPath = text(rPath);
   }
+  if (hasSoname) needs.soname = text(soname);
   return needs;
 }
 
@@ -160,13 +163,14 @@ std::vector<std::string> SearchFolders(const std::string& searchPath, const std:
 
 using Visited = std::vector<std::pair<dev_t, ino_t>>;
 
-// The damage of the first dependency of the image (loaded from origin)
-// that the loader would map, looked for as the loader does along the
-// image's own search path; dependency names it.
-std::string DependencyDamage(int fd, const Image& image, const std::string& origin, int depth, Visited& visited,
-                             std::string& dependency) {
+// The damage of the first dependency named in needs (those of a library
+// loaded from origin) that the loader would map, looked for as the loader
+// does along the library's own search path; dependency names it. Each
+// dependency found that the loader would take, once in the process, for
+// the name it is needed by is added to first, still open, after its own.
+std::string DependencyDamage(const Needs& needs, const std::string& origin, int depth, Visited& visited,
+                             std::string& dependency, std::vector<W32DependencyFile>& first) {
   if (depth > kDeepestDependency) return std::string();
-  const Needs needs = NeedsOf(fd, image);
   const std::vector<std::string> folders = SearchFolders(needs.searchPath, origin);
   for (const std::string& name : needs.libraries) {
     // A name with a slash is a path the loader opens as it is; any other
@@ -198,10 +202,15 @@ std::string DependencyDamage(int fd, const Image& image, const std::string& orig
       for (const auto& file : visited) seen = seen || (file.first == info.st_dev && file.second == info.st_ino);
       if (damage.empty() && candidateImage.native && !seen) {
         visited.emplace_back(info.st_dev, info.st_ino);
-        damage = DependencyDamage(candidateFd, candidateImage, folder, depth + 1, visited, dependency);
+        const Needs candidateNeeds = NeedsOf(candidateFd, candidateImage);
+        damage = DependencyDamage(candidateNeeds, folder, depth + 1, visited, dependency, first);
         if (!damage.empty()) {
           close(candidateFd);
           return damage;
+        }
+        if (candidateNeeds.soname == name) {
+          first.push_back(W32DependencyFile{candidate, candidateFd});
+          break;
         }
       }
       close(candidateFd);
@@ -219,13 +228,20 @@ std::string DependencyDamage(int fd, const Image& image, const std::string& orig
 
 }  // namespace
 
-std::string w32LibraryDamage(int fd, uint64_t size, const std::string& folder, std::string& dependency) {
+std::string w32LibraryDamage(int fd, uint64_t size, const std::string& folder, std::string& dependency,
+                             std::vector<W32DependencyFile>& first) {
   dependency.clear();
+  first.clear();
   Image image;
-  const std::string damage = DamageOf(fd, size, image);
+  std::string damage = DamageOf(fd, size, image);
   if (!damage.empty() || !image.native) return damage;
   Visited visited;
   struct stat info {};
   if (fstat(fd, &info) == 0) visited.emplace_back(info.st_dev, info.st_ino);
-  return DependencyDamage(fd, image, folder, 1, visited, dependency);
+  damage = DependencyDamage(NeedsOf(fd, image), folder, 1, visited, dependency, first);
+  if (!damage.empty()) {
+    for (const W32DependencyFile& file : first) close(file.fd);
+    first.clear();
+  }
+  return damage;
 }

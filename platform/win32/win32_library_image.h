@@ -8,6 +8,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A dependency of a library, found where the loader would take it from the
+// library's own search path, and open as it was checked.
+struct W32DependencyFile {
+  std::string path;  // where it was found
+  int fd;            // the caller closes it
+};
 
 // Why the library open as fd (of size bytes) cannot be loaded whole; empty
 // when it can. Its ELF header, its program headers and every segment they
@@ -20,4 +28,11 @@
 // refuses any other from its header, before it maps anything. Dependencies
 // already in the process, and those the loader finds only in the system's
 // own folders, are left to the loader.
-std::string w32LibraryDamage(int fd, uint64_t size, const std::string& folder, std::string& dependency);
+// When nothing is damaged, first receives the dependencies so found that
+// name themselves (DT_SONAME) as they are needed: the loader takes such a
+// file, once it is in the process, for that name, wherever it was loaded
+// from. Each comes after the dependencies found for it, each file once.
+// Those named otherwise (or not at all) are not listed: the loader looks
+// for them itself.
+std::string w32LibraryDamage(int fd, uint64_t size, const std::string& folder, std::string& dependency,
+                             std::vector<W32DependencyFile>& first);
