@@ -208,6 +208,60 @@ TEST(Win32Library, ADependencyBesideTheLibraryIsFoundFromItsOwnFolder) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// What is loaded is the file checked, also for the dependencies found
+// beside a library and for theirs (a chain of three, each named from its
+// own folder): the loader knows each by the name of a descriptor open on
+// that very file, never by a path it would open again, whatever the path
+// names by then. Freed, the library takes them all out of the process, and
+// their descriptors are closed.
+TEST(Win32Library, EachFileLoadedIsTheFileChecked) {
+  mvtest::TempFolder dir("mvw32lib");
+  std::filesystem::copy_file(MV_ORIGIN_CHAIN, dir / "Chain.so");
+  std::filesystem::copy_file(MV_ORIGIN_MIDDLE, dir / "MvOriginMiddle.so");
+  std::filesystem::copy_file(MV_ORIGIN_DEPENDENCY, dir / "MvOriginDependency.so");
+  HMODULE module = LoadLibraryA((dir.Path() + "\\Chain.dll").c_str());
+  ASSERT_NE(module, nullptr) << w32LastLibraryError();
+  CountFunction answer = reinterpret_cast<CountFunction>(GetProcAddress(module, "mvOriginChainAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 85);
+
+  const struct {
+    const char* symbol;  // defined in file only
+    const char* file;
+  } objects[] = {{"mvOriginChainAnswer", "Chain.so"},
+                 {"mvOriginMiddleAnswer", "MvOriginMiddle.so"},
+                 {"mvOriginDependencyAnswer", "MvOriginDependency.so"}};
+  auto isFile = [](const std::string& name, const struct stat& file) {
+    struct stat named {};
+    return stat(name.c_str(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+  };
+  std::vector<std::string> loaderNames;
+  std::vector<struct stat> files;
+  for (const auto& object : objects) {
+    SCOPED_TRACE(object.file);
+    struct stat file {};
+    ASSERT_EQ(stat((dir / object.file).c_str(), &file), 0);
+    void* symbol = dlsym(module, object.symbol);
+    Dl_info where {};
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(dladdr(symbol, &where), 0);
+    const std::string loaderName = where.dli_fname ? where.dli_fname : "";
+    EXPECT_EQ(loaderName.rfind("/proc/self/fd/", 0), 0u) << loaderName;
+    EXPECT_TRUE(isFile(loaderName, file)) << loaderName;
+    loaderNames.push_back(loaderName);
+    files.push_back(file);
+  }
+
+  EXPECT_TRUE(FreeLibrary(module));
+  for (size_t i = 0; i < loaderNames.size(); ++i) {
+    SCOPED_TRACE(objects[i].file);
+    void* still = dlopen(loaderNames[i].c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr);
+    if (still) dlclose(still);
+    EXPECT_FALSE(isFile(loaderNames[i], files[i])) << loaderNames[i] << " still names the file";
+  }
+}
+
 // A library whose dependency beside it is cut short is refused with a line
 // naming both: the loader would map the dependency for it and die of
 // SIGBUS. Run in a child, so that such a death fails this test only.
