@@ -78,7 +78,8 @@ void mvRemoveIfEmpty(const char* path);
 // Continue with FindNextFileA and end with FindClose.
 HANDLE mvFindFirstFile(const char* pattern, WIN32_FIND_DATAA* data);
 // Null on failure (w32LastLibraryError tells why). Anything but a regular
-// file is refused at once, with a line in the log (LoadLibraryA).
+// file, and a library cut short, is refused at once, with a line in the log
+// (LoadLibraryA).
 HMODULE mvLoadLibrary(const char* path);
 bool mvFreeLibrary(HMODULE module);
 
