@@ -371,7 +371,9 @@ constexpr CharacterPair kPunctuation[] = {
 //     what its messages and the messages before them have said.
 //  2. A key's change shows once its last change has stayed a whole frame
 //     (changeSeen), so that a program reading its keys once a frame sees
-//     every press and every release: a lane shows a change a frame.
+//     every press and every release: a lane shows a change a frame. A
+//     release also waits until every other key shown down has stayed a
+//     frame, so that a chord shown is read.
 //  3. A press shows only beside keys it was held together with: a key shown
 //     down that was let go before the press came goes up first. A tap that
 //     ended before a key shown down was pressed waits for that key to come
@@ -387,10 +389,10 @@ constexpr CharacterPair kPunctuation[] = {
 // waits for the modifiers (Shift, Ctrl, Alt) to show as they were when it
 // came: a modifier's taps from before it are dropped as it comes, and the
 // time it was let go in between when no key was pressed meanwhile, so that
-// one change of it (two at most) is left to show first. A
-// modifier change that came after a button waits until the frame that
-// handles the click has read it, so that a Shift-click stays one when
-// Shift is let go at once.
+// one change of it (two at most) is left to show first. A modifier change
+// that came after a button waits until the frame that handles the click
+// has read it, so that a Shift-click stays one when Shift is let go at
+// once.
 // A change so waits only for frames to pass and for changes that came
 // before it, save a tap waiting for a key pressed after it to come up, on
 // which nothing waits: nothing waits for ever, and no change waits on
@@ -429,6 +431,12 @@ std::deque<WaitingKey> gLanes[256];
 // The codes whose lanes may hold changes (every non-empty lane is listed),
 // so that taking input need not look at every key.
 std::vector<int> gBusyLanes;
+std::deque<WaitingButton> gButtons;
+// The arrival of the press each key is shown down by.
+uint64_t gPressOrder[256];
+// The last button that changed: its arrival, and gEmptyQueues then.
+uint64_t gButtonOrder = 0;
+int64_t gButtonChangeAt = -2;
 
 // Adds a change at the end of a key's lane.
 void pushChange(int code, const WaitingKey& change) {
@@ -437,12 +445,6 @@ void pushChange(int code, const WaitingKey& change) {
   }
   gLanes[code].push_back(change);
 }
-std::deque<WaitingButton> gButtons;
-// The arrival of the press each key is shown down by.
-uint64_t gPressOrder[256];
-// The last button that changed: its arrival, and gEmptyQueues then.
-uint64_t gButtonOrder = 0;
-int64_t gButtonChangeAt = -2;
 
 bool isButtonCode(int code) { return code == VK_LBUTTON || code == VK_RBUTTON || code == VK_MBUTTON; }
 
@@ -534,6 +536,16 @@ void dropTap(std::deque<WaitingKey>& lane) {
   }
 }
 
+// Whether every other key shown down has stayed a whole frame, so that a
+// chord shown with the key has been read before the key goes up.
+bool chordSeen(int code, bool byPump) {
+  for (int other = 0; other < 256; ++other) {
+    if (other == code || !gKeyDown[other] || isButtonCode(other) || isGenericCode(other)) continue;
+    if (!changeSeen(other, byPump)) return false;
+  }
+  return true;
+}
+
 void applyKey(int code, const WaitingKey& change) {
   const KeyCodes key = keyCodesOf(change.key);
   gLastChange[code].at = gEmptyQueues;
@@ -564,6 +576,7 @@ bool advanceLane(int code, bool byPump) {
     if (fit != PressFit::kFits) return false;
   }
   if (!changeSeen(code, byPump)) return false;
+  if (!head.down && !chordSeen(code, byPump)) return false;
   lane.pop_front();
   applyKey(code, head);
   return true;
@@ -625,7 +638,7 @@ bool modifierReadyFor(int code, uint64_t order, bool byPump) {
 }
 
 // Changes the first waiting button once the modifiers show as they were
-// when it came; true when the line or a modifier's lane moved.
+// when it came; true when it changed.
 bool advanceButtons(bool byPump) {
   if (gButtons.empty()) return false;
   const WaitingButton button = gButtons.front();

@@ -296,6 +296,8 @@ TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
        {{"Left Ctrl", VK_CONTROL, 100, 108}, {"PrintScreen", VK_SNAPSHOT, 116, 124}}},
       {"Alt held while Enter is tapped", {{"Left Alt", VK_MENU, 100, 700}, {"Return", VK_RETURN, 300, 312}}},
       {"Enter tapped inside a short Alt press", {{"Left Alt", VK_MENU, 100, 140}, {"Return", VK_RETURN, 110, 120}}},
+      {"Print Screen tapped at the end of a Ctrl press",
+       {{"Left Ctrl", VK_CONTROL, 100, 180}, {"PrintScreen", VK_SNAPSHOT, 170, 175}}},
       {"W held while A is tapped three times",
        {{"W", 'W', 100, 1100}, {"A", 'A', 200, 215}, {"A", 'A', 260, 275}, {"A", 'A', 320, 335}}},
       {"digits typed quickly", {{"1", '1', 100, 110}, {"2", '2', 115, 125}, {"3", '3', 130, 140}}},
