@@ -85,12 +85,7 @@ void Script(Driver& d) {
   LoadTheMod(d);
   d.Frames(2);
   d.Step("quit");
-  HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
-  d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
-  for (int i = 0; i < 20; ++i) {
-    if (!d.Frame()) return;
-  }
-  d.Fail("the run did not end after the window closed");
+  d.QuitByClosingTheWindow();
 }
 
 TEST(PlayThroughModLibraries, AModsLibrariesCutShortAreRefusedAndTheGameGoesOn) {

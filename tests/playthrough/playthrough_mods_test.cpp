@@ -256,12 +256,7 @@ void Script(Driver& d, const Tree& t) {
   EXPECT_EQ(Refusals("Mods\\leaky\\Maps\\"), 1);
 
   d.Step("quit");
-  HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
-  d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
-  for (int i = 0; i < 20; ++i) {
-    if (!d.Frame()) return;
-  }
-  d.Fail("the run did not end after the window closed");
+  d.QuitByClosingTheWindow();
 }
 
 TEST(PlayThroughMods, WhatAModShipsLeadsNoReadOrWriteOutOfItsFolder) {
@@ -407,12 +402,7 @@ void MirrorScript(Driver& d, const fs::path& root) {
   LoadMod(d, "stray", 2);
 
   d.Step("quit");
-  HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
-  d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
-  for (int i = 0; i < 20; ++i) {
-    if (!d.Frame()) return;
-  }
-  d.Fail("the run did not end after the window closed");
+  d.QuitByClosingTheWindow();
 }
 
 TEST(PlayThroughMods, AModLinkedIntoThePlayersMediaFolderWritesNoneOfThePlayersFiles) {
