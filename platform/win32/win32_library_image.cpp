@@ -73,17 +73,24 @@ std::string DamageOf(int fd, uint64_t size, Image& image) {
   return std::string();
 }
 
-// Where an address of the image lies in its file, inside the file part of
-// a loadable segment; false when it lies in none.
-bool FileOffset(const Image& image, uint64_t address, uint64_t& offset) {
+// Where size bytes from an address of the image lie in its file, all
+// inside the file part of one loadable segment; false when they do not.
+bool FileRange(const Image& image, uint64_t address, uint64_t size, uint64_t& offset) {
   for (const ElfW(Phdr)& segment : image.segments) {
-    if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz) {
-      offset = segment.p_offset + (address - segment.p_vaddr);
-      return true;
+    if (segment.p_type != PT_LOAD || address < segment.p_vaddr || address - segment.p_vaddr >= segment.p_filesz) {
+      continue;
     }
+    if (size > segment.p_filesz - (address - segment.p_vaddr)) return false;
+    offset = segment.p_offset + (address - segment.p_vaddr);
+    return true;
   }
   return false;
 }
+
+// The most the dynamic section and its string table are read of: a
+// library's own are a few KiB, and a file that claims more is not
+// followed (the loader judges it).
+constexpr uint64_t kMaxDynamicBytes = 16u << 20;
 
 // What the image's dynamic section names: the libraries it needs, its own
 // search path and its own name (DT_SONAME). Nothing when it has none, or it
@@ -99,6 +106,7 @@ Needs NeedsOf(int fd, const Image& image) {
   std::vector<ElfW(Dyn)> entries;
   for (const ElfW(Phdr)& segment : image.segments) {
     if (segment.p_type != PT_DYNAMIC) continue;
+    if (segment.p_filesz > kMaxDynamicBytes) return needs;
     entries.resize(segment.p_filesz / sizeof(ElfW(Dyn)));
     if (!entries.empty() && !ReadAt(fd, entries.data(), entries.size() * sizeof(ElfW(Dyn)), segment.p_offset)) {
       return needs;
@@ -119,9 +127,10 @@ Needs NeedsOf(int fd, const Image& image) {
     if (entry.d_tag == DT_SONAME) hasSoname = true, soname = entry.d_un.d_val;
   }
   uint64_t tableOffset = 0;
-  if ((needed.empty() && !hasSoname) || tableSize == 0 || !FileOffset(image, tableAddress, tableOffset)) return needs;
-  uint64_t last = 0;
-  if (!FileOffset(image, tableAddress + tableSize - 1, last) || last != tableOffset + tableSize - 1) return needs;
+  if ((needed.empty() && !hasSoname) || tableSize == 0 || tableSize > kMaxDynamicBytes ||
+      !FileRange(image, tableAddress, tableSize, tableOffset)) {
+    return needs;
+  }
   std::vector<char> table(tableSize);
   if (!ReadAt(fd, table.data(), table.size(), tableOffset)) return needs;
   auto text = [&table](uint64_t at) {

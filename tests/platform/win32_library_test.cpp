@@ -151,6 +151,30 @@ TEST(Win32Library, AnotherFileLoadedLaterIsNeverTakenForAnEarlierOne) {
 // segments (where the loader would touch pages past the end of the file,
 // and the process would die of SIGBUS). The whole file still loads. Run in
 // a child, so that such a death fails this test only.
+// A library whose dynamic section claims a string table larger than the
+// file (sizes that wrap past the end of the address space among them) is
+// not read past its file and does not end the process: the checks read
+// nothing it does not hold, and the loader judges the rest.
+TEST(Win32Library, ALibraryWhoseStringTableOverrunsItsFileDoesNotEndTheProcess) {
+  const std::string module = std::string(MV_TEST_MODULE_DIR) + "/MvTestModule.so";
+  mvtest::TempFolder dir("mvw32lib");
+  const uint64_t sizes[] = {UINT64_MAX - 63, UINT64_MAX, uint64_t{1} << 40};
+  const int status = testsupport::RunBodyInChild(
+      [&] {
+        for (uint64_t size : sizes) {
+          SCOPED_TRACE(size);
+          const std::string name = "Table" + std::to_string(size % 1000);
+          ASSERT_TRUE(mvtest::CopyWithDynamicValue(module, dir / (name + ".so"), DT_STRSZ, size));
+          HMODULE loaded = LoadLibraryA((dir.Path() + "\\" + name + ".dll").c_str());
+          if (loaded) {
+            EXPECT_TRUE(FreeLibrary(loaded));
+          }
+        }
+      },
+      60);
+  EXPECT_EQ(status, 0) << "the child ended with status " << status;
+}
+
 TEST(Win32Library, ALibraryCutShortIsRefusedWithALine) {
   const std::string module = std::string(MV_TEST_MODULE_DIR) + "/MvTestModule.so";
   const uint64_t loadable = mvtest::LoadableEnd(module);
