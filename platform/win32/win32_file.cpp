@@ -415,12 +415,19 @@ void removeLeftReplacements(const char* path) {
 // made under its name (O_CREAT | O_EXCL | O_NOFOLLOW) and locked at once;
 // a clean-up may take it in that moment, which shows after the lock as a
 // name that no longer leads to the file: it is then given up (EEXIST, so
-// that the caller tries another name). -1 with errno set otherwise.
+// that the caller tries another name). Where the file system has no such
+// locks the file stays unlocked, as no clean-up can take it there. -1 with
+// errno set otherwise.
+// Locks a new file: true when it is locked, or when the file system has no
+// such locks (no clean-up can lock, and so remove, anything there either);
+// false when another process holds it.
+bool lockNewFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
 int createLockedFile(const std::string& hostPath, mode_t mode) {
   const int unnamed = open(folderOf(hostPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-    if (flock(unnamed, LOCK_EX | LOCK_NB) == 0 &&
+    if (lockNewFile(unnamed) &&
         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return unnamed;
     }
@@ -436,8 +443,8 @@ int createLockedFile(const std::string& hostPath, mode_t mode) {
   if (fd < 0) return -1;
   struct stat locked {};
   struct stat named {};
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &locked) == 0 &&
-      lstat(hostPath.c_str(), &named) == 0 && sameFile(locked, named)) {
+  if (lockNewFile(fd) && fstat(fd, &locked) == 0 && lstat(hostPath.c_str(), &named) == 0 &&
+      sameFile(locked, named)) {
     return fd;
   }
   // Taken by a clean-up, which removes it (or has): the name is not ours
@@ -679,6 +686,11 @@ std::string w32CreateUnderFreeName(const char* path) {
     const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0666);
     if (fd >= 0) {
+      // Under a file mask that takes the owner's write bit, the empty file
+      // would count as one the player made read-only, and the picture
+      // could not replace it.
+      struct stat made {};
+      if (fstat(fd, &made) == 0 && (made.st_mode & S_IWUSR) == 0) fchmod(fd, (made.st_mode & 07777) | S_IWUSR);
       close(fd);
       return candidate;
     }

@@ -653,6 +653,25 @@ TEST(Win32FreeName, APictureTakesTheFirstFreeNameAndNoTakenOne) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// The name a picture takes is one the picture can then be written under,
+// also under a file mask that takes the owner's write bit: the empty file
+// it reserves is never taken for a file the player made read-only.
+TEST(Win32FreeName, TheReservedNameTakesThePictureUnderAnyFileMask) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Shots");
+  const mode_t mask = umask(0277);
+  const std::string made = w32CreateUnderFreeName((windowsStyle(dir.Path()) + "\\Shots\\1712_1.bmp").c_str());
+  std::string newPath;
+  FILE* picture = made.empty() ? nullptr : w32CreateReplacementFile(made.c_str(), newPath);
+  umask(mask);
+  ASSERT_FALSE(made.empty());
+  ASSERT_NE(picture, nullptr) << std::strerror(errno);
+  EXPECT_EQ(std::fputs("a picture", picture), 1);
+  const char* failed = nullptr;
+  EXPECT_TRUE(w32ReplaceWithFile(picture, newPath, made.c_str(), &failed)) << (failed ? failed : "");
+  EXPECT_EQ(readBytes(w32MapPath(made.c_str())), "a picture");
+}
+
 // Reading modes open regular files only, and never block: a named pipe
 // without a writer (whose open would wait for one for ever), a folder and a
 // device give null at once. A file that is not a regular one is never
