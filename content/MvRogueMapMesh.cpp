@@ -177,15 +177,9 @@ void MvRogueMap::DebugDraw(MvRenderBase* const render) { MvKRNMap::DebugDraw(ren
 bool MvRogueMap::LoadConfigList() {
   const MvStringT<char> media = Engine().getMediaDir();
   const std::string path = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Config\\main.cfg";
-  // Read only: the list is read from a file that may not be writable. A
-  // missing file is made with the default text only where the game may
-  // write (not in the player's folders a mod's Config links to).
+  // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  if (Engine().MediaWriteAllowed(path.c_str(), false)) {
-    file.Open(path.c_str(), MVFILE_READONLY);
-  } else if (Engine().MediaPathAllowed(path.c_str())) {
-    file.OpenExisting(path.c_str(), MVFILE_READONLY);
-  }
+  Engine().OpenMediaSettings(file, path.c_str(), MVFILE_READONLY);
   MvScriptDaemon* script = Engine().Script();
   int count = 0;
   // A count below one (the daemon reports at least one value for a key

@@ -419,21 +419,21 @@ bool MvEngine::MediaPathAllowed(const char* path, bool report) const { return Mo
 
 bool MvEngine::MediaWriteAllowed(const char* path, bool report) const { return ModPathAllowed(path, false, report); }
 
+bool MvEngine::OpenMediaSettings(MvCfgFile& file, const char* path, uint32_t flags) const {
+  if (!MediaPathAllowed(path)) return false;
+  if (MediaWriteAllowed(path, false)) return file.Open(path, flags);
+  return file.OpenExisting(path, MVFILE_READONLY);
+}
+
 bool MvEngine::LoadNativeLibs() {
   // An empty media folder stands for the working folder itself, never for
   // the root of the file system.
   const std::string media = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
   const std::string listPath = media + "\\Config\\main.cfg";
   if (!MediaPathAllowed(listPath.c_str())) return false;
-  // Read only: the list is read from a file that may not be writable. A
-  // missing file is made with the default text only where the game may
-  // write (not in the player's folders a mod's Config links to).
+  // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  if (MediaWriteAllowed(listPath.c_str(), false)) {
-    file.Open(listPath.c_str(), MVFILE_READONLY);
-  } else {
-    file.OpenExisting(listPath.c_str(), MVFILE_READONLY);
-  }
+  OpenMediaSettings(file, listPath.c_str(), MVFILE_READONLY);
   if (!script) return false;
   int count = 0;
   if (!script->LoadPropertyListSize("Engine", &file, "Libs", count) || count < 1) return false;

@@ -26,6 +26,7 @@
 
 class MvApplication;
 class MvAudioMgrBase;
+class MvCfgFile;
 class MvConfigCache;
 class MvFmtParseBase;
 class MvGUI;
@@ -175,6 +176,12 @@ public:
   // folder may read the player's files there, never write over them. The
   // same line for a refusal.
   bool MediaWriteAllowed(const char* path, bool report = true) const;
+  // Opens a settings file formed from the media folder: with flags where the
+  // game may write there (a missing file is then made), only for reading
+  // and only when it exists where the game may only read it (a mod's
+  // Config linked into the player's media folder), not at all elsewhere
+  // (MediaPathAllowed's line). Whether the file is open.
+  bool OpenMediaSettings(MvCfgFile& file, const char* path, uint32_t flags) const;
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
   // While the window procedure hands a mouse button's message to the

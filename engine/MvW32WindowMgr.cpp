@@ -174,12 +174,6 @@ void MvW32WindowMgr::GetMousePos(int& x, int& y) {
   y = pointer.y - windowRect.top;
 }
 
-void MvW32WindowMgr::MousePosOf(const POINT& screen, int& x, int& y) {
-  RefreshRects();
-  x = screen.x - windowRect.left;
-  y = screen.y - windowRect.top;
-}
-
 void MvW32WindowMgr::SetMousePos(int x, int y) {
   RefreshRects();
   SetCursorPos(windowRect.left + x, windowRect.top + y);

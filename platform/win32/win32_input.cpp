@@ -820,7 +820,17 @@ void w32TakeMouseButton(const SDL_MouseButtonEvent& event) {
   const int buttonKey = buttonKeyFor(event.button);
   if (buttonKey == 0) return;
   const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-  if (gCameDown[buttonKey] == down) return;  // says nothing new
+  if (gCameDown[buttonKey] == down) {
+    // A release that ends no press says nothing. A press while the button
+    // is still down: its release went to another program (let go while it
+    // held the pointer); it is taken first, so that messages pair up and
+    // the button reads as the hand holds it.
+    if (!down) return;
+    SDL_MouseButtonEvent release = event;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.state = SDL_RELEASED;
+    w32TakeMouseButton(release);
+  }
   const WaitingButton button{++gArrivals, buttonKey, down};
   gCameDown[buttonKey] = down;
   ++gMotion.events;
@@ -894,9 +904,9 @@ void w32ClearKeyState() {
   // Keys let go while the program does not have the focus never come up:
   // the keys' state and their waiting changes go, and a key held now is
   // forgotten with its waiting messages. The waiting messages of the other
-  // keys (pressed and let go while the program had the focus) go out now,
-  // in order, and button changes then show at once: no modifier is waited
-  // for any more.
+  // keys (pressed and let go while the program had the focus) go out, in
+  // order, as input is next taken, and button changes then show at once:
+  // no modifier is waited for any more.
   gMessages.erase(std::remove_if(gMessages.begin(), gMessages.end(),
                                  [](const InputMessage& m) {
                                    return !isButtonCode(m.waitCode) && m.waitCode != 0 && gCameDown[m.waitCode];
@@ -911,7 +921,6 @@ void w32ClearKeyState() {
     gLanes[code].clear();
   }
   gSync.shift = gSync.control = gSync.alt = false;
-  w32ApplyWaitingInput(true);
 }
 
 void w32NoteQueueEmpty() { ++gEmptyQueues; }
@@ -991,9 +1000,13 @@ void countFromCentre(SDL_Window* window) {
 
 // Runs as SDL queues the event, before the motions that follow it are read.
 int countFromCentreOnEntry(void*, SDL_Event* event) {
-  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                         event->window.event == SDL_WINDOWEVENT_ENTER)) {
-    countFromCentre(SDL_GetWindowFromID(event->window.windowID));
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
+  // A window entered without the focus is not where the pointer is kept:
+  // the pointer passing over it stays where it is.
+  if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+      (event->window.event == SDL_WINDOWEVENT_ENTER && window == SDL_GetKeyboardFocus())) {
+    countFromCentre(window);
   }
   return 1;
 }

@@ -495,6 +495,32 @@ TEST_F(KeyStateTest, AReleaseReachesTheProgramOnlyOnceItsPressHasShown) {
   }
 }
 
+// A button let go while another program held the pointer sends no release:
+// the next press then ends the press before it, so that the button messages
+// pair up and the button reads as the hand holds it (a release that ends
+// no press says nothing).
+TEST_F(KeyStateTest, APressAfterALostReleaseEndsThePressBeforeIt) {
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  windowtest::received().clear();
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 10, 20));
+  windowtest::pumpMessages();
+  ASSERT_TRUE(w32InjectFocus(window, false));
+  ASSERT_TRUE(w32InjectFocus(window, true));
+  windowtest::pumpMessages();
+  EXPECT_TRUE(held(VK_LBUTTON));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 10, 20));
+  windowtest::pumpMessages();
+  EXPECT_TRUE(held(VK_LBUTTON));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 10, 20));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 10, 20));
+  windowtest::pumpMessages();
+  EXPECT_FALSE(held(VK_LBUTTON));
+  std::vector<UINT> messages;
+  for (const windowtest::Received& r : windowtest::receivedOf({WM_LBUTTONDOWN, WM_LBUTTONUP})) messages.push_back(r.message);
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST_F(KeyStateTest, ScriptedInputRefusesUnknownKeysButtonsAndWindows) {
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
