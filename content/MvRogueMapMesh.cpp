@@ -1,5 +1,6 @@
 // MvRogueMap: level settings, level mesh and device buffers, saving and
 // tear-down, the configuration list and the debug export of the grid.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -178,7 +179,7 @@ bool MvRogueMap::LoadConfigList() {
   const std::string path = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Config\\main.cfg";
   // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  if (Engine().MediaPathAllowed(path.c_str())) file.Open(path.c_str(), MVFILE_READONLY);
+  Engine().OpenMediaSettings(file, path.c_str(), MVFILE_READONLY);
   MvScriptDaemon* script = Engine().Script();
   int count = 0;
   // A count below one (the daemon reports at least one value for a key
@@ -211,5 +212,15 @@ void MvRogueMap::ExportTestMap() {
   const std::string folder = std::string(media.GetLength() > 0 ? media.c_str() : "") + "\\Maps\\";
   mvCreateDirectory(folder.c_str());
   const std::string path = folder + stamp + ".tga";
-  if (Engine().MediaPathAllowed(path.c_str())) ExportGridToTGA(path.c_str());
+  if (!Engine().MediaWriteAllowed(path.c_str())) return;
+  // A second picture in the same second gets a name of its own: an earlier
+  // one is never replaced.
+  const std::string made = mvCreateUnderFreeName(path.c_str());
+  if (made.empty()) {
+    GLog.printf("ERROR: Failed to export %s (%s)", path.c_str(), std::strerror(errno));
+    return;
+  }
+  ExportGridToTGA(made.c_str());
+  // A grid that could not be written leaves no empty picture behind.
+  mvRemoveIfEmpty(made.c_str());
 }

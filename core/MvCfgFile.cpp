@@ -329,33 +329,39 @@ MvCfgFile::~MvCfgFile() {
   if (cacheFd >= 0) close(cacheFd);
 }
 
-bool MvCfgFile::Open(const char* path, uint32_t flags) {
+MvCfgFile::OpenResult MvCfgFile::OpenFound(const char* path, uint32_t flags) {
   const std::string mode = GetPermissions(flags);
   if (handle) Close();
-  if (handle || isOpen || !path) return false;
+  if (handle || isOpen || !path) return kOpenRefused;
   if (cacheFd >= 0) close(cacheFd);
   cacheFd = -1;
   batchLines.reset();
   // Neither read nor created over: a named pipe would block the start.
-  if (RefusedAsIrregular(path)) return false;
+  if (RefusedAsIrregular(path)) return kOpenRefused;
 
   handle = w32fopen(path, mode.c_str());
-  if (handle) {
-    // By its path: a text stream has no descriptor of its own.
-    struct stat info {};
-    if (stat(w32MapPath(path).c_str(), &info) == 0 && info.st_size > kMaxConfigFileBytes) {
-      mvLogPrintf("ERROR: %s holds more than %lld bytes, more than a configuration file: it is not read", path,
-                  static_cast<long long>(kMaxConfigFileBytes));
-      std::fclose(handle);
-      handle = nullptr;
-      return false;
-    }
-    isOpen = true;
-    SetFullPath(path);
-    // Only a read-only stream cannot change the file behind the cache.
-    if (mode == "r" || mode == "rb") cacheFd = open(w32MapPath(path).c_str(), O_PATH | O_CLOEXEC);
-    return true;
+  if (!handle) return kOpenFailed;
+  // By its path: a text stream has no descriptor of its own.
+  struct stat info {};
+  if (stat(w32MapPath(path).c_str(), &info) == 0 && info.st_size > kMaxConfigFileBytes) {
+    mvLogPrintf("ERROR: %s holds more than %lld bytes, more than a configuration file: it is not read", path,
+                static_cast<long long>(kMaxConfigFileBytes));
+    std::fclose(handle);
+    handle = nullptr;
+    return kOpenRefused;
   }
+  isOpen = true;
+  SetFullPath(path);
+  // Only a read-only stream cannot change the file behind the cache.
+  if (mode == "r" || mode == "rb") cacheFd = open(w32MapPath(path).c_str(), O_PATH | O_CLOEXEC);
+  return kOpened;
+}
+
+bool MvCfgFile::OpenExisting(const char* path, uint32_t flags) { return OpenFound(path, flags) == kOpened; }
+
+bool MvCfgFile::Open(const char* path, uint32_t flags) {
+  const OpenResult result = OpenFound(path, flags);
+  if (result != kOpenFailed) return result == kOpened;
   if (Exists(path)) return false;
 
   // A missing file is created with the default text and stays open.

@@ -60,6 +60,11 @@ public:
   // neither read nor created over, or a file of more than 1 MiB, far more
   // than any configuration file holds, which is not read.
   bool Open(const char* path, uint32_t flags) override;
+  // Open for a file that is already there: the same refusals and the same
+  // limit, but a missing file is never created (false). Readers of data
+  // files that must not come to be use it, and so does whatever asks
+  // whether such a reader would take a file.
+  bool OpenExisting(const char* path, uint32_t flags);
 
   // Writes the default configuration text, one WriteLine per row; false when
   // the file is not open or a write fails.
@@ -141,6 +146,11 @@ public:
   }
 
 private:
+  // What opening a file that may be missing came to: opened, refused (an
+  // irregular or too large file, a null path: never to be created over),
+  // or not opened by the system (missing, or not permitted).
+  enum OpenResult { kOpened, kOpenRefused, kOpenFailed };
+  OpenResult OpenFound(const char* path, uint32_t flags);
   // ReadLine into a kLineSize buffer with the line end removed.
   bool ReadCfgLine(char* line);
   // Scans from the top for the key line of key in section and leaves it in

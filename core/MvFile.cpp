@@ -37,8 +37,14 @@ bool MvFileDevice::RefusedAsIrregular(const char* path) {
   return true;
 }
 
+bool MvFileDevice::RefusedAsWriteProtected(const char* path) {
+  if (!path || !w32IsWriteProtected(path)) return false;
+  mvLogPrintf("ERROR: %s is read-only: it is not replaced", path);
+  return true;
+}
+
 bool MvFileDevice::OpenReplacement(const char* path, std::string& newPath) {
-  if (handle || !path || RefusedAsIrregular(path)) return false;
+  if (handle || !path || RefusedAsIrregular(path) || RefusedAsWriteProtected(path)) return false;
   handle = w32CreateReplacementFile(path, newPath);
   if (!handle) return false;
   isOpen = true;

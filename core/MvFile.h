@@ -59,7 +59,9 @@ public:
   // for path an earlier run left behind are removed. FinishReplacement puts
   // it in place. newPath receives its name; GetFullPath names it too. False
   // when a file is already attached or the new one cannot be made; logged
-  // when path is something other than a regular file.
+  // when path is something other than a regular file, or a file without
+  // any write bit, which the player made read-only and which is never
+  // replaced, whoever runs the game.
   bool OpenReplacement(const char* path, std::string& newPath);
   // Ends a file begun with OpenReplacement. When complete, it replaces the
   // file at path, on disk before and after the rename
@@ -93,6 +95,9 @@ protected:
   // regular file (a folder, a named pipe, a device): such an entry is never
   // read nor replaced, as reading a pipe can block for ever.
   static bool RefusedAsIrregular(const char* path);
+  // True, with a line in the log, when path is a file without any write
+  // bit (w32IsWriteProtected).
+  static bool RefusedAsWriteProtected(const char* path);
   // A path containing ":" or starting with "/" is kept; any other is put
   // after the working folder and "\". The text is copied, not interpreted.
   void SetFullPath(const char* path);

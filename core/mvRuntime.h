@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/win32_find.h"
 #include "platform/win32/win32_time.h"
@@ -64,11 +65,21 @@ uint32_t mvGetCurrentDirectory(uint32_t size, char* buffer);
 bool mvSetCurrentDirectory(const char* path);
 // One folder level; false when it exists already or cannot be made.
 bool mvCreateDirectory(const char* path);
+// A new picture's file, named by the time: made empty and exclusively at
+// path when that name is free, otherwise at path with "_2", "_3", ...
+// before its extension, so no earlier picture, of this process or another,
+// is ever replaced (w32CreateUnderFreeName). The name made; empty when
+// none could be made.
+std::string mvCreateUnderFreeName(const char* path);
+// Removes path when it is an empty regular file: a picture's file that
+// nothing was written into.
+void mvRemoveIfEmpty(const char* path);
 // The first match of the pattern, or null (never INVALID_HANDLE_VALUE).
 // Continue with FindNextFileA and end with FindClose.
 HANDLE mvFindFirstFile(const char* pattern, WIN32_FIND_DATAA* data);
 // Null on failure (w32LastLibraryError tells why). Anything but a regular
-// file is refused at once, with a line in the log (LoadLibraryA).
+// file, and a library cut short, is refused at once, with a line in the log
+// (LoadLibraryA).
 HMODULE mvLoadLibrary(const char* path);
 bool mvFreeLibrary(HMODULE module);
 

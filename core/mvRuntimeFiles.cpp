@@ -10,6 +10,10 @@ bool mvSetCurrentDirectory(const char* path) { return SetCurrentDirectoryA(path)
 
 bool mvCreateDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
 
+std::string mvCreateUnderFreeName(const char* path) { return w32CreateUnderFreeName(path); }
+
+void mvRemoveIfEmpty(const char* path) { w32RemoveIfEmpty(path); }
+
 HANDLE mvFindFirstFile(const char* pattern, WIN32_FIND_DATAA* data) {
   HANDLE search = FindFirstFileA(pattern, data);
   return search == INVALID_HANDLE_VALUE ? nullptr : search;

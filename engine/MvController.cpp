@@ -89,10 +89,9 @@ void MvController::Serialize(MvBin& bin) { MvObject::Serialize(bin); }
 void MvController::ProcessInput(float seconds) {
   if (leftHeld) holdTime += seconds;
   HandleMouse(seconds);
-  // A pointer offset is measured from the centre the pointer goes back to
-  // now: a click no cursor took in this step has lost its place.
-  if (leftPlace.kind == ClickPlace::kPointerOffset) leftPlace = ClickPlace();
-  if (rightPlace.kind == ClickPlace::kPointerOffset) rightPlace = ClickPlace();
+  // A click no cursor took in this step acts where the cursor stands.
+  if (leftPlace.kind == ClickPlace::kPointerMotion) leftPlace = ClickPlace();
+  if (rightPlace.kind == ClickPlace::kPointerMotion) rightPlace = ClickPlace();
   if (GExit) return;
   // The offset from the centre in the next frame is then this frame's
   // movement.
@@ -165,14 +164,7 @@ bool MvController::GetMouseOffset(int& dx, int& dy) {
 
 MvController::ClickPlace MvController::PlaceOfButtonMessage() {
   ClickPlace place;
-  MvWindowBase* window = Engine().OSGUI();
-  int x = 0;
-  int y = 0;
-  if (!window || !Engine().ButtonMessagePlace(x, y)) return place;
-  const RECT area = window->GetClientArea();
-  place.kind = ClickPlace::kPointerOffset;
-  place.x = x - (area.right - area.left) / 2;
-  place.y = y - (area.bottom - area.top) / 2;
+  if (Engine().ButtonMessageMotion(place.motion)) place.kind = ClickPlace::kPointerMotion;
   return place;
 }
 
@@ -245,15 +237,15 @@ void MvSlideCameraCtrl::MoveMouseCursor(float seconds) {
   const MvVector click = cursor->GetClickPoint();
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
-  // The cursor moved by a pointer offset from where it stands, pinned to
-  // the screen's edges; the edges it touches.
+  // The cursor moved from a place by a pointer offset, pinned to the
+  // screen's edges; the edges it touches.
   struct Spot {
     float x, y;
     bool top, bottom, left, right;
   };
-  auto moved = [&](double dx, double dy) {
-    Spot spot = {static_cast<float>(x + (width / scale) * speedX * (dx / 1250.0)),
-                 static_cast<float>(y + (height / scale) * speedY * (dy / 1250.0)), false, false, false, false};
+  auto movedFrom = [&](float fromX, float fromY, double dx, double dy) {
+    Spot spot = {static_cast<float>(fromX + (width / scale) * speedX * (dx / 1250.0)),
+                 static_cast<float>(fromY + (height / scale) * speedY * (dy / 1250.0)), false, false, false, false};
     if (click.y + spot.y <= 0.0f) {
       spot.y = -click.y;
       spot.top = true;
@@ -273,11 +265,19 @@ void MvSlideCameraCtrl::MoveMouseCursor(float seconds) {
     return spot;
   };
 
-  // A click waiting with the pointer's offset at the button: the cursor's
-  // spot there is where it acts.
+  // A click waiting with the pointer's motion at the button: the cursor's
+  // spot then is where it acts.
+  MvPointerTrail& trail = Engine().PointerTrail();
   for (ClickPlace* place : {&leftPlace, &rightPlace}) {
-    if (place->kind != ClickPlace::kPointerOffset) continue;
-    const Spot spot = moved(place->x, place->y);
+    if (place->kind != ClickPlace::kPointerMotion) continue;
+    MvPointerTrail::Way way;
+    if (!trail.WayToClick(place->motion, x + click.x, y + click.y, &way)) {
+      *place = ClickPlace();  // acts where the cursor stands
+      continue;
+    }
+    const float fromX = static_cast<float>(way.fromX - click.x);
+    const float fromY = static_cast<float>(way.fromY - click.y);
+    const Spot spot = movedFrom(fromX, fromY, static_cast<double>(way.dx), static_cast<double>(way.dy));
     place->kind = ClickPlace::kCursorSpot;
     place->x = static_cast<double>(spot.x) + click.x;
     place->y = static_cast<double>(spot.y) + click.y;
@@ -287,7 +287,9 @@ void MvSlideCameraCtrl::MoveMouseCursor(float seconds) {
   int dx = 0;
   int dy = 0;
   GetMouseOffset(dx, dy);
-  const Spot spot = moved(dx, dy);
+  // The motion this offset counts, for the clicks whose messages come late.
+  trail.NoteCursorMove(w32PointerMotion(), x + click.x, y + click.y);
+  const Spot spot = movedFrom(x, y, dx, dy);
   x = spot.x;
   y = spot.y;
   if (spot.top) CursorTouchingTop(seconds);

@@ -15,6 +15,7 @@
 #include "core/MvObject.h"
 #include "engine/MvAudio.h"
 #include "engine/MvClassFactory.h"
+#include "platform/win32/win32_input.h"
 
 class MvBin;
 class MvGameObj;
@@ -69,12 +70,13 @@ protected:
 public:
   // Where a click was given, so that it acts there and not where the
   // pointer went on to before the frame handled it: first the pointer's
-  // offset from the window centre when the button changed (measured as
-  // GetMouseOffset measures), then, once the cursor has been moved past
-  // it, the cursor's hot spot at that offset, in screen pixels.
+  // motion counted when the button changed (see w32PointerMotion), then,
+  // once the cursor has been moved, the cursor's hot spot at that moment,
+  // in screen pixels (see MvPointerTrail).
   struct ClickPlace {
-    enum Kind { kUnknown, kPointerOffset, kCursorSpot };
+    enum Kind { kUnknown, kPointerMotion, kCursorSpot };
     Kind kind = kUnknown;
+    W32PointerMotion motion;
     double x = 0.0;
     double y = 0.0;
     // A cursor spot other than where the cursor stood when the frame
@@ -155,8 +157,8 @@ class MvSlideCameraCtrl : public MvCameraCtrl {
 
   // Moves the heads-up display's current cursor by the mouse offset and
   // pins it to the screen edges, calling the edge operation of each edge
-  // it touches. A click whose place is a pointer offset first gets the
-  // cursor's spot at that offset (pinned alike, touching nothing).
+  // it touches. A click whose place is the pointer's motion first gets the
+  // cursor's spot at that moment (pinned alike, touching nothing).
   virtual void MoveMouseCursor(float seconds);
   // Scroll the subject by the render width x seconds x 1.5 per call.
   virtual void CursorTouchingBottom(float seconds);

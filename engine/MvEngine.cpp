@@ -1,5 +1,6 @@
 #include "engine/MvEngine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,9 +91,8 @@ MvEngine::MvEngine()
       gui(nullptr),
       timeScalar(1.0f),
       fullScreenKeysHeld(false),
-      buttonPlaceKnown(false),
-      buttonPlaceX(0),
-      buttonPlaceY(0) {
+      screenshotKeyHeld(false),
+      buttonMotionKnown(false) {
   gEngineAlive = true;
 }
 
@@ -173,6 +173,8 @@ bool MvEngine::Init(uint32_t icon, uint32_t ignored, uint32_t exitCode) {
   if (config) config->GetInteger("Engine", "Safe", safe);
   if (safe != 0) GLog.WriteLine("-safe");
 
+  // A new window: the cursor has not moved by its pointer yet.
+  pointerTrail.Clear();
   if (InitOSGUI(icon, 0, exitCode)) GLog.WriteLine("Operating System GUI initiated");
 
   if (InitScriptDaemon()) {
@@ -402,15 +404,25 @@ void MvEngine::setModMediaDir(const MvStringT<char>& folder) {
   mediaDir = folder;
 }
 
-bool MvEngine::MediaPathAllowed(const char* path, bool report) const {
+bool MvEngine::ModPathAllowed(const char* path, bool playerMediaToo, bool report) const {
   if (!modLoaded) return true;
   // An empty folder stands for the working folder, as everywhere the media
   // folder is joined to a name.
   const char* mod = mediaDir.GetLength() > 0 ? mediaDir.c_str() : ".";
   const char* player = playerMediaDir.GetLength() > 0 ? playerMediaDir.c_str() : ".";
-  if (path && *path && (w32StaysInside(path, mod) || w32StaysInside(path, player))) return true;
+  if (path && *path && (w32StaysInside(path, mod) || (playerMediaToo && w32StaysInside(path, player)))) return true;
   if (report) GLog.printf("ERROR: Refused %s: it leads outside the mod's folder", path ? path : "");
   return false;
+}
+
+bool MvEngine::MediaPathAllowed(const char* path, bool report) const { return ModPathAllowed(path, true, report); }
+
+bool MvEngine::MediaWriteAllowed(const char* path, bool report) const { return ModPathAllowed(path, false, report); }
+
+bool MvEngine::OpenMediaSettings(MvCfgFile& file, const char* path, uint32_t flags) const {
+  if (!MediaPathAllowed(path)) return false;
+  if (MediaWriteAllowed(path, false)) return file.Open(path, flags);
+  return file.OpenExisting(path, MVFILE_READONLY);
 }
 
 bool MvEngine::LoadNativeLibs() {
@@ -421,7 +433,7 @@ bool MvEngine::LoadNativeLibs() {
   if (!MediaPathAllowed(listPath.c_str())) return false;
   // Read only: the list is read from a file that may not be writable.
   MvCfgFile file;
-  file.Open(listPath.c_str(), MVFILE_READONLY);
+  OpenMediaSettings(file, listPath.c_str(), MVFILE_READONLY);
   if (!script) return false;
   int count = 0;
   if (!script->LoadPropertyListSize("Engine", &file, "Libs", count) || count < 1) return false;
@@ -488,6 +500,7 @@ void MvEngine::ProcessGlobalUserInput() {
   // Keys pressed for another program are not the game's.
   if (!osgui || !osgui->HasFocus()) {
     fullScreenKeysHeld = false;
+    screenshotKeyHeld = false;
     return;
   }
   if (KeyHeld(VK_ESCAPE)) HandleEscape();
@@ -499,7 +512,11 @@ void MvEngine::ProcessGlobalUserInput() {
   if (fullScreenKeys && !fullScreenKeysHeld) HandleFullScreenToggle();
   fullScreenKeysHeld = fullScreenKeys;
 
-  if (KeyHeld(VK_SNAPSHOT) && !KeyHeld(VK_CONTROL)) TakeScreenshot();
+  // A screenshot once per press too: no picture replaces an earlier one,
+  // so one a frame would fill the folder while the key is down.
+  const bool screenshotKey = KeyHeld(VK_SNAPSHOT) && !KeyHeld(VK_CONTROL);
+  if (screenshotKey && !screenshotKeyHeld) TakeScreenshot();
+  screenshotKeyHeld = screenshotKey;
 }
 
 void MvEngine::HandleEscape() {
@@ -548,28 +565,34 @@ void MvEngine::TakeScreenshot() {
   char timeText[32] = {};
   mvGetLocalTimeString(timeText);
   const std::string path = appDir + "\\" + media + "\\Screenshots\\" + timeText + ".bmp";
-  if (!MediaPathAllowed(path.c_str())) return;
-  render->takeScreenshot(MvStringT<char>(path.c_str()));
+  if (!MediaWriteAllowed(path.c_str())) return;
+  // A second picture in the same second gets a name of its own: an earlier
+  // one is never replaced.
+  const std::string made = mvCreateUnderFreeName(path.c_str());
+  if (made.empty()) {
+    GLog.printf("ERROR: Failed to write the screenshot %s (%s)", path.c_str(), std::strerror(errno));
+    return;
+  }
+  render->takeScreenshot(MvStringT<char>(made.c_str()));
+  // A device that wrote nothing leaves no empty picture behind.
+  mvRemoveIfEmpty(made.c_str());
 }
 
-bool MvEngine::ButtonMessagePlace(int& x, int& y) const {
-  if (!buttonPlaceKnown) return false;
-  x = buttonPlaceX;
-  y = buttonPlaceY;
+bool MvEngine::ButtonMessageMotion(W32PointerMotion& motion) const {
+  if (!buttonMotionKnown) return false;
+  motion = buttonMotion;
   return true;
 }
 
-void MvEngine::HandClickMessage(HWND window, LPARAM lParam, bool left) {
+void MvEngine::HandClickMessage(bool left) {
   if (!app) return;
-  POINT place = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  buttonPlaceKnown = osgui && ClientToScreen(window, &place);
-  if (buttonPlaceKnown) osgui->MousePosOf(place, buttonPlaceX, buttonPlaceY);
+  buttonMotionKnown = w32DispatchedMessageMotion(&buttonMotion);
   if (left) {
     app->LeftClick();
   } else {
     app->RightClick();
   }
-  buttonPlaceKnown = false;
+  buttonMotionKnown = false;
 }
 
 LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -625,10 +648,10 @@ LRESULT MvEngine::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONUP:
       // A click acts where the button was let go, not where the pointer
       // went on to before the frame handles it.
-      HandClickMessage(window, lParam, true);
+      HandClickMessage(true);
       break;
     case WM_RBUTTONDOWN:
-      HandClickMessage(window, lParam, false);
+      HandClickMessage(false);
       break;
     case WM_MOUSEWHEEL:
       if (app) app->MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));

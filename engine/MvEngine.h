@@ -20,11 +20,13 @@
 #include "containers/MvString.h"
 #include "containers/TArray.h"
 #include "engine/MvClassFactory.h"
+#include "engine/MvPointerTrail.h"
 #include "engine/MvProfiler.h"
 #include "platform/win32/win32_types.h"
 
 class MvApplication;
 class MvAudioMgrBase;
+class MvCfgFile;
 class MvConfigCache;
 class MvFmtParseBase;
 class MvGUI;
@@ -154,26 +156,41 @@ public:
     modLoaded = false;
   }
   // Makes a mod's folder the media folder (the mods menu). What the mod
-  // ships is not trusted: MediaPathAllowed keeps every path formed from it
+  // ships is not trusted: MediaPathAllowed keeps every path read from it
   // inside the mod's folder and the player's media folder, the one set
-  // before the first mod.
+  // before the first mod; MediaWriteAllowed keeps every path written
+  // inside the mod's folder alone.
   void setModMediaDir(const MvStringT<char>& folder);
   // Whether a path formed from the media folder (with or without the
-  // start-up folder in front) may be read or written. Always while the
-  // media folder is the player's; while a mod's is, only when the path
-  // really lies, its links followed, inside the mod's folder or the
-  // player's media folder (a path still to be made counts by the folder it
-  // would be made in, w32StaysInside). A refusal is logged as "ERROR:
-  // Refused <path>: it leads outside the mod's folder" unless report is
-  // false (for what asks every frame).
+  // start-up folder in front) may be read. Always while the media folder
+  // is the player's; while a mod's is, only when the path really lies, its
+  // links followed, inside the mod's folder or the player's media folder
+  // (a path still to be made counts by the folder it would be made in,
+  // w32StaysInside). A refusal is logged as "ERROR: Refused <path>: it
+  // leads outside the mod's folder" unless report is false (for what asks
+  // every frame).
   bool MediaPathAllowed(const char* path, bool report = true) const;
+  // Whether the game may write at such a path (saves, settings, pictures).
+  // As MediaPathAllowed, but while a mod is loaded only inside the mod's
+  // own folder: a mod whose Saves or Config links into the player's media
+  // folder may read the player's files there, never write over them. The
+  // same line for a refusal.
+  bool MediaWriteAllowed(const char* path, bool report = true) const;
+  // Opens a settings file formed from the media folder: with flags where the
+  // game may write there (a missing file is then made), only for reading
+  // and only when it exists where the game may only read it (a mod's
+  // Config linked into the player's media folder), not at all elsewhere
+  // (MediaPathAllowed's line). Whether the file is open.
+  bool OpenMediaSettings(MvCfgFile& file, const char* path, uint32_t flags) const;
   // Handles of the loaded game libraries, in load order.
   const TDArray<HMODULE>& GameLibraries() const { return gameLibs; }
   // While the window procedure hands a mouse button's message to the
-  // application: where the pointer was when the button changed, in the
-  // window manager's pointer coordinates (as GetMousePos gives them). False
-  // at any other time: a click made by a program has no place of its own.
-  bool ButtonMessagePlace(int& x, int& y) const;
+  // application: the pointer's motion counted when the button changed (see
+  // w32PointerMotion). False at any other time: a click made by a program
+  // has no place of its own.
+  bool ButtonMessageMotion(W32PointerMotion& motion) const;
+  // Where the cursor stood as the pointer moved it, for the clicks' places.
+  MvPointerTrail& PointerTrail() { return pointerTrail; }
 
   // Writes the system banner to log: engine version, working folder (which
   // becomes the application folder; the drivers folder is built from it),
@@ -198,9 +215,13 @@ protected:
   void HandlePause();
   void HandleFullScreenToggle();
   void TakeScreenshot();
-  // What tells one device plug-in kind from another at creation (Part
-  // 3.103): its start-up line, the setting naming its library, its create
-  // entry point and its failure lines (the unnamed one may be null).
+  // MediaPathAllowed and MediaWriteAllowed: while a mod is loaded, path
+  // must stay inside the mod's folder, or inside the player's media folder
+  // too when playerMediaToo.
+  bool ModPathAllowed(const char* path, bool playerMediaToo, bool report) const;
+  // What tells one device plug-in kind from another at creation: its
+  // start-up line, the setting naming its library, its create entry point
+  // and its failure lines (the unnamed one may be null).
   struct PluginKind {
     const char* startLine;
     const char* section;
@@ -248,15 +269,16 @@ protected:
   bool modLoaded = false;
   // Key state of the previous frame, for the keys that act on a press.
   bool fullScreenKeysHeld;
-  // The place of the mouse button's message being handed on.
-  bool buttonPlaceKnown;
-  int buttonPlaceX;
-  int buttonPlaceY;
+  bool screenshotKeyHeld;
+  // The pointer's motion at the mouse button's message being handed on.
+  bool buttonMotionKnown;
+  W32PointerMotion buttonMotion;
+  MvPointerTrail pointerTrail;
 
 private:
   // Hands a left (release) or right (press) click's message to the
-  // application with its place known.
-  void HandClickMessage(HWND window, LPARAM lParam, bool left);
+  // application with its motion known.
+  void HandClickMessage(bool left);
 };
 
 // The process-wide engine, built on the first call and destroyed when the

@@ -48,8 +48,9 @@ bool MvGame::SaveGame(MvStringT<char> name) {
   }
   mvCreateDirectory((MediaFolder() + "\\Saves").c_str());
   const std::string path = SaveGamePath(name).c_str();
-  // A mod's folder that leads out (its Saves a link elsewhere) gets no save.
-  if (!Engine().MediaPathAllowed(path.c_str())) {
+  // A mod's folder that leads out (its Saves a link elsewhere, the
+  // player's own Saves included) gets no save.
+  if (!Engine().MediaWriteAllowed(path.c_str())) {
     world->Unload();
     GLog.printf("ERROR: Failed to write save game %s", path.c_str());
     return false;

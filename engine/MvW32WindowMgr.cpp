@@ -174,12 +174,6 @@ void MvW32WindowMgr::GetMousePos(int& x, int& y) {
   y = pointer.y - windowRect.top;
 }
 
-void MvW32WindowMgr::MousePosOf(const POINT& screen, int& x, int& y) {
-  RefreshRects();
-  x = screen.x - windowRect.left;
-  y = screen.y - windowRect.top;
-}
-
 void MvW32WindowMgr::SetMousePos(int x, int y) {
   RefreshRects();
   SetCursorPos(windowRect.left + x, windowRect.top + y);
@@ -191,6 +185,8 @@ void MvW32WindowMgr::CentreMouse() {
   const int halfWidth = (clientRect.right - clientRect.left) / 2;
   const int halfHeight = (clientRect.bottom - clientRect.top) / 2;
   SetCursorPos(windowRect.left + halfWidth, windowRect.top + halfHeight);
+  // Offsets read from now on are the pointer's movements since this point.
+  Engine().PointerTrail().NotePointerCentred(w32PointerMotion());
   if (MvApplication* app = Engine().App()) ShowCursor(app->GetUseOSCursor() ? TRUE : FALSE);
 }
 

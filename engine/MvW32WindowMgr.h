@@ -58,8 +58,6 @@ public:
   uint32_t& ExitCode() override { return exitCode; }
   // The pointer relative to the window's outer corner (caption included).
   void GetMousePos(int& x, int& y) override;
-  // Where GetMousePos puts a pointer at the screen point.
-  void MousePosOf(const POINT& screen, int& x, int& y);
   // Puts the pointer at (window left + x, window top + y).
   void SetMousePos(int x, int y) override;
   // While the window has the focus: puts the pointer at the client area's

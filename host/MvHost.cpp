@@ -18,6 +18,7 @@
 #include "engine/MvEngine.h"
 #include "engine/render/MvRenderBase.h"
 #include "game/world/MvKRNConfig.h"
+#include "platform/win32/win32_file.h"
 #include "platform/win32/win32_messages.h"
 
 namespace {
@@ -115,8 +116,10 @@ int MvHostRun(const MvHostOptions& options, MvHostObserver* observer) {
   MvKRNConfigCache cache;
   // A file that can be read but not written (read-only, immutable, on a
   // read-only file system) starts the game with its settings; nothing is
-  // then written back to it, which the log says once, here.
-  const bool writable = configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
+  // then written back to it, which the log says once, here. A file without
+  // any write bit counts as such also for root, whom the bits do not stop.
+  const bool writable = !w32IsWriteProtected(configPath.c_str()) &&
+                        configFile.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
   if (!writable && configFile.Open(configPath.c_str(), MVFILE_READONLY)) {
     GLog.printf("WARNING: The configuration file %s cannot be written: changed settings will not be kept",
                 configPath.c_str());

@@ -235,7 +235,8 @@ MvKRNRotateCameraCtrl::MvKRNRotateCameraCtrl()
       mfRotateDamping(3.5f),
       mfZoomVelocity(0.0f),
       mfZoomDamping(3.5f),
-      mQuickSlotKeysUpSeen(0) {}
+      mQuickSlotKeysUpSeen(0),
+      mMapKeysHeld(false) {}
 
 MvKRNRotateCameraCtrl::~MvKRNRotateCameraCtrl() { MvController::Destroy(); }
 
@@ -244,6 +245,7 @@ void MvKRNRotateCameraCtrl::Serialize(MvBin&) {}
 void MvKRNRotateCameraCtrl::OnActivate() {
   MvKRNSlideCameraCtrl::OnActivate();
   mQuickSlotKeysUpSeen = 0;
+  mMapKeysHeld = false;
 }
 
 void MvKRNRotateCameraCtrl::SetCameraTarget(MvGameObj* object) { mTargetID = object ? object->GetID() : -1; }
@@ -331,10 +333,12 @@ void MvKRNRotateCameraCtrl::ProcessInput(float seconds) {
       }
     }
 
-    if (IsKeyDown(VK_SNAPSHOT) && IsKeyDown(VK_CONTROL)) {
+    const bool mapKeys = IsKeyDown(VK_SNAPSHOT) && IsKeyDown(VK_CONTROL);
+    if (mapKeys && !mMapKeysHeld) {
       MvApplication* app = RunningApp();
       if (MvKRNMap* dungeon = As<MvKRNMap>(app ? app->Map() : nullptr)) dungeon->ExportTestMap();
     }
+    mMapKeysHeld = mapKeys;
   }
   MvSlideCameraCtrl::ProcessInput(seconds);
 }

@@ -141,6 +141,9 @@ protected:
   float mfZoomDamping;
   // Bit d: digit key d has been seen up since the controller took over.
   uint32_t mQuickSlotKeysUpSeen;
+  // Ctrl and Print Screen were both down in the last step: the level's
+  // picture is made once per press, as no picture replaces another.
+  bool mMapKeysHeld;
 };
 
 class MvKRNMenuCtrl : public MvKRNSlideCameraCtrl {

@@ -104,8 +104,13 @@ bool MvKRNGame::NewGameRefused(MvStringT<char>& logLine, MvStringT<char>& shown)
   DiscardMap(probe);
   if (present) return false;
   if (missing.GetLength() > 0) {
-    logLine = Str("ERROR: Cannot start a new game: the object configuration file ") + missing + Str(" is missing");
-    shown = Str("the object configuration\nfile ") + missing + Str("\nis missing.\n");
+    // A file that is there but refused (too large, no regular file) is
+    // named as what it is; the reason is in the line before.
+    const std::string path = MvKRNMap::ConfigFilePath(missing);
+    const bool there = !path.empty() && w32EntryKind(path.c_str()) != W32_ENTRY_MISSING;
+    const Str why = there ? Str("cannot be read") : Str("is missing");
+    logLine = Str("ERROR: Cannot start a new game: the object configuration file ") + missing + Str(" ") + why;
+    shown = Str("the object configuration\nfile ") + missing + Str("\n") + why + Str(".\n");
   } else {
     logLine = Str("ERROR: Cannot start a new game: [KRN] Configs names no file where it lists one");
     shown = Str("the list of object\nconfiguration files names\nno file where it lists one.\n");

@@ -78,8 +78,9 @@ class MvKRNGame : public MvGame {
   // Whether no new game can be made that plays and saves: its map class
   // (GetMapType, "MvMap" when empty) is not known, so the game library that
   // holds it did not load; or an object configuration file a map of that
-  // class is made from is not there (MvKRNMap::ConfiguredFilesPresent; a
-  // save names them all and is refused when one is missing). True with the
+  // class is made from is not there or is refused by the readers
+  // (MvKRNMap::ConfiguredFilesPresent; a save names them all and is
+  // refused when one is missing). True with the
   // log line in logLine and the player's text in shown; false, with both
   // untouched, when a new game can be made. A known map class that is no
   // dungeon map is not refused.

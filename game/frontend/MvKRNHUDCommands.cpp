@@ -325,8 +325,10 @@ void LoadMod() {
     if (MvTextureMgrBase* textures = render->TextureMgr()) textures->ReloadStatics();
   }
   const Str configPath = media + Str("\\config\\main.cfg");
+  // A file that lies outside the mod's folder (its Config linked into the
+  // player's media folder) is only read: neither made nor completed.
   MvKRNCfgFile file;
-  if (Engine().MediaPathAllowed(configPath.c_str())) file.Open(configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
+  Engine().OpenMediaSettings(file, configPath.c_str(), MVFILE_NOFLAG | MVFILE_READWRITE);
   MvConfigCache* config = Engine().GetConfig();
   if (config && file.IsValid() && config->ReadConfigFromFile(&file)) {
     // Settings the mod's file lacks take their defaults, also for what

@@ -114,9 +114,13 @@ bool MvKRNConfigCache::ReadConfigFromFile(MvCfgFile* file) {
 
 bool MvKRNConfigCache::WriteConfigToFile(MvCfgFile* file) {
   const MvStringT<char> target = file ? MvStringT<char>(file->GetFullPath()) : MvStringT<char>();
-  if (readFrom.GetLength() > 0 && target != readFrom) {
-    // A mod's file is written only while it still lies in the mod's folder.
-    if (EngineAlive() && !Engine().MediaPathAllowed(readFrom.c_str())) return false;
+  const bool toReadFile = readFrom.GetLength() > 0 && target != readFrom;
+  // While a mod is loaded the settings are written only inside the mod's
+  // folder: not through its Config linked into the player's media folder,
+  // nor to the player's own file when the mod brought none.
+  const MvStringT<char> written = toReadFile ? readFrom : target;
+  if (EngineAlive() && written.GetLength() > 0 && !Engine().MediaWriteAllowed(written.c_str())) return false;
+  if (toReadFile) {
     MvKRNCfgFile source(readFrom.c_str());
     return MvConfigCache::WriteConfigToFile(&source);
   }

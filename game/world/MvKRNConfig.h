@@ -30,7 +30,9 @@ public:
   // replaces the old one (see MvConfigCache::WriteConfigToFile). The
   // settings go back to the file they were last read from: when that is
   // another file than the given one (a mod's configuration was read since),
-  // that file is written and the given one is left alone.
+  // that file is written and the given one is left alone. While a mod is
+  // loaded, a file outside the mod's folder is not written (false, with
+  // a line; MvEngine::MediaWriteAllowed).
   bool WriteConfigToFile(MvCfgFile* file) override;
 
 protected:

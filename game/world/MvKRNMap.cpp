@@ -619,9 +619,8 @@ unsigned MvKRNMap::LastDungeonLevel() {
   std::vector<std::unique_ptr<MvCfgFile>> files;
   for (int i = 0; i < configFiles.GetCount(); ++i) {
     const std::string path = ConfigFilePath(configFiles[i]);
-    if (!krnFileReadable(path.c_str())) continue;
     std::unique_ptr<MvCfgFile> file(new MvCfgFile);
-    if (file->Open(path.c_str(), MVFILE_READONLY)) files.push_back(std::move(file));
+    if (krnOpenConfigFile(*file, path.c_str())) files.push_back(std::move(file));
   }
   // The level ranges of the definitions that complete the game.
   std::vector<std::pair<unsigned, unsigned>> completing;
@@ -680,9 +679,8 @@ MvDemoEntity* MvKRNMap::SpawnScripted(const MvStringT<char>& name) {
         MvCfgFile* file = held ? HeldConfigFile(i) : nullptr;
         if (!held) {
           const std::string path = ConfigFilePath(configFiles[i]);
-          if (!krnFileReadable(path.c_str())) continue;
           opened.reset(new MvCfgFile);
-          if (opened->Open(path.c_str(), MVFILE_READONLY)) file = opened.get();
+          if (krnOpenConfigFile(*opened, path.c_str())) file = opened.get();
         }
         if (file && file->HasValue(name.c_str(), "Type")) {
           entity->SetName(name);
@@ -742,9 +740,8 @@ MvCfgFile* MvKRNMap::HeldConfigFile(int index) {
   heldConfigs->confirmed[at] = 0;
   heldConfigs->paths[at] = path;
   // A file that cannot be read is looked for again on the next use.
-  if (!krnFileReadable(path.c_str())) return nullptr;
   std::unique_ptr<MvCfgFile> opened(new MvCfgFile);
-  if (!opened->Open(path.c_str(), MVFILE_READONLY)) return nullptr;
+  if (!krnOpenConfigFile(*opened, path.c_str())) return nullptr;
   // The first lookup pins the version of the file that is read until the
   // files are released (ReleaseConfigFiles ends the batch).
   opened->BeginBatch();

@@ -304,8 +304,9 @@ public:
   static std::string ConfigFilePath(const MvStringT<char>& name);
   // Whether the object configuration files of the list are all there below
   // the media folder, as loading a save of this map requires: at least one
-  // is named, and each names a file that can be read. The first one that
-  // is not goes to missing (left empty for an empty list).
+  // is named, and each names a file the readers take (krnFileReadable: a
+  // file too large or no regular file counts as missing). The first one
+  // that is not goes to missing (left empty for an empty list).
   bool ConfigFilesPresent(MvStringT<char>* missing = nullptr) const;
   // The same for the list a new level of this map is made from, read first
   // (LoadConfigList): asked of a map of the game's class before a new game

@@ -1,6 +1,5 @@
 #include "game/world/MvKRNSpawnDef.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -10,7 +9,6 @@
 #include "core/mvLog.h"
 #include "engine/MvEngine.h"
 #include "engine/MvScriptDaemon.h"
-#include "platform/win32/win32_file.h"
 
 namespace {
 
@@ -26,12 +24,13 @@ bool CopyIfFits(const char* text, char* out, size_t size) {
 
 }  // namespace
 
+bool krnOpenConfigFile(MvCfgFile& file, const char* path) {
+  return path && file.OpenExisting(path, MVFILE_READONLY);
+}
+
 bool krnFileReadable(const char* path) {
-  if (!path) return false;
-  FILE* probe = w32fopen(path, "r");
-  if (!probe) return false;
-  std::fclose(probe);
-  return true;
+  MvCfgFile probe;
+  return krnOpenConfigFile(probe, path);
 }
 
 MvKRNObjConfig::MvKRNObjConfig() {}
@@ -152,10 +151,8 @@ const std::vector<std::string>& MvKRNObjConfig::GetAncestors(const char* name, b
 
 bool MvKRNObjConfig::LoadTypesFromFile(const MvStringT<char>& path) {
   MvScriptDaemon* script = Engine().Script();
-  // Opening a missing configuration file would create it: look first.
-  if (!script || !krnFileReadable(path.c_str())) return true;
   MvCfgFile file;
-  if (!file.Open(path.c_str(), MVFILE_READONLY)) return true;
+  if (!script || !krnOpenConfigFile(file, path.c_str())) return true;
   LoadTypesFrom(file);
   file.Close();
   return true;

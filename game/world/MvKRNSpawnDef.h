@@ -21,9 +21,15 @@
 class MvBin;
 class MvCfgFile;
 
-// True when path names a file that can be opened for reading (object
-// configuration files are data: they may be read-only). Opening a missing
-// configuration file would create it, so readers look first.
+// Opens an object configuration file for reading, as every reader of one
+// does: read-only (the files are data: they may be read-only), never
+// created when missing, and refused as MvCfgFile::OpenExisting refuses
+// (not a regular file, more than 1 MiB: with a line). False when path is
+// null or the file is not taken.
+bool krnOpenConfigFile(MvCfgFile& file, const char* path);
+// Whether the readers take the file at path (krnOpenConfigFile): what a
+// new game and a load check, so that a file the readers refuse stops them
+// as a missing one does.
 bool krnFileReadable(const char* path);
 
 // One spawn definition, zeroed before it is read. A plain record: the

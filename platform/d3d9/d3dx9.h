@@ -64,7 +64,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
 // BMP is the only file format written. The picture goes into a new file
 // beside path that replaces path only when it is whole and on disk
 // (w32CreateReplacementFile): a failed write gives E_FAIL, with errno set,
-// and leaves any file at path as it was.
+// and leaves any file at path as it was; so does a file at path without
+// any write bit (EACCES), which is never replaced.
 HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format,
                                IDirect3DSurface9* surface, const PALETTEENTRY* palette,
                                const RECT* rect);

@@ -273,6 +273,12 @@ W32EntryKind w32EntryKind(const char* path) {
   return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
 }
 
+bool w32IsWriteProtected(const char* path) {
+  struct stat info {};
+  if (!path || !*path || stat(w32MapPath(path).c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 namespace {
 
 // The stream a caller of w32fopen gets for a file opened with mode: the
@@ -355,14 +361,29 @@ bool isReplacementName(const char* name) {
   return true;
 }
 
+// Whether two stat records are of one file.
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A regular file without any write bit: the player made it read-only, and
+// it is never replaced, by whoever runs the game (root too, whom the bits
+// do not stop). errno EACCES when so.
+bool refusedAsWriteProtected(const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) != 0) return false;
+  errno = EACCES;
+  return true;
+}
+
 // Removes the replacement files an earlier run left behind in the folder of
 // path (it ended between making one and putting it in place), whatever file
 // each was to replace: a screenshot's or a level picture's, whose next name
 // differs, as well as path's own. Only regular files (never a link, a
 // folder or a pipe someone put there), only in that folder, and only those
-// no stream holds: a replacement file is locked while it is written and put
-// in place (flock), so one being written now, by this process or another,
-// stays. Each removal is logged.
+// no process holds: a replacement file is locked from before its name
+// appears until it is in place or removed (flock), so one being written
+// now, by this process or another, stays. The lock taken here on a
+// candidate proves nobody writes it; the name must still lead to the very
+// file locked (not one put in its place meanwhile) when it is removed.
+// Each removal is logged.
 void removeLeftReplacements(const char* path) {
   const std::string given(path);
   const size_t cut = given.find_last_of("\\/");
@@ -374,14 +395,71 @@ void removeLeftReplacements(const char* path) {
     if (!isReplacementName(entry->d_name)) continue;
     const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    struct stat locked {};
+    struct stat named {};
+    if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(locked, named) &&
         unlinkat(folder, entry->d_name, 0) == 0) {
       w32Log("Removed %s%s: a new file an earlier run left unfinished", shownFolder.c_str(), entry->d_name);
     }
     close(fd);
   }
   closedir(dir);
+}
+
+// A new file at hostPath, open for reading and writing and locked (flock)
+// before any other process can see it under that name, so that no
+// clean-up of left-overs can ever take it for one: it is made without a
+// name (O_TMPFILE), locked, and then given its name, which must not exist
+// (linkat). Where the file system cannot make a file without a name, it is
+// made under its name (O_CREAT | O_EXCL | O_NOFOLLOW) and locked at once;
+// a clean-up may take it in that moment, which shows after the lock as a
+// name that no longer leads to the file: it is then given up (EEXIST, so
+// that the caller tries another name). Where the file system has no such
+// locks the file stays unlocked, as no clean-up can take it there. -1 with
+// errno set otherwise.
+// Locks a new file: true when it is locked, or when the file system has no
+// such locks (no clean-up can lock, and so remove, anything there either);
+// false when another process holds it.
+bool lockNewFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+int createLockedFile(const std::string& hostPath, mode_t mode) {
+  const int unnamed = open(folderOf(hostPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (unnamed >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    if (lockNewFile(unnamed) &&
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return unnamed;
+    }
+    const int reason = errno;
+    close(unnamed);
+    if (reason == EEXIST) {
+      errno = reason;
+      return -1;
+    }
+    // No /proc to name it through: made under its name below.
+  }
+  const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat locked {};
+  struct stat named {};
+  if (lockNewFile(fd) && fstat(fd, &locked) == 0 && lstat(hostPath.c_str(), &named) == 0 &&
+      sameFile(locked, named)) {
+    return fd;
+  }
+  // Taken by a clean-up, which removes it (or has): the name is not ours
+  // to remove.
+  close(fd);
+  errno = EEXIST;
+  return -1;
+}
+
+// Gives the new file the old one's owner and group where this process may
+// (root, or the owner when the group is among its own); else the group
+// alone where it may; else it keeps the process's, as any new file.
+void keepOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 // Brings the folder of a host path to disk, so that a rename in it lasts.
@@ -418,7 +496,7 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
   }
   struct stat info {};
   const bool replacing = stat(w32MapPath(path).c_str(), &info) == 0;
-  if (replacing && refusedAsIrregular(info)) return nullptr;
+  if (replacing && (refusedAsIrregular(info) || refusedAsWriteProtected(info))) return nullptr;
   // Left-overs go first: on a full disk they may hold the room the new
   // file needs.
   removeLeftReplacements(path);
@@ -430,23 +508,25 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath) {
     for (unsigned char byte : random) candidate += kReplacementLetters[byte % (sizeof kReplacementLetters - 1)];
     // A file that replaces another keeps its permission bits; until they
     // are set it is open to its owner only. A new file is made as any is.
-    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        replacing ? 0600 : 0666);
+    // Locked until it is in place or removed: that marks it as being
+    // written.
+    const int fd = createLockedFile(w32MapPath(candidate.c_str()), replacing ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    // Held until the file is in place or removed: marks it as being
-    // written.
-    flock(fd, LOCK_EX | LOCK_NB);
-    // Where the bits cannot be set (a file system without them), the file
-    // stays its owner's only: never more open than the old one.
-    if (replacing) fchmod(fd, info.st_mode & 0777);
+    if (replacing) {
+      // The owner first: a change of owner may clear mode bits.
+      keepOwner(fd, info);
+      // Where the bits cannot be set (a file system without them), the
+      // file stays its owner's only: never more open than the old one.
+      fchmod(fd, info.st_mode & 0777);
+    }
     FILE* file = fdopen(fd, "w+b");
     if (!file) {
       const int reason = errno;
-      close(fd);
       unlink(w32MapPath(candidate.c_str()).c_str());
+      close(fd);
       errno = reason;
       return nullptr;
     }
@@ -484,7 +564,13 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
   if (file && (std::fclose(file) != 0 || failsForTest("close"))) fail("close");
   const std::string from = w32MapPath(newPath.c_str());
   const std::string to = failed ? std::string() : w32MapPath(path);
-  if (!failed && (failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) fail("rename");
+  // The player may have made the old file read-only while the new one was
+  // written: looked at again right before the rename.
+  struct stat old {};
+  const bool writeProtected = !failed && stat(to.c_str(), &old) == 0 && refusedAsWriteProtected(old);
+  if (!failed && (writeProtected || failsForTest("rename") || std::rename(from.c_str(), to.c_str()) != 0)) {
+    fail("rename");
+  }
   if (failed && !from.empty()) unlink(from.c_str());
   if (held >= 0) close(held);
   if (failed) {
@@ -499,8 +585,10 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
 
 void w32DiscardReplacementFile(FILE* file, const std::string& newPath) {
   const int reason = errno;
-  if (file) std::fclose(file);
+  // Removed while the stream still holds its lock, so no clean-up of
+  // another process takes the name meanwhile.
   if (!newPath.empty()) unlink(w32MapPath(newPath.c_str()).c_str());
+  if (file) std::fclose(file);
   errno = reason;
 }
 
@@ -577,4 +665,44 @@ BOOL CreateDirectoryA(const char* path, void* securityAttributes) {
   std::string mapped = w32MapPath(path);
   while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();
   return mkdir(mapped.c_str(), 0755) == 0 ? TRUE : FALSE;
+}
+
+// ---- Files under a free name ----------------------------------------------------
+
+std::string w32CreateUnderFreeName(const char* path) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return std::string();
+  }
+  const std::string given(path);
+  // The number goes before the extension of the file's own name.
+  const size_t slash = given.find_last_of("\\/");
+  const size_t dot = given.rfind('.');
+  const size_t numberAt = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : given.size();
+  const int kMostNames = 10000;
+  for (int number = 1; number <= kMostNames; ++number) {
+    const std::string candidate =
+        number == 1 ? given : given.substr(0, numberAt) + "_" + std::to_string(number) + given.substr(numberAt);
+    const int fd = open(w32MapPath(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
+    if (fd >= 0) {
+      // Under a file mask that takes the owner's write bit, the empty file
+      // would count as one the player made read-only, and the picture
+      // could not replace it.
+      struct stat made {};
+      if (fstat(fd, &made) == 0 && (made.st_mode & S_IWUSR) == 0) fchmod(fd, (made.st_mode & 07777) | S_IWUSR);
+      close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+void w32RemoveIfEmpty(const char* path) {
+  if (!path || !*path) return;
+  const std::string mapped = w32MapPath(path);
+  struct stat info {};
+  if (lstat(mapped.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(mapped.c_str());
 }

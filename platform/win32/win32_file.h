@@ -23,6 +23,11 @@ enum W32EntryKind {
 };
 W32EntryKind w32EntryKind(const char* path);
 
+// Whether path (through w32MapPath, symbolic links followed) is a regular
+// file without any write bit (mode & 0222 is 0): one the player made
+// read-only, which the system never replaces, whoever runs it.
+bool w32IsWriteProtected(const char* path);
+
 // fopen through w32MapPath. A mode without "b" that reads opens the stream
 // in the Windows runtime's text mode: a "\r" right before "\n" is dropped
 // when reading, so files written on Windows read unchanged. Positions of
@@ -47,21 +52,27 @@ FILE* w32fopenNoLink(const char* path, const char* mode);
 
 // Opens a new, empty file beside path, for writing what is to replace path:
 // its name is path followed by ".~mvnew-" and twelve random letters or
-// digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so
-// it is never a file or a symbolic link that someone planted, under any
-// name. When path exists the new file gets its permission bits (a save at
-// 0600 stays 0600, whatever the file mask); otherwise it is made as any new
-// file. The stream is open for reading and writing in binary mode; newPath
-// receives the file's name in the form path was given in. The file is
-// locked (flock) until w32ReplaceWithFile has put it in place or removed it.
+// digits, and it is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, or
+// made without a name and then linked to one that must not exist), so it
+// is never a file or a symbolic link that someone planted, under any name.
+// When path exists the new file gets its permission bits (a save at 0600
+// stays 0600, whatever the file mask) and, where the process may set them
+// (root, or the owner with the file's group among its own), its owner and
+// group, else its group where it may; otherwise it is made as any new
+// file. A path that is a file without any write bit (w32IsWriteProtected)
+// is never replaced: null with errno EACCES, before anything is made. The
+// stream is open for reading and writing in binary mode; newPath receives
+// the file's name in the form path was given in. The file is locked
+// (flock) before any other process can see it under its name, until
+// w32ReplaceWithFile has put it in place or it is removed.
 // New files of this form that an earlier run left behind in path's folder
 // (it ended before it could put them in place or remove them), for path or
 // for any other file, are removed first, with a line each to the log sink
 // (win32_log.h): only regular files of exactly that name form that no
-// stream locks; a file of any other name is never removed. Null, with errno
-// set, when no such file can be made, and (errno EISDIR or ENODEV) when
-// path is something other than a regular file, which a file must never
-// replace.
+// process locks; a file of any other name is never removed. Null, with
+// errno set, when no such file can be made, and (errno EISDIR or ENODEV)
+// when path is something other than a regular file, which a file must
+// never replace.
 FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
 
 // Puts a file made by w32CreateReplacementFile in the place of path: the
@@ -71,7 +82,8 @@ FILE* w32CreateReplacementFile(const char* path, std::string& newPath);
 // new one. The stream is released in every case. When any step up to the
 // rename fails, or a write to the stream failed earlier, the new file is
 // removed and path is left as it was: false, with errno set and failedStep
-// naming the step ("write", "flush", "sync", "close" or "rename"). When only the
+// naming the step ("write", "flush", "sync", "close" or "rename"; a path
+// made read-only meanwhile fails the rename with EACCES). When only the
 // folder cannot be brought to disk the new file is in place: true, with
 // failedStep "folder sync". failedStep is null when all went well.
 bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path, const char** failedStep);
@@ -79,6 +91,21 @@ bool w32ReplaceWithFile(FILE* file, const std::string& newPath, const char* path
 // Closes the stream of a file made by w32CreateReplacementFile and removes
 // the file: what it was to replace stays as it was.
 void w32DiscardReplacementFile(FILE* file, const std::string& newPath);
+
+// Makes an empty file for a new picture named by the time, at path when
+// that name is free, otherwise at path with "_2", "_3", ... put before its
+// extension ("1452024_93015.bmp", then "1452024_93015_2.bmp"). Each name is
+// created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so a file or link
+// already there, made by this process or by another at the same moment, is
+// never taken; as on Windows, a name differing only in letter case is
+// taken too. The writer then replaces the empty file with the whole
+// picture (w32CreateReplacementFile). The name made, in the form path was
+// given in; empty, with errno set, when none could be made.
+std::string w32CreateUnderFreeName(const char* path);
+
+// Removes path when it is an empty regular file (not a link): the file of
+// w32CreateUnderFreeName when nothing was written into it.
+void w32RemoveIfEmpty(const char* path);
 
 // For tests: the next w32ReplaceWithFile fails at the named step ("flush",
 // "sync", "close", "rename" or "folder sync") as if the system had

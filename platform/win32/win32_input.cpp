@@ -41,6 +41,17 @@ SyncState gSync;
 // movements, so that a program which centres the pointer every frame and
 // measures it again reads the true movement on every video driver.
 POINT gVirtualPointer = {0, 0};
+// The pointer's movements as they were taken, added up (see
+// w32PointerMotion): what the hand did, whatever SetCursorPos did.
+W32PointerMotion gMotion;
+// Counts a pointer event's movement of the program's pointer from where it
+// stood before.
+void countMotion(POINT before) {
+  ++gMotion.events;
+  gMotion.x += gVirtualPointer.x - before.x;
+  gMotion.y += gVirtualPointer.y - before.y;
+}
+
 // Parts of a pixel left over from movements scaled into picture pixels.
 double gPendingX = 0.0;
 double gPendingY = 0.0;
@@ -178,16 +189,6 @@ W32WindowPtr targetOf(Uint32 sdlWindowId) {
   return w32FocusWindow();
 }
 
-WPARAM mouseKeyFlags() {
-  WPARAM flags = 0;
-  if (gKeyDown[VK_LBUTTON]) flags |= MK_LBUTTON;
-  if (gKeyDown[VK_RBUTTON]) flags |= MK_RBUTTON;
-  if (gKeyDown[VK_MBUTTON]) flags |= MK_MBUTTON;
-  if (gKeyDown[VK_SHIFT]) flags |= MK_SHIFT;
-  if (gKeyDown[VK_CONTROL]) flags |= MK_CONTROL;
-  return flags;
-}
-
 // The screen the pointer moves on: the picture of a window that covers
 // the screen, else the desktop. False when its size is unknown.
 bool screenSize(int* width, int* height) {
@@ -245,8 +246,10 @@ void moveBy(const W32Window& window, int sdlDx, int sdlDy) {
   const double wholeY = std::trunc(gPendingY);
   gPendingX -= wholeX;
   gPendingY -= wholeY;
+  const POINT before = gVirtualPointer;
   gVirtualPointer = clampToScreen(gVirtualPointer.x + static_cast<int>(wholeX),
                                   gVirtualPointer.y + static_cast<int>(wholeY));
+  countMotion(before);
 }
 
 // A pointer event at an SDL window place: the shown pointer is where the
@@ -257,8 +260,10 @@ void followPointer(const W32Window& window, int sdlX, int sdlY) {
   gWarpPending = false;
   if (warpArrived) return;
   const POINT at = screenPointOf(window, sdlX, sdlY);
+  const POINT before = gVirtualPointer;
   gVirtualPointer = clampToScreen(at.x, at.y);
   gPendingX = gPendingY = 0.0;
+  countMotion(before);
 }
 
 // The pointer in a window's client coordinates, for mouse messages.
@@ -357,98 +362,383 @@ constexpr CharacterPair kPunctuation[] = {
 };
 
 
-// ---- Keys and buttons in the order a person gave them ----------------------------
-// Key and button events wait here until the rule of the key state lets
-// them change it (see w32TakeKeyEvent). A button's message is posted when
-// it is applied; key messages keep the order the keys came in (see
-// "Key messages" below).
+// ---- Keys and buttons as a person gave them --------------------------------------
+// Each key has a lane: the changes its state has yet to show, in the order
+// they came. The lanes move by these rules, tried each time input is
+// taken, the change that came first first:
+//  1. A change shows once the messages of every event that came before it
+//     have gone (see "Messages" below), so that no key's state is ahead of
+//     what its messages and the messages before them have said.
+//  2. A key's change shows once its last change has stayed a whole frame
+//     (changeSeen), so that a program reading its keys once a frame sees
+//     every press and every release: a lane shows a change a frame. A
+//     release also waits until every other key shown down has stayed a
+//     frame, so that a chord shown is read.
+//  3. A press shows only beside keys it was held together with: a key shown
+//     down that was let go before the press came goes up first. A tap that
+//     ended before a key shown down was pressed waits for that key to come
+//     up (its messages go meanwhile, as a burst's later taps' do), and is
+//     dropped once that key has been held a whole frame, so that no chord
+//     is read that the hands never made and no key's later changes wait on
+//     another key's hold.
+//  4. A lane keeps at most eight changes: a further change lets the oldest
+//     tap waiting go, so that of a burst of taps at most four are read. A
+//     later tap of a burst that has not shown eight frames after it came
+//     (bursts of several keys, one after another) is dropped.
+// Buttons wait in one line of their own, in order, by rule 1; and a button
+// waits for the modifiers (Shift, Ctrl, Alt) to show as they were when it
+// came: a modifier's taps from before it are dropped as it comes, and the
+// time it was let go in between when no key was pressed meanwhile, so that
+// one change of it (two at most) is left to show first. A modifier change
+// that came after a button waits until the frame that handles the click
+// has read it, so that a Shift-click stays one when Shift is let go at
+// once.
+// A change so waits only for frames to pass and for changes that came
+// before it, save a tap waiting for a key pressed after it to come up, on
+// which nothing waits: nothing waits for ever, and no change waits on
+// another key for more than a frame or two, whatever bursts came before it.
 
-// Events one key may keep waiting, so that of a burst of taps at most four
-// are read. A person tapping faster than the program's frames would
-// otherwise see the key act for ever longer after the hand stopped.
-constexpr int kMaxWaitingPerKey = 8;
+// Whether the message of an event that came before the arrival has yet to
+// be posted (see "Messages" below).
+bool messageWaitsBefore(uint64_t order);
+
+// Changes one key may keep waiting.
+constexpr std::size_t kMaxWaitingPerKey = 8;
+// Frames a later tap of a burst may wait to show before it is dropped.
+constexpr int64_t kMaxLaterTapWait = 8;
 constexpr uint64_t kNever = UINT64_MAX;
 
-struct WaitingInput {
+struct WaitingKey {
   uint64_t order = 0;  // arrival
-  // Changes of the same key waiting when it came: 0 for a key's first
-  // change, more for the later changes of a burst.
-  int rank = 0;
-  int code = 0;  // the key state's index (the side code of a modifier, the button's code)
+  int64_t takenAt = 0;  // gEmptyQueues when it came
+  // Whether the lane was empty when it came: the first change after the
+  // key was at rest, not a later change of a burst.
+  bool first = false;
   bool down = false;
-  bool button = false;
   SDL_KeyboardEvent key{};
-  // A button's message, made when the button changed: its window, its
-  // place in the window's client area and on the screen.
-  HWND window = nullptr;
-  LPARAM place = 0;
-  POINT pointer{0, 0};
 };
 
-std::vector<WaitingInput> gWaiting;
+struct WaitingButton {
+  uint64_t order = 0;  // arrival
+  int code = 0;        // VK_LBUTTON, VK_RBUTTON or VK_MBUTTON
+  bool down = false;
+};
+
 uint64_t gArrivals = 0;
-// The arrival of the press each key is down by.
+// Indexed like gKeyDown by the code the key's state is kept under (the side
+// code of a modifier).
+std::deque<WaitingKey> gLanes[256];
+// The codes whose lanes may hold changes (every non-empty lane is listed),
+// so that taking input need not look at every key.
+std::vector<int> gBusyLanes;
+std::deque<WaitingButton> gButtons;
+// The arrival of the press each key is shown down by.
 uint64_t gPressOrder[256];
+// The last button that changed: its arrival, and gEmptyQueues then.
+uint64_t gButtonOrder = 0;
+int64_t gButtonChangeAt = -2;
+
+// Adds a change at the end of a key's lane.
+void pushChange(int code, const WaitingKey& change) {
+  if (gLanes[code].empty() && std::find(gBusyLanes.begin(), gBusyLanes.end(), code) == gBusyLanes.end()) {
+    gBusyLanes.push_back(code);
+  }
+  gLanes[code].push_back(change);
+}
 
 bool isButtonCode(int code) { return code == VK_LBUTTON || code == VK_RBUTTON || code == VK_MBUTTON; }
 
 // Generic modifier codes follow their sides.
 bool isGenericCode(int code) { return code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU; }
 
-void applyKey(const WaitingInput& input) {
-  const KeyCodes key = keyCodesOf(input.key);
-  const bool wasDown = gKeyDown[key.code];
-  if (wasDown != input.down) gLastChange[key.code].at = gEmptyQueues;
-  if (input.down && !wasDown) gPressOrder[key.code] = input.order;
-  setKey(gKeyDown, key.virtualKey, key.sideKey, input.down);
+bool isModifierSide(int code) { return code >= VK_LSHIFT && code <= VK_RMENU; }
+
+// Whether a change made when the queue had been found empty `at` times has
+// stayed a whole frame: a change made in the pump may be followed from the
+// next pump on, one made during the frame's reads from the pump after that
+// (or by a read once the queue has been found empty twice since).
+bool seenForAFrame(int64_t at, bool byPump) { return gEmptyQueues - at >= (byPump ? 1 : 2); }
+
+bool changeSeen(int code, bool byPump) { return seenForAFrame(gLastChange[code].at, byPump); }
+
+// The arrival of the first release waiting in a lane after the given
+// arrival; kNever when none waits.
+uint64_t releaseAfter(const std::deque<WaitingKey>& lane, uint64_t after) {
+  for (const WaitingKey& w : lane) {
+    if (!w.down && w.order > after) return w.order;
+  }
+  return kNever;
 }
 
-// ---- Key messages ----------------------------------------------------------------
-// A key event's message is made as the event comes, from the keys as the
-// events came (a key pressed while Alt was down is a system key), and the
-// messages are posted in the order their events came, so that typed text
-// keeps the order of its keys and each character gets the Shift held as
-// its key went down. A message waits for the key state no further than its
-// key's first change: the event's own, or the key's change that was
-// waiting when the event came, unless that is itself a later change of a
-// burst. It is posted once that change shows. So a key's messages never
-// come after its state has changed, and a release never reaches the
-// program before the state has shown the press it ends, save the later
-// taps of a burst: their messages follow the tap before them at once, and
-// the state shows them one a frame (beyond the taps it reads, not at all).
-// No burst holds up another key's messages.
+// Whether a button that came before the arrival has yet to be read by the
+// frame that handles its click.
+bool clickUnreadBefore(uint64_t order, bool byPump) {
+  if (!gButtons.empty() && gButtons.front().order < order) return true;
+  return gButtonOrder < order && !seenForAFrame(gButtonChangeAt, byPump);
+}
+
+enum class PressFit {
+  kFits,        // held together with every key shown down
+  kWaits,       // a key shown down that was let go before it came goes up first
+  kStaleWaits,  // its tap ended before a key shown down was pressed, which may be let go soon
+  kStale,       // its tap ended before a key shown down and held a whole frame was pressed
+};
+
+PressFit pressFit(int code, const WaitingKey& press, bool byPump) {
+  const uint64_t ownRelease = releaseAfter(gLanes[code], press.order);
+  bool waits = false;
+  bool staleWaits = false;
+  for (int other = 0; other < 256; ++other) {
+    if (other == code || !gKeyDown[other] || isButtonCode(other) || isGenericCode(other)) continue;
+    const uint64_t otherRelease = releaseAfter(gLanes[other], 0);
+    if (gPressOrder[other] > ownRelease) {
+      if (otherRelease == kNever && changeSeen(other, byPump)) return PressFit::kStale;
+      staleWaits = true;
+    } else if (otherRelease < press.order) {
+      waits = true;
+    }
+  }
+  // A later press of a burst gives way to another key's first press after a
+  // rest that came after its tap ended: the burst holds nothing up.
+  if (!press.first) {
+    for (int other : gBusyLanes) {
+      const std::deque<WaitingKey>& lane = gLanes[other];
+      if (other != code && !lane.empty() && lane.front().first && lane.front().down && !gKeyDown[other] &&
+          lane.front().order > ownRelease) {
+        staleWaits = true;
+      }
+    }
+  }
+  if (staleWaits) return PressFit::kStaleWaits;
+  return waits ? PressFit::kWaits : PressFit::kFits;
+}
+
+// Whether a key's change is its lane's first, a press whose tap ended
+// before a key shown down was pressed.
+bool waitsAsStaleTap(int code, uint64_t order) {
+  if (isButtonCode(code)) return false;
+  const std::deque<WaitingKey>& lane = gLanes[code];
+  if (lane.empty() || lane.front().order != order || !lane.front().down || gKeyDown[code]) return false;
+  const PressFit fit = pressFit(code, lane.front(), true);
+  return fit == PressFit::kStaleWaits || fit == PressFit::kStale;
+}
+
+// Takes a key's first waiting press and the release that ends it out of
+// its lane.
+void dropTap(std::deque<WaitingKey>& lane) {
+  const uint64_t release = releaseAfter(lane, lane.front().order);
+  lane.pop_front();
+  for (auto it = lane.begin(); it != lane.end(); ++it) {
+    if (it->order == release) {
+      lane.erase(it);
+      return;
+    }
+  }
+}
+
+// Whether every other key shown down has stayed a whole frame, so that a
+// chord shown with the key has been read before the key goes up.
+bool chordSeen(int code, bool byPump) {
+  for (int other = 0; other < 256; ++other) {
+    if (other == code || !gKeyDown[other] || isButtonCode(other) || isGenericCode(other)) continue;
+    if (!changeSeen(other, byPump)) return false;
+  }
+  return true;
+}
+
+void applyKey(int code, const WaitingKey& change) {
+  const KeyCodes key = keyCodesOf(change.key);
+  gLastChange[code].at = gEmptyQueues;
+  if (change.down) gPressOrder[code] = change.order;
+  setKey(gKeyDown, key.virtualKey, key.sideKey, change.down);
+}
+
+// Shows or drops the first change waiting in a key's lane when the rules
+// let it; true when the lane moved.
+bool advanceLane(int code, bool byPump) {
+  std::deque<WaitingKey>& lane = gLanes[code];
+  if (lane.empty()) return false;
+  const WaitingKey head = lane.front();
+  if (head.down == gKeyDown[code]) {  // a repeat, or the release of a key not down
+    lane.pop_front();
+    return true;
+  }
+  if (messageWaitsBefore(head.order)) return false;
+  if (isModifierSide(code) && clickUnreadBefore(head.order, byPump)) return false;
+  if (head.down) {
+    const PressFit fit = pressFit(code, head, byPump);
+    const bool tooLate = !head.first && gEmptyQueues - head.takenAt > kMaxLaterTapWait &&
+                         releaseAfter(lane, head.order) != kNever;
+    if (fit == PressFit::kStale || tooLate) {
+      dropTap(lane);
+      return true;
+    }
+    if (fit != PressFit::kFits) return false;
+  }
+  if (!changeSeen(code, byPump)) return false;
+  if (!head.down && !chordSeen(code, byPump)) return false;
+  lane.pop_front();
+  applyKey(code, head);
+  return true;
+}
+
+// Index of the first tap (a press and the release right after it) waiting
+// in a lane from the given index on; the lane's size when there is none.
+std::size_t firstTapFrom(const std::deque<WaitingKey>& lane, std::size_t from) {
+  for (std::size_t i = from; i + 1 < lane.size(); ++i) {
+    if (lane[i].down && !lane[i + 1].down) return i;
+  }
+  return lane.size();
+}
+
+// Whether another key was pressed between two arrivals (shown down by such
+// a press, or with such a press waiting).
+bool otherPressBetween(int code, uint64_t after, uint64_t before) {
+  for (int other = 0; other < 256; ++other) {
+    if (other == code || isButtonCode(other) || isGenericCode(other)) continue;
+    if (gKeyDown[other] && gPressOrder[other] > after && gPressOrder[other] < before) return true;
+    for (const WaitingKey& w : gLanes[other]) {
+      if (w.down && w.order > after && w.order < before) return true;
+    }
+  }
+  return false;
+}
+
+// Drops the taps of a modifier that came between two arrivals, and a time
+// it was let go in between when no other key was pressed meanwhile, so that
+// at most a release and a press of it are left there (both only when a key
+// was pressed while it was up); what is left goes in turn with the first
+// changes after a rest. Nothing else goes: a key is never shown down beside
+// another key pressed while the hands had it up.
+void dropModifierChangesBetween(int code, uint64_t after, uint64_t before) {
+  std::deque<WaitingKey>& lane = gLanes[code];
+  std::size_t begin = 0;
+  while (begin < lane.size() && lane[begin].order <= after) ++begin;
+  for (std::size_t tap = firstTapFrom(lane, begin); tap < lane.size() && lane[tap + 1].order < before;
+       tap = firstTapFrom(lane, tap)) {
+    lane.erase(lane.begin() + static_cast<std::ptrdiff_t>(tap), lane.begin() + static_cast<std::ptrdiff_t>(tap + 2));
+  }
+  if (begin + 1 < lane.size() && !lane[begin].down && lane[begin + 1].order < before &&
+      !otherPressBetween(code, lane[begin].order, lane[begin + 1].order)) {
+    lane.erase(lane.begin() + static_cast<std::ptrdiff_t>(begin), lane.begin() + static_cast<std::ptrdiff_t>(begin + 2));
+  }
+  for (std::size_t i = begin; i < lane.size() && lane[i].order < before; ++i) lane[i].first = true;
+}
+
+// Whether a button need not wait for a modifier: none of its changes from
+// before the button waits, or the first waiting is a press that cannot
+// show until a key pressed after its tap ended is up again (the button
+// then goes as the modifier shows).
+bool modifierReadyFor(int code, uint64_t order, bool byPump) {
+  const std::deque<WaitingKey>& lane = gLanes[code];
+  if (lane.empty() || lane.front().order > order) return true;
+  if (!lane.front().down) return false;
+  const PressFit fit = pressFit(code, lane.front(), byPump);
+  return fit == PressFit::kStale || fit == PressFit::kStaleWaits;
+}
+
+// Changes the first waiting button once the modifiers show as they were
+// when it came; true when it changed.
+bool advanceButtons(bool byPump) {
+  if (gButtons.empty()) return false;
+  const WaitingButton button = gButtons.front();
+  bool ready = true;
+  for (int code = VK_LSHIFT; code <= VK_RMENU; ++code) ready = modifierReadyFor(code, button.order, byPump) && ready;
+  if (!ready || messageWaitsBefore(button.order)) return false;
+  gButtons.pop_front();
+  gKeyDown[button.code] = button.down;
+  gButtonOrder = button.order;
+  gButtonChangeAt = gEmptyQueues;
+  return true;
+}
+
+// Whether a change of the key or the button line that came at the given
+// arrival still waits.
+bool changeWaits(int code, uint64_t order) {
+  if (isButtonCode(code)) {
+    return std::any_of(gButtons.begin(), gButtons.end(), [&](const WaitingButton& w) { return w.order == order; });
+  }
+  const std::deque<WaitingKey>& lane = gLanes[code];
+  return std::any_of(lane.begin(), lane.end(), [&](const WaitingKey& w) { return w.order == order; });
+}
+
+// ---- Messages ----------------------------------------------------------------------
+// A key or button event's message is made as the event comes, from the keys
+// and buttons as the events came (a key pressed while Alt was down is a
+// system key; a button message carries the modifiers held at the button,
+// its place and the pointer's motion then), and the messages are posted in
+// the order their events came, so that typed text keeps the order of its
+// keys, a click comes after the text typed before it and each character
+// gets the Shift held as its key went down. A key's message waits for the
+// state no further than the key's first change after it was at rest: its
+// own when none waited, else the first waiting one if that came with the
+// key at rest. So a release never reaches the program before the state has
+// shown the press it ends, save the later taps of a burst, whose messages
+// follow the first tap's at once (and a tap that waits for a key pressed
+// after it, whose messages go meanwhile). A button's message waits for its
+// button to change.
 
 // No event's arrival: a message that waits for nothing.
 constexpr uint64_t kNoArrival = 0;
 
-struct KeyMessage {
+struct InputMessage {
+  uint64_t order = 0;  // its event's arrival
   HWND window = nullptr;
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
-  uint64_t waitsFor = kNoArrival;  // the arrival of the waiting change it waits for
+  // The change it waits for: the key's state index (a button's code) and
+  // the change's arrival.
+  int waitCode = 0;
+  uint64_t waitsFor = kNoArrival;
+  // A button's: where the pointer was and the motion counted then.
+  bool fromPointer = false;
+  POINT pointer{0, 0};
+  W32PointerMotion motion;
 };
 
-std::deque<KeyMessage> gKeyMessages;
-// The keys as their events came, indexed like gKeyDown.
+std::deque<InputMessage> gMessages;
+// The keys and buttons as their events came, indexed like gKeyDown.
 bool gCameDown[256];
 
-bool isWaiting(uint64_t order) {
-  return std::any_of(gWaiting.begin(), gWaiting.end(), [&](const WaitingInput& w) { return w.order == order; });
+bool messageWaitsBefore(uint64_t order) { return !gMessages.empty() && gMessages.front().order < order; }
+
+// Whether a message still waits for the change it waits for. The messages
+// of a tap that waits for a key pressed after it to come up go at once: that
+// key's release must not wait on them.
+bool messageWaits(const InputMessage& m) {
+  return changeWaits(m.waitCode, m.waitsFor) && !waitsAsStaleTap(m.waitCode, m.waitsFor);
 }
 
-// Posts the key messages whose time has come, in the order they came.
-void postKeyMessages() {
-  while (!gKeyMessages.empty() && !isWaiting(gKeyMessages.front().waitsFor)) {
-    const KeyMessage& m = gKeyMessages.front();
-    if (w32FindWindow(m.window)) w32Post(m.window, m.message, m.wParam, m.lParam);
-    gKeyMessages.pop_front();
+// Posts the messages whose time has come, in the order they came.
+void postInputMessages() {
+  while (!gMessages.empty() && !messageWaits(gMessages.front())) {
+    const InputMessage& m = gMessages.front();
+    if (w32FindWindow(m.window)) {
+      if (m.fromPointer) {
+        w32PostInput(m.window, m.message, m.wParam, m.lParam, m.pointer, m.motion);
+      } else {
+        w32Post(m.window, m.message, m.wParam, m.lParam);
+      }
+    }
+    gMessages.pop_front();
   }
+}
+
+// The buttons and modifiers of a mouse message, as they came.
+WPARAM mouseKeyFlags() {
+  WPARAM flags = 0;
+  if (gCameDown[VK_LBUTTON]) flags |= MK_LBUTTON;
+  if (gCameDown[VK_RBUTTON]) flags |= MK_RBUTTON;
+  if (gCameDown[VK_MBUTTON]) flags |= MK_MBUTTON;
+  if (gCameDown[VK_SHIFT]) flags |= MK_SHIFT;
+  if (gCameDown[VK_CONTROL]) flags |= MK_CONTROL;
+  return flags;
 }
 
 // The message of a key event that came, to be posted once the change it
 // waits for shows; the keys as they came follow the event.
-void makeKeyMessage(const SDL_KeyboardEvent& event, const KeyCodes& key, uint64_t waitsFor) {
+void makeKeyMessage(const SDL_KeyboardEvent& event, const KeyCodes& key, uint64_t order, uint64_t waitsFor) {
   const bool down = event.type == SDL_KEYDOWN;
   const bool wasDown = gCameDown[key.code];
   // Keys pressed with Alt (and Alt itself, and F10) are system keys, unless
@@ -462,230 +752,128 @@ void makeKeyMessage(const SDL_KeyboardEvent& event, const KeyCodes& key, uint64_
   if (system && altContext) lParam |= kAltContextBit;
   if (wasDown || !down) lParam |= kPreviousStateBit;
   if (!down) lParam |= kTransitionBit;
-  KeyMessage m;
+  InputMessage m;
+  m.order = order;
   m.window = w->handle;
   m.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   m.wParam = static_cast<WPARAM>(key.virtualKey);
   m.lParam = static_cast<LPARAM>(lParam);
+  m.waitCode = key.code;
   m.waitsFor = waitsFor;
-  gKeyMessages.push_back(m);
+  gMessages.push_back(m);
 }
 
-// gEmptyQueues when a button last changed, and the arrival of its event:
-// the program reads the modifiers when it handles the click, in the frame
-// after the change, so a modifier that changes after it waits until then.
-int64_t gButtonChangeAt = -2;
-uint64_t gButtonOrder = 0;
-
-void applyButton(const WaitingInput& input) {
-  gKeyDown[input.code] = input.down;
-  gButtonChangeAt = gEmptyQueues;
-  gButtonOrder = input.order;
-  if (input.window == nullptr || !w32FindWindow(input.window)) return;
-  UINT message = 0;
-  switch (input.code) {
-    case VK_LBUTTON: message = input.down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case VK_RBUTTON: message = input.down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    default: message = input.down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+void makeButtonMessage(const W32Window& window, const WaitingButton& button) {
+  InputMessage m;
+  m.order = button.order;
+  m.window = window.handle;
+  switch (button.code) {
+    case VK_LBUTTON: m.message = button.down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case VK_RBUTTON: m.message = button.down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    default: m.message = button.down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
   }
-  w32PostAt(input.window, message, mouseKeyFlags(), input.place, input.pointer);
+  m.wParam = mouseKeyFlags();
+  m.lParam = clientPointer(window);
+  m.waitCode = button.code;
+  m.waitsFor = button.order;
+  m.fromPointer = true;
+  m.pointer = gVirtualPointer;
+  m.motion = gMotion;
+  gMessages.push_back(m);
 }
 
-// Whether the key's last change has stayed for a whole frame.
-bool changeSeen(int code, bool byPump) { return gEmptyQueues - gLastChange[code].at >= (byPump ? 1 : 2); }
-
-// Whether an event of the same key came before this one and still waits.
-bool keyWaitsBefore(std::size_t index) {
-  for (std::size_t i = 0; i < index; ++i) {
-    if (gWaiting[i].code == gWaiting[index].code) return true;
-  }
-  return false;
-}
-
-// Whether an event of another key that was its key's first waiting change
-// came before this one and still waits: those keep the order they came in.
-bool firstWaitsBefore(std::size_t index) {
-  for (std::size_t i = 0; i < index; ++i) {
-    const WaitingInput& w = gWaiting[i];
-    if (!w.button && w.rank == 0 && w.code != gWaiting[index].code) return true;
-  }
-  return false;
-}
-
-// The arrival of the key's first waiting release after the given arrival;
-// kNever when its release has not come yet.
-uint64_t releaseAfter(int code, uint64_t after) {
-  for (const WaitingInput& w : gWaiting) {
-    if (w.code == code && !w.down && w.order > after) return w.order;
-  }
-  return kNever;
-}
-
-// The state of a key by its last event waiting from before the given
-// arrival; false when none waits from before it.
-bool waitingStateBefore(int code, uint64_t order, bool* down) {
-  bool found = false;
-  for (const WaitingInput& w : gWaiting) {
-    if (w.order >= order) break;
-    if (w.code != code) continue;
-    *down = w.down;
-    found = true;
-  }
-  return found;
-}
-
-// Whether every modifier whose changes from before the event still wait
-// shows as it was when the event came (a modifier that changed since only
-// waits for the event).
-bool modifiersAsWhen(uint64_t order) {
-  for (int code = VK_LSHIFT; code <= VK_RMENU; ++code) {
-    bool down = false;
-    if (waitingStateBefore(code, order, &down) && gKeyDown[code] != down) return false;
-  }
-  return true;
-}
-
-void eraseWaiting(uint64_t order) {
-  for (auto it = gWaiting.begin(); it != gWaiting.end(); ++it) {
-    if (it->order == order) {
-      gWaiting.erase(it);
-      return;
-    }
-  }
-}
-
-// Whether a press fits the keys shown down: each was held together with
-// it (the other went down before this one came up, and this one before
-// the other came up), so that no chord is read that the hands never made.
-bool pressFits(const WaitingInput& press) {
-  const uint64_t ownRelease = releaseAfter(press.code, press.order);
-  for (int other = 0; other < 256; ++other) {
-    if (other == press.code || !gKeyDown[other] || isButtonCode(other) || isGenericCode(other)) continue;
-    if (!(press.order < releaseAfter(other, 0) && gPressOrder[other] < ownRelease)) return false;
-  }
-  return true;
-}
-
-bool canApply(std::size_t index, bool byPump) {
-  const WaitingInput& input = gWaiting[index];
-  if (keyWaitsBefore(index)) return false;
-  if (input.button) return modifiersAsWhen(input.order);
-  if (firstWaitsBefore(index)) return false;
-  if (gKeyDown[input.code] == input.down) return true;  // a repeat, or the release of a key not down
-  if (!changeSeen(input.code, byPump)) return false;
-  const bool modifier = input.code >= VK_LSHIFT && input.code <= VK_RMENU;
-  if (modifier && input.order > gButtonOrder && gEmptyQueues - gButtonChangeAt < (byPump ? 1 : 2)) return false;
-  return !input.down || pressFits(input);
-}
-
-// Applies one waiting event whose time has come; false when none has. A
-// key's first change goes before the later changes of other keys' bursts,
-// which wait behind nothing else (and are left alone unless laterChanges).
-bool applyWaitingRound(bool byPump, bool laterChanges) {
-  for (const bool firsts : {true, false}) {
-    if (!firsts && !laterChanges) break;
-    for (std::size_t i = 0; i < gWaiting.size(); ++i) {
-      const WaitingInput input = gWaiting[i];
-      if ((input.button || input.rank == 0) != firsts || !canApply(i, byPump)) continue;
-      eraseWaiting(input.order);
-      if (input.button) {
-        applyButton(input);
-      } else {
-        applyKey(input);
-        postKeyMessages();
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-// The first and the last of a key's waiting events; null when none waits.
-struct KeyLine {
-  const WaitingInput* first = nullptr;
-  const WaitingInput* last = nullptr;
-  int waiting = 0;
-};
-
-KeyLine lineOf(int code) {
-  KeyLine line;
-  for (const WaitingInput& w : gWaiting) {
-    if (w.code != code) continue;
-    ++line.waiting;
-    if (line.first == nullptr) line.first = &w;
-    line.last = &w;
-  }
-  return line;
-}
-
-// Whether an event says nothing its key's waiting changes do not: a repeat
-// behind a waiting change.
-bool saysNothingNew(const WaitingInput& input) {
-  const WaitingInput* last = lineOf(input.code).last;
-  return last != nullptr && last->down == input.down;
-}
-
-// Takes an event that says something new (its arrival set) into the
-// waiting line and applies what that lets apply.
-void takeWaiting(WaitingInput input, bool byPump) {
-  const KeyLine line = lineOf(input.code);
-  // Beyond the events a key may keep waiting, a change cancels the last
-  // waiting one: a further tap goes whole from the key state (its messages
-  // still go). A button waits only for the modifiers' changes before it,
-  // which are bounded so.
-  if (!input.button && line.waiting >= kMaxWaitingPerKey) {
-    eraseWaiting(line.last->order);
-    return;
-  }
-  input.rank = line.waiting;
-  gWaiting.push_back(input);
-  w32ApplyWaitingInput(byPump, false);
-}
 }  // namespace
 
 // ---- Shared with the rest of the stand-in ---------------------------------------
 
-void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump) {
+void w32TakeKeyEvent(const SDL_KeyboardEvent& event) {
   const KeyCodes key = keyCodesOf(event);
   if (key.virtualKey == 0) return;
-  WaitingInput input;
-  input.code = key.code;
-  input.down = event.type == SDL_KEYDOWN;
-  input.key = event;
-  if (saysNothingNew(input)) return;
-  input.order = ++gArrivals;
-  // The message waits for the event's own change, or for the key's first
-  // change still waiting; for nothing when only the later changes of a
-  // burst wait (their messages went on ahead).
-  uint64_t waitsFor = input.order;
-  if (const WaitingInput* first = lineOf(key.code).first) waitsFor = first->rank == 0 ? first->order : kNoArrival;
-  makeKeyMessage(event, key, waitsFor);
-  takeWaiting(input, byPump);
-  postKeyMessages();
+  const bool down = event.type == SDL_KEYDOWN;
+  std::deque<WaitingKey>& lane = gLanes[key.code];
+  const uint64_t order = ++gArrivals;
+  // The message waits for its own change when the key was at rest, else for
+  // the key's first waiting change when that is the first after a rest; the
+  // later changes of a burst wait behind nothing.
+  const uint64_t waitsFor = lane.empty() ? order : lane.front().first ? lane.front().order : kNoArrival;
+  // A key held down repeats, and a key pressed before the program had the
+  // focus comes up: messages only, the state has nothing to show.
+  const bool changes = down != gCameDown[key.code];
+  makeKeyMessage(event, key, order, changes || !lane.empty() ? waitsFor : kNoArrival);
+  if (!changes) return;
+  if (lane.size() >= kMaxWaitingPerKey) {
+    // A full lane lets its oldest tap go (its messages still go), so that
+    // the changes it keeps are the latest, each with its own arrival. Not
+    // one a waiting button needs: a modifier's changes from before it stay.
+    const uint64_t kept = isModifierSide(key.code) && !gButtons.empty() ? gButtons.back().order : 0;
+    std::size_t from = 0;
+    while (from < lane.size() && lane[from].order < kept) ++from;
+    const std::size_t tap = firstTapFrom(lane, from);
+    if (tap < lane.size()) {
+      lane.erase(lane.begin() + static_cast<std::ptrdiff_t>(tap), lane.begin() + static_cast<std::ptrdiff_t>(tap + 2));
+    }
+  }
+  pushChange(key.code, WaitingKey{order, gEmptyQueues, lane.empty(), down, event});
 }
 
-void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump) {
+void w32TakeMouseButton(const SDL_MouseButtonEvent& event) {
   const int buttonKey = buttonKeyFor(event.button);
   if (buttonKey == 0) return;
-  WaitingInput input;
-  input.code = buttonKey;
-  input.down = event.type == SDL_MOUSEBUTTONDOWN;
-  input.button = true;
+  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  if (gCameDown[buttonKey] == down) {
+    // A release that ends no press says nothing. A press while the button
+    // is still down: its release went to another program (let go while it
+    // held the pointer); it is taken first, so that messages pair up and
+    // the button reads as the hand holds it.
+    if (!down) return;
+    SDL_MouseButtonEvent release = event;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.state = SDL_RELEASED;
+    w32TakeMouseButton(release);
+  }
+  const WaitingButton button{++gArrivals, buttonKey, down};
+  gCameDown[buttonKey] = down;
+  ++gMotion.events;
   // The place is the pointer's when the button changed, whatever moves
   // come before the message is posted.
   if (const W32WindowPtr w = targetOf(event.windowID)) {
     followPointer(*w, event.x, event.y);
-    input.window = w->handle;
-    input.place = clientPointer(*w);
+    makeButtonMessage(*w, button);
   }
-  input.pointer = gVirtualPointer;
-  if (saysNothingNew(input)) return;
-  input.order = ++gArrivals;
-  takeWaiting(input, byPump);
+  // The modifiers' taps since the button before go now, so that the button
+  // waits for one of their changes (two at most).
+  const uint64_t previous = gButtons.empty() ? 0 : gButtons.back().order;
+  for (int code = VK_LSHIFT; code <= VK_RMENU; ++code) dropModifierChangesBetween(code, previous, button.order);
+  gButtons.push_back(button);
 }
 
-void w32ApplyWaitingInput(bool byPump, bool laterChanges) {
-  while (applyWaitingRound(byPump, laterChanges)) {
+void w32ApplyWaitingInput(bool byPump) {
+  // The change that came first goes first, save that the later changes of
+  // a burst go after every first change after a rest and every button, so
+  // that no burst holds other input up. A change that moves may let others
+  // move: the round starts again until nothing moves.
+  struct Head {
+    bool later;
+    uint64_t order;
+    int lane;  // -1: the buttons
+    bool operator<(const Head& other) const {
+      return later != other.later ? !later : order < other.order;
+    }
+  };
+  std::vector<Head> heads;
+  for (bool moved = true; moved;) {
+    moved = false;
+    postInputMessages();
+    heads.clear();
+    if (!gButtons.empty()) heads.push_back(Head{false, gButtons.front().order, -1});
+    gBusyLanes.erase(std::remove_if(gBusyLanes.begin(), gBusyLanes.end(), [](int code) { return gLanes[code].empty(); }),
+                     gBusyLanes.end());
+    for (int code : gBusyLanes) heads.push_back(Head{!gLanes[code].front().first, gLanes[code].front().order, code});
+    std::sort(heads.begin(), heads.end());
+    for (const Head& head : heads) {
+      moved = head.lane < 0 ? advanceButtons(byPump) : advanceLane(head.lane, byPump);
+      if (moved) break;
+    }
   }
 }
 
@@ -713,22 +901,33 @@ void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
 }
 
 void w32ClearKeyState() {
-  std::fill(std::begin(gKeyDown), std::end(gKeyDown), false);
-  std::fill(std::begin(gLastChange), std::end(gLastChange), KeyChange());
-  std::fill(std::begin(gPressOrder), std::end(gPressOrder), 0);
-  // Keys let go while the program did not have the focus never come up:
-  // their waiting changes go with the state. Buttons keep their clicks.
-  gWaiting.erase(std::remove_if(gWaiting.begin(), gWaiting.end(), [](const WaitingInput& w) { return !w.button; }),
-                 gWaiting.end());
-  // So do the messages still waiting for them, and the keys as they came.
-  gKeyMessages.clear();
-  std::fill(std::begin(gCameDown), std::end(gCameDown), false);
+  // Keys let go while the program does not have the focus never come up:
+  // the keys' state and their waiting changes go, and a key held now is
+  // forgotten with its waiting messages. The waiting messages of the other
+  // keys (pressed and let go while the program had the focus) go out, in
+  // order, as input is next taken, and button changes then show at once:
+  // no modifier is waited for any more.
+  gMessages.erase(std::remove_if(gMessages.begin(), gMessages.end(),
+                                 [](const InputMessage& m) {
+                                   return !isButtonCode(m.waitCode) && m.waitCode != 0 && gCameDown[m.waitCode];
+                                 }),
+                  gMessages.end());
+  for (int code = 0; code < 256; ++code) {
+    if (isButtonCode(code)) continue;
+    gKeyDown[code] = false;
+    gCameDown[code] = false;
+    gLastChange[code] = KeyChange();
+    gPressOrder[code] = 0;
+    gLanes[code].clear();
+  }
   gSync.shift = gSync.control = gSync.alt = false;
 }
 
 void w32NoteQueueEmpty() { ++gEmptyQueues; }
 
 POINT w32PointerPosition() { return gVirtualPointer; }
+
+W32PointerMotion w32PointerMotion() { return gMotion; }
 
 void w32NoteTakenMessage(const MSG& message) {
   bool down = false;
@@ -784,16 +983,66 @@ int w32CharacterFor(UINT virtualKey) {
 
 void w32SetCapsLock(bool on) { gSync.capsLock = on; }
 
+namespace {
+
+// SDL counts no movement for the first motion after it has put the pointer
+// at the window's centre (relative mode switched on, the window given the
+// focus or entered): it takes it for the pointer's first place. Telling SDL
+// that the pointer stands at the centre, as it does, counts that motion
+// too. In relative mode this moves nothing and reports no motion.
+void countFromCentre(SDL_Window* window) {
+  if (window == nullptr || !SDL_GetRelativeMouseMode()) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_WarpMouseInWindow(window, width / 2, height / 2);
+}
+
+// Runs as SDL queues the event, before the motions that follow it are read.
+int countFromCentreOnEntry(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
+  // A window entered without the focus is not where the pointer is kept:
+  // the pointer passing over it stays where it is.
+  if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+      (event->window.event == SDL_WINDOWEVENT_ENTER && window == SDL_GetKeyboardFocus())) {
+    countFromCentre(window);
+  }
+  return 1;
+}
+
+// On X11 a hidden pointer is measured by its offset from the window's
+// centre, where SDL puts it back after every motion, and not by the
+// device's own movements: a pointer moved to places (a remote desktop, a
+// virtual machine's pointer, a drawing tablet) then moves the program's
+// pointer as one moved by steps does, as on Windows, where the program
+// centres the pointer every frame and reads its offset. SDL's grab still
+// keeps the pointer in the window. Other drivers keep their own relative
+// mode (Wayland's pointer cannot be put back).
+void measureHiddenPointerFromCentre() {
+  static bool watching = false;
+  if (!watching) {
+    SDL_AddEventWatch(countFromCentreOnEntry, nullptr);
+    watching = true;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+}
+
+}  // namespace
+
 void w32ApplyCursorState() {
   if (!w32VideoRunning()) return;
   SDL_ShowCursor(gCursorShown ? SDL_ENABLE : SDL_DISABLE);
   // A hidden pointer is measured by its movements: SDL's relative mode
-  // keeps the real pointer from stopping at the screen's edge (drivers
-  // without it still report the movements of the pointer).
+  // keeps the real pointer inside the window and away from its edges
+  // (drivers without it still report the movements of the pointer).
   const bool relative = !gCursorShown;
   if (relative != gRelativeMode) {
     gRelativeMode = relative;
+    if (relative) measureHiddenPointerFromCentre();
     SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+    if (relative) countFromCentre(SDL_GetKeyboardFocus());
   }
 }
 

@@ -92,24 +92,49 @@ typedef int16_t SHORT;
 // each release stays until every read of the next frame has seen it. A
 // frame ends each time the program finds its message queue empty. So a key
 // tapped inside one frame reads down for a frame and up the next, and two
-// taps are two presses. Keys tapped one after another never read held
-// together (a key pressed right after another's tap waits that frame). A
-// burst of taps of one key delays only that key: other keys, buttons,
-// pointer and window events pass it. Of a burst, at most four taps are
-// read. The key messages come in the order the keys were struck and let
-// go, every tap's, so typed text keeps its order (and each character has
-// the Shift held as its key went down). They keep in step with this
-// state, save the later taps of a burst: their messages follow the burst's
-// first tap at once, while this state shows them one a frame. So a key's
-// release message never comes before this state has shown the press it
-// ends, unless an earlier tap of the key came first. Buttons change with
-// their events, after any modifier that changed before them; a modifier
-// changed after a button changes only once the frame that handles the
-// click has read it.
+// taps are two presses. No two keys read held together that were not:
+// a key pressed right after another's tap waits until that tap has come
+// up, and a tap that ended before another key was pressed is dropped while
+// that key is held. No key waits on another for more than a frame or two,
+// whatever bursts came before it, and of a burst at most four taps are
+// read. Buttons change with their events, after the modifiers (Shift,
+// Ctrl, Alt) show as they were at the button (a burst of modifier taps
+// before it is folded to at most one tap); a modifier changed after a
+// button changes only once the frame that handles the click has read it.
+// The key and button messages come in the order the keys and buttons were
+// given, every tap's, so typed text keeps its order (each character has
+// the Shift held as its key went down) and a click comes after the text
+// typed before it. A key's release message never comes before this state
+// has shown the press it ends, unless an earlier tap of the key came
+// first (the later taps of a burst: their messages follow the first tap's
+// at once, while this state shows them a frame at a time).
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Pointer position in screen pixels; false for a null argument.
 BOOL GetCursorPos(POINT* point);
+
+// The pointer's movements as they are taken from the event source, added
+// up: a running total of how far the hand moved the pointer, in screen
+// pixels (picture pixels in full screen), and a count of the pointer's
+// events (movements and buttons) taken, which orders them. SetCursorPos
+// moves the pointer but not the total, so between a program's SetCursorPos
+// and its GetCursorPos the pointer has moved by the difference of the
+// totals. Every button message carries the total at its button's event, so
+// that a program which moves a cursor of its own by the pointer's
+// movements can tell where that cursor stood when the button changed,
+// however late it handles the message and wherever the window went
+// meanwhile.
+struct W32PointerMotion {
+  uint64_t events = 0;
+  int64_t x = 0;
+  int64_t y = 0;
+};
+// The total as taken so far (no new events are taken).
+W32PointerMotion w32PointerMotion();
+// The total carried by the message being dispatched (DispatchMessageA),
+// when it is a button message a pointer gave; false otherwise (outside a
+// dispatch, or a message the program posted itself).
+bool w32DispatchedMessageMotion(W32PointerMotion* motion);
 // Moves the pointer; the position is kept within the screen, as on Windows.
 BOOL SetCursorPos(int x, int y);
 // Shows or hides the system pointer. Windows keeps a display counter; the

@@ -9,8 +9,16 @@
 
 namespace {
 
+// A posted message and what an input event gave it beyond the message
+// itself.
+struct Posted {
+  MSG message;
+  bool fromPointer = false;
+  W32PointerMotion motion;
+};
+
 struct Queue {
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   bool quitPending = false;
   int quitCode = 0;
 };
@@ -18,6 +26,16 @@ struct Queue {
 Queue& queue() {
   static Queue q;
   return q;
+}
+
+// The message PeekMessageA took last, with its extras, and the extras of
+// the message being dispatched (null outside a dispatch).
+Posted gLastTaken;
+const Posted* gDispatching = nullptr;
+
+bool sameMessage(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time && a.pt.x == b.pt.x && a.pt.y == b.pt.y;
 }
 
 // Message times count milliseconds from the first message; only their
@@ -68,21 +86,21 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-void translate(const SDL_Event& event, bool byPump) {
+void translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       translateWindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      w32TakeKeyEvent(event.key, byPump);
+      w32TakeKeyEvent(event.key);
       break;
     case SDL_MOUSEMOTION:
       w32TranslateMouseMotion(event.motion);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      w32TakeMouseButton(event.button, byPump);
+      w32TakeMouseButton(event.button);
       break;
     case SDL_MOUSEWHEEL:
       w32TranslateMouseWheel(event.wheel);
@@ -104,31 +122,31 @@ LRESULT w32Send(const W32WindowPtr& window, UINT message, WPARAM wParam, LPARAM 
 }
 
 void w32Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  queue().posted.push_back(makeMessage(window, message, wParam, lParam));
+  queue().posted.push_back(Posted{makeMessage(window, message, wParam, lParam), false, {}});
 }
 
-void w32PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT pointer) {
-  MSG posted = makeMessage(window, message, wParam, lParam);
-  posted.pt = pointer;
+void w32PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT pointer,
+                  const W32PointerMotion& motion) {
+  Posted posted{makeMessage(window, message, wParam, lParam), true, motion};
+  posted.message.pt = pointer;
   queue().posted.push_back(posted);
 }
 
 void w32RemovePostedFor(HWND window) {
   auto& posted = queue().posted;
   for (auto it = posted.begin(); it != posted.end();) {
-    it = it->hwnd == window ? posted.erase(it) : it + 1;
+    it = it->message.hwnd == window ? posted.erase(it) : it + 1;
   }
 }
 
 void w32TakeSdlEvents(bool byPump) {
   if (!w32VideoRunning()) return;
   SDL_PumpEvents();
-  // Input whose time has come since the last call goes before what comes
-  // now; the later changes of bursts go after it.
-  w32ApplyWaitingInput(byPump, false);
+  // Every event that has come is taken before the key state moves, so
+  // that its rules know what the hands have done so far.
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event, byPump);
-  w32ApplyWaitingInput(byPump, true);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
+  w32ApplyWaitingInput(byPump);
 }
 
 // ---- Win32 calls --------------------------------------------------------------------
@@ -138,9 +156,10 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT firstMessage, UINT lastMessage
   w32TakeSdlEvents(true);
   Queue& q = queue();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!matches(*it, window, firstMessage, lastMessage)) continue;
-    *message = *it;
+    if (!matches(it->message, window, firstMessage, lastMessage)) continue;
+    *message = it->message;
     if (removeFlags & PM_REMOVE) {
+      gLastTaken = *it;
       q.posted.erase(it);
       w32NoteTakenMessage(*message);
     }
@@ -166,7 +185,7 @@ BOOL TranslateMessage(const MSG* message) {
         const UINT id = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         // The character is the next message taken, as on Windows.
         queue().posted.push_front(
-            makeMessage(message->hwnd, id, static_cast<WPARAM>(character), message->lParam));
+            Posted{makeMessage(message->hwnd, id, static_cast<WPARAM>(character), message->lParam), false, {}});
       }
       return TRUE;
     }
@@ -180,7 +199,22 @@ BOOL TranslateMessage(const MSG* message) {
 
 LRESULT DispatchMessageA(const MSG* message) {
   if (message == nullptr || message->hwnd == nullptr) return 0;
-  return w32Send(w32FindWindow(message->hwnd), message->message, message->wParam, message->lParam);
+  // The window procedure may ask what the message carries beyond itself
+  // (w32DispatchedMessageMotion): the extras of the message taken last,
+  // when that is the one dispatched. A dispatch inside it has its own.
+  const Posted taken = gLastTaken;
+  const Posted* outer = gDispatching;
+  static const Posted kNothing{};
+  gDispatching = sameMessage(taken.message, *message) ? &taken : &kNothing;
+  const LRESULT result = w32Send(w32FindWindow(message->hwnd), message->message, message->wParam, message->lParam);
+  gDispatching = outer;
+  return result;
+}
+
+bool w32DispatchedMessageMotion(W32PointerMotion* motion) {
+  if (motion == nullptr || gDispatching == nullptr || !gDispatching->fromPointer) return false;
+  *motion = gDispatching->motion;
+  return true;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_input.h"
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_window.h"
 
@@ -92,9 +93,10 @@ bool w32FullScreenPicture(const W32Window& window, int* pictureWidth, int* pictu
 // ---- Queue (win32_messages.cpp) --------------------------------------------------
 LRESULT w32Send(const W32WindowPtr& window, UINT message, WPARAM wParam, LPARAM lParam);
 void w32Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Posts a message that carries the pointer's place of its own time (an
-// input event translated later than it came).
-void w32PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT pointer);
+// Posts a button message that carries the pointer's place and motion of its
+// own time (an input event posted later than it came).
+void w32PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT pointer,
+                  const W32PointerMotion& motion);
 void w32RemovePostedFor(HWND window);
 // Takes SDL's pending events in the order they came and translates them
 // into queued messages and key state. Pointer, wheel and window events are
@@ -105,43 +107,16 @@ void w32RemovePostedFor(HWND window);
 void w32TakeSdlEvents(bool byPump);
 
 // ---- Input (win32_input.cpp) -------------------------------------------------------
-// A key's state changes at most once per frame of the program, and every
-// change stays for a whole frame, so that a program that reads its keys
-// once a frame, anywhere in it, sees every press and every release. A frame
-// runs from one time the program finds its message queue empty to the next.
-// A change made in the pump, before the frame's reads, may be followed by
-// the next change of that key from the next pump on; one made during the
-// frame's reads only from the pump after that, or by a read once the queue
-// has been found empty twice since. A change that comes sooner waits:
-//  - a key's first waiting change (its press, or the release of a press
-//    already shown) keeps its order with the first waiting changes of the
-//    other keys, so keys tapped one after another never read held
-//    together and a key let go comes up before a key pressed after it;
-//  - a key's later changes (the rest of a burst of taps) wait behind their
-//    own key only and never hold anything else up; a press among them is
-//    shown only with keys it was held together with, so it waits while a
-//    key pressed after its tap ended is shown;
-//  - a button changes at once, unless a modifier (Shift, Ctrl, Alt)
-//    changed before it and does not show so yet: it waits for that; and a
-//    modifier that changes after a button waits until the frame that
-//    handles the click has read it (a Shift-click stays one when Shift is
-//    let go at once).
-// Pointer, wheel and window events never wait. A key keeps at most eight
-// events waiting, so that of a burst of taps at most four are read; a
-// further tap is dropped whole from the state, and a repeat behind a
-// waiting change says nothing. Key messages are made as the events come
-// and posted in the order they came, each once its key's first waiting
-// change (its own, or the one before it that was not a later change of a
-// burst) is applied: in step with the state, save the later taps of a
-// burst, whose messages go at once behind the burst's first tap (a
-// dropped tap's too), so that no burst holds up another key's messages.
-void w32TakeKeyEvent(const SDL_KeyboardEvent& event, bool byPump);
-void w32TakeMouseButton(const SDL_MouseButtonEvent& event, bool byPump);
-// Applies what waits and whose time has come: the keys' first changes and
-// the buttons, and with laterChanges the rest of the bursts too (once every
-// event taken has come in, so that a burst's later change never goes
-// before a key's first change that came with it).
-void w32ApplyWaitingInput(bool byPump, bool laterChanges);
+// Key and button events wait in the key state's lanes until its rules let
+// them show (GetAsyncKeyState says which); their messages are made as they
+// come and posted in the order they came, each once the change it waits
+// for has shown.
+void w32TakeKeyEvent(const SDL_KeyboardEvent& event);
+void w32TakeMouseButton(const SDL_MouseButtonEvent& event);
+// Shows what waits and whose time has come, once every event that has come
+// is taken, and posts the messages that then may go. byPump: called by the
+// message pump, not by a read of the state.
+void w32ApplyWaitingInput(bool byPump);
 void w32TranslateMouseMotion(const SDL_MouseMotionEvent& event);
 void w32TranslateMouseWheel(const SDL_MouseWheelEvent& event);
 void w32ClearKeyState();

@@ -208,14 +208,23 @@ TEST_F(EngineFrame, AltEnterPausesAndTogglesFullScreenOncePerPress) {
   EXPECT_TRUE(Block(log, {"TESTRENDER: ToggleFullScreen 1", "TESTRENDER: ToggleFullScreen 0"}));
 }
 
-TEST_F(EngineFrame, PrintScreenTakesAScreenshotEachFrameUnlessCtrlIsHeld) {
+// A screenshot once per press: each keeps a name of its own, so one a frame
+// would fill the folder while the key is held.
+TEST_F(EngineFrame, PrintScreenTakesAScreenshotOncePerPressUnlessCtrlIsHeld) {
   std::string appDir;
   ASSERT_EQ(RunInChild([&] {
               ASSERT_NE(StartPlaying(tree), nullptr);
               Key("PrintScreen", true);
               Engine().ProcessGlobalUserInput();
               Engine().ProcessGlobalUserInput();
+              Key("PrintScreen", false);
+              Engine().ProcessGlobalUserInput();
+              Key("PrintScreen", true);
+              Engine().ProcessGlobalUserInput();
+              Key("PrintScreen", false);
+              Engine().ProcessGlobalUserInput();
               Key("Left Ctrl", true);
+              Key("PrintScreen", true);
               Engine().ProcessGlobalUserInput();
               Key("Left Ctrl", false);
               Key("PrintScreen", false);

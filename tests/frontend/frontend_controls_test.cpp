@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -549,6 +550,98 @@ TEST(FrontControls, AClickActsWhereItWasGivenNotWhereThePointerWentOn) {
               hand.Button(VK_RBUTTON, false);
               hand.Frame(game);
               EXPECT_LT(player->Inventory().GetItem(spare), 0) << "the right click on the cell went elsewhere";
+            }),
+            0);
+}
+
+// A click whose message comes late acts where its button was let go, not
+// where the pointer went on to: one that waits for a modifier's press to
+// show (behind a key tapped just before), and one taken by a read inside a
+// frame (the engine's global keys, after the pump), after which the frame
+// moved the cursor on; and, as always, one right after a modifier's tap.
+TEST(FrontControls, AClickActsWhereItWasLetGoHoweverLateItsMessageComes) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartInMainMenu(tree);
+              ASSERT_NE(game, nullptr);
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              Hand hand;
+              ASSERT_NO_FATAL_FAILURE(hand.Calibrate(game));
+              MvUIControl* options = Control(game, "MMenuOptionsBtn");
+              ASSERT_NE(options, nullptr);
+              const HWND window = Engine().OSGUI()->GetHandle();
+              auto key = [&](const char* name, bool down) { ASSERT_TRUE(w32InjectKey(window, name, down)); };
+              // Onto OPTIONS, the button let go there, then off it again.
+              auto clickOnOptions = [&] {
+                hand.MoveTo(CentreX(options), CentreY(options));
+                hand.Click(VK_LBUTTON);
+                hand.MoveTo(0.8f, 0.5f);
+              };
+              struct Case {
+                const char* name;
+                std::function<void()> before;
+                bool takenByARead;
+              };
+              const Case cases[] = {
+                  {"right after Left Ctrl was tapped", [&] {
+                     key("Left Ctrl", true);
+                     key("Left Ctrl", false);
+                   }, false},
+                  {"while Left Shift's press waits behind a tap of A", [&] {
+                     key("A", true);
+                     key("A", false);
+                     key("Left Shift", true);
+                   }, false},
+                  {"taken by a read of the keys inside the frame", [] {}, true},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                game->ChangeToState(MvStringT<char>("MvKRNGameStateMainMenu"));
+                CursorAt(0.3f, 0.5f);
+                for (int frame = 0; frame < 3; ++frame) hand.Frame(game);
+                ASSERT_EQ(State(), "MvKRNGameStateMainMenu");
+                if (c.takenByARead) {
+                  // The host's frame with the hand's work coming right after
+                  // its pump: the global keys' read takes the click and the
+                  // moves, the step moves the cursor by all of them.
+                  Pump();
+                  clickOnOptions();
+                  Engine().ProcessGlobalUserInput();
+                  Frame(game, 0.1f);
+                } else {
+                  c.before();
+                  clickOnOptions();
+                }
+                for (int frame = 0; frame < 3; ++frame) hand.Frame(game);
+                EXPECT_EQ(State(), "MvKRNGameStateOptions") << "the click went elsewhere";
+                key("Left Shift", false);
+                hand.Frame(game);
+              }
+            }),
+            0);
+}
+
+// Keys held after a burst leave no click waiting: Left Shift tapped twice
+// and held, then P held, then a click on OPTIONS, which opens in the next
+// frames while both keys stay down.
+TEST(FrontControls, AClickAfterABurstActsWhileKeysStayHeld) {
+  StagedTree tree;
+  ASSERT_EQ(RunInChild([&] {
+              MvKRNGame* game = StartInMainMenu(tree);
+              ASSERT_NE(game, nullptr);
+              const HWND window = Engine().OSGUI()->GetHandle();
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              MvUIControl* options = Control(game, "MMenuOptionsBtn");
+              ASSERT_NE(options, nullptr);
+              CursorAt(CentreX(options), CentreY(options));
+              for (bool down : {true, false, true, false, true}) ASSERT_TRUE(w32InjectKey(window, "Left Shift", down));
+              ASSERT_TRUE(w32InjectKey(window, "P", true));
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 0, 0));
+              ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 0, 0));
+              for (int frame = 0; frame < 3; ++frame) HostFrame(game);
+              EXPECT_EQ(State(), "MvKRNGameStateOptions") << "the click waited for the keys to be let go";
+              EXPECT_TRUE((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0);
+              EXPECT_TRUE((GetAsyncKeyState('P') & 0x8000) != 0);
             }),
             0);
 }

@@ -8,7 +8,9 @@
 // one that is a named pipe (refused with a line instead of hanging the
 // start); then with a full configuration folder at exit (main.cfg kept as
 // it was, with a line); then with a named pipe as a library (refused with a
-// line) and a link as its log (never written through).
+// line), a library cut short (refused with a line), a library whose
+// dependency lies beside it (found there, or refused with a line when that
+// is cut short) and a link as its log (never written through).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CutLibrary.h"
 #include "support/HostProcess.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
@@ -285,7 +288,10 @@ private:
 // file is made immutable (skipped where the file system or the missing
 // privilege does not allow it), or read-only for a user without
 // privileges, as whom the game then runs; that variant runs everywhere.
-enum class Unwritable { kImmutable, kReadOnlyForAUser };
+// A file without any write bit is kept by the game itself, also when it
+// runs as root, whom the bits do not stop: read-only for this process's
+// own user, whoever that is.
+enum class Unwritable { kImmutable, kReadOnlyForAUser, kReadOnlyForItsOwnUser };
 
 class MediaHostUnwritableConfig : public MediaHostRun, public ::testing::WithParamInterface<Unwritable> {};
 
@@ -303,7 +309,7 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
     if (!immutable->Made()) GTEST_SKIP() << "cannot make a file immutable here: " << immutable->Error();
   } else {
     fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (geteuid() == 0) {
+    if (GetParam() == Unwritable::kReadOnlyForAUser && geteuid() == 0) {
       // The unprivileged user owns the tree (it writes its log and saves
       // there) but may only read main.cfg.
       const passwd* nobody = getpwnam("nobody");
@@ -327,9 +333,14 @@ TEST_P(MediaHostUnwritableConfig, StartsWithItsSettingsAndLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOnlyMainCfg, MediaHostUnwritableConfig,
-                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser),
+                         ::testing::Values(Unwritable::kImmutable, Unwritable::kReadOnlyForAUser,
+                                           Unwritable::kReadOnlyForItsOwnUser),
                          [](const ::testing::TestParamInfo<Unwritable>& info) {
-                           return std::string(info.param == Unwritable::kImmutable ? "Immutable" : "ReadOnlyForAUser");
+                           switch (info.param) {
+                             case Unwritable::kImmutable: return std::string("Immutable");
+                             case Unwritable::kReadOnlyForAUser: return std::string("ReadOnlyForAUser");
+                             default: return std::string("ReadOnlyForItsOwnUser");
+                           }
                          });
 
 // A display size the device does not offer (0, which the configuration's
@@ -421,6 +432,109 @@ TEST_F(MediaHostFiles, ANamedPipeAsALibraryIsRefusedInsteadOfHangingTheStart) {
   }
 }
 
+// A game library or plug-in cut short inside what the loader maps (a copy
+// that stopped half-way through its loadable segments, or after its first
+// 4 KiB, its headers whole) is refused with a line naming it, and the start
+// goes on or ends as without that file, with the same exit status; the
+// host never dies inside the loader.
+TEST_F(MediaHostFiles, ALibraryCutShortIsRefusedAndTheStartGoesOnAsWithoutIt) {
+  const struct {
+    fs::path file;
+    const char* named;  // the path the line names
+  } libraries[] = {{"Media/Libs/brannock.so", "Media\\Libs\\brannock.dll"},
+                   {"drivers/plug-ins/DxRender.so", "\\plug-ins\\DxRender.dll"},
+                   {"drivers/plug-ins/AlAudio.so", "\\plug-ins\\AlAudio.dll"}};
+  // Lines that show how far the start got and how it ended.
+  const char* const course[] = {"Engine: Loaded lib brannock", "Audio daemon initiated",
+                                "WARNING: Failed to initiate Audio device", "Rendering device initiated",
+                                "ERROR: Failed to initiate Render device", "Connected to game: Brannock",
+                                "Exit granted"};
+  auto courseOfRun = [&] {
+    std::vector<int> counts;
+    for (const char* line : course) counts.push_back(LogCount(line));
+    return counts;
+  };
+  // Every run starts from the same settings (a failed plug-in writes back
+  // safe mode) and a new log.
+  const std::string settings = ReadBytes(config / "main.cfg");
+  auto runFromTheSameSettings = [&] {
+    std::ofstream(config / "main.cfg", std::ios::binary | std::ios::trunc) << settings;
+    fs::remove(root / "bin" / "log.txt");
+    return RunWithin();
+  };
+  for (const auto& library : libraries) {
+    SCOPED_TRACE(library.file.string());
+    const fs::path file = root / library.file;
+    const fs::path whole = file.string() + ".whole";
+    fs::rename(file, whole);
+    const int statusWithout = runFromTheSameSettings();
+    const std::vector<int> courseWithout = courseOfRun();
+    const uint64_t loadable = mvtest::LoadableEnd(whole.string());
+    ASSERT_GT(loadable, 2u * 4096u);
+    for (const uint64_t bytes : {loadable / 2, uint64_t{4096}}) {
+      SCOPED_TRACE("cut to " + std::to_string(bytes) + " bytes");
+      ASSERT_TRUE(mvtest::CopyCut(whole.string(), file.string(), bytes));
+      EXPECT_EQ(runFromTheSameSettings(), statusWithout);
+      EXPECT_EQ(LogCount(std::string(library.named) + " is damaged: the file ends at byte " + std::to_string(bytes)), 1);
+      EXPECT_EQ(courseOfRun(), courseWithout);
+      fs::remove(file);
+    }
+    fs::rename(whole, file);
+  }
+}
+
+// A game library or plug-in whose own dependency lies beside it, named from
+// the library's folder ($ORIGIN) as the system's libraries name theirs, is
+// loaded: as a game library it is listed as loaded; as the audio plug-in
+// its entry point runs (and leaves what the dependency answered in the
+// working folder) and no line says that it failed to load.
+TEST_F(MediaHostFiles, ALibraryFindsTheDependencyBesideIt) {
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {{"Media/Libs", "MvOriginLibrary"}, {"drivers/plug-ins", "AlAudio"}};
+  SetLine(config / "main.cfg", "Libs", "brannock,MvOriginLibrary");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = root / c.folder;
+    const fs::path library = folder / (std::string(c.name) + ".so");
+    const fs::path dependency = folder / "MvOriginDependency.so";
+    const fs::path aside = root / "aside.so";
+    if (fs::exists(library)) fs::rename(library, aside);
+    fs::copy_file(MV_ORIGIN_LIBRARY, library);
+    fs::copy_file(MV_ORIGIN_DEPENDENCY, dependency);
+    fs::remove(root / "bin" / "log.txt");
+    fs::remove(root / "bin" / "origin_entry.txt");
+
+    EXPECT_EQ(RunWithin(), 0);
+    EXPECT_EQ(LogCount("Connected to game: Brannock"), 1);
+    if (std::string(c.name) == "AlAudio") {
+      EXPECT_EQ(ReadBytes(root / "bin" / "origin_entry.txt"), "43\n");
+      EXPECT_EQ(LogCount("Failed to load AlAudio extension"), 0);
+    } else {
+      EXPECT_EQ(LogCount("Engine: Loaded lib MvOriginLibrary"), 1);
+    }
+    fs::remove(library);
+    fs::remove(dependency);
+    if (fs::exists(aside)) fs::rename(aside, library);
+  }
+}
+
+// A game library whose dependency beside it is cut short is refused with a
+// line naming both (the loader would map the dependency for it), and the
+// game starts as without that library.
+TEST_F(MediaHostFiles, ALibraryWhoseDependencyBesideItIsCutShortIsRefused) {
+  SetLine(config / "main.cfg", "Libs", "brannock,MvOriginLibrary");
+  const fs::path libs = root / "Media" / "Libs";
+  fs::copy_file(MV_ORIGIN_LIBRARY, libs / "MvOriginLibrary.so");
+  ASSERT_TRUE(mvtest::CopyCut(MV_ORIGIN_DEPENDENCY, (libs / "MvOriginDependency.so").string(), 4096));
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Media\\Libs\\MvOriginLibrary.dll needs "), 1);
+  EXPECT_EQ(LogCount("MvOriginDependency.so, which is damaged: the file ends at byte 4096"), 1);
+  EXPECT_EQ(LogCount("Engine: Loaded lib MvOriginLibrary"), 0);
+  EXPECT_EQ(LogCount("Connected to game: Brannock"), 1);
+}
+
 // A link planted as the log (to a file of the player's, or one leading to
 // where a file would be made) is never written through: the file it leads
 // to stays as it was or is not made, the link stays, and the game runs
@@ -503,6 +617,29 @@ TEST_F(MediaHostFiles, AFullConfigurationFolderAtExitKeepsMainCfgAndSaysSo) {
   EXPECT_EQ(extra, std::vector<std::string>{});
   EXPECT_EQ(LogCount("WARNING: Failed to write configuration file "), 1);
   EXPECT_EQ(LogCount("WARNING: Failed to write the configuration file"), 1);
+}
+
+// main.cfg written back at exit by a game that may set owners (root, as the
+// test system runs it) keeps the owner, the group and the mode the player's
+// file had.
+TEST_F(MediaHostFiles, MainCfgWrittenBackAtExitKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a process that may give files to others can keep another's owner";
+  const fs::path file = config / "main.cfg";
+  const uid_t owner = 4321;
+  const gid_t group = 8765;
+  ASSERT_EQ(0, chown(file.c_str(), owner, group));
+  ASSERT_EQ(0, chmod(file.c_str(), 0640));
+  struct stat before {};
+  ASSERT_EQ(0, stat(file.c_str(), &before));
+
+  EXPECT_EQ(RunWithin(), 0);
+  EXPECT_EQ(LogCount("Exit granted"), 1);
+  struct stat after {};
+  ASSERT_EQ(0, stat(file.c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino) << "main.cfg was not written back";
+  EXPECT_EQ(owner, after.st_uid);
+  EXPECT_EQ(group, after.st_gid);
+  EXPECT_EQ(0640u, after.st_mode & 07777);
 }
 
 }  // namespace

@@ -515,7 +515,7 @@ TEST(Win32ReplacementFile, LeftOversOfAnEarlierRunAreRemovedWithALineEach) {
 // nothing is made as any new file is.
 TEST(Win32ReplacementFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   const mode_t mask = umask(022);
-  for (const mode_t mode : {0600, 0640, 0660, 0604, 0400, 0666}) {
+  for (const mode_t mode : {0600, 0640, 0660, 0604, 0200, 0666}) {
     SCOPED_TRACE(mode);
     TempDir dir;
     writeBytes(dir / "save.gin", "old");
@@ -541,6 +541,135 @@ TEST(Win32ReplacementFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   umask(mask);
+}
+
+// A file without any write bit, which the player made read-only, is never
+// replaced, whoever runs the system (root too, whom the bits do not stop):
+// no new file is made for it, and one made before the player made it
+// read-only is not put in its place (the rename is refused). A file with
+// any write bit is replaced.
+TEST(Win32ReplacementFile, AFileWithoutAnyWriteBitIsNeverReplaced) {
+  const struct {
+    mode_t mode;
+    bool writeProtected;
+  } cases[] = {{0444, true}, {0400, true}, {0555, true}, {0000, true}, {0200, false}, {0644, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir dir;
+    writeBytes(dir / "Saves/save.gin", "kept");
+    ASSERT_EQ(chmod((dir / "Saves/save.gin").c_str(), c.mode), 0);
+    const std::string path = windowsStyle(dir / "saves/SAVE.GIN");
+    EXPECT_EQ(w32IsWriteProtected(path.c_str()), c.writeProtected);
+    std::string made;
+    errno = 0;
+    FILE* file = w32CreateReplacementFile(path.c_str(), made);
+    if (c.writeProtected) {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(errno, EACCES);
+    } else {
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(std::fputs("new", file), 1);
+      EXPECT_TRUE(w32ReplaceWithFile(file, made, path.c_str(), nullptr));
+    }
+    EXPECT_EQ(readBytes(dir / "Saves/save.gin"), c.writeProtected ? "kept" : "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Saves")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"save.gin"});
+  }
+
+  TempDir dir;
+  writeBytes(dir / "main.cfg", "kept");
+  const std::string path = dir / "main.cfg";
+  std::string made;
+  FILE* file = w32CreateReplacementFile(path.c_str(), made);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fputs("new", file), 1);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const char* failedStep = nullptr;
+  EXPECT_FALSE(w32ReplaceWithFile(file, made, path.c_str(), &failedStep));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_STREQ(failedStep, "rename");
+  EXPECT_EQ(readBytes(path), "kept");
+  EXPECT_FALSE(std::filesystem::exists(w32MapPath(made.c_str())));
+  EXPECT_FALSE(w32IsWriteProtected((dir / "missing.cfg").c_str()));
+  EXPECT_FALSE(w32IsWriteProtected(dir.Path().c_str()));
+}
+
+// A picture named by the time takes the name when it is free, and
+// otherwise the first free one of the name with "_2", "_3", ... before its
+// extension: a name taken by a file, a link (even one that leads nowhere)
+// or a file whose name differs only in letter case is never used, and the
+// new file is made empty. w32RemoveIfEmpty takes such a file away again
+// only while it is empty.
+TEST(Win32FreeName, APictureTakesTheFirstFreeNameAndNoTakenOne) {
+  const struct {
+    const char* given;
+    std::vector<std::string> taken;  // made first, as files; "->" names a link
+    const char* made;
+  } cases[] = {
+      {"Shots\\1712_1.bmp", {}, "Shots\\1712_1.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.bmp"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.bmp", "1712_1_2.bmp", "1712_1_3.bmp"}, "Shots\\1712_1_4.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1.BMP"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"->1712_1.bmp"}, "Shots\\1712_1_2.bmp"},
+      {"Shots\\1712_1.bmp", {"1712_1_2.bmp"}, "Shots\\1712_1.bmp"},
+      {"Sho.ts\\1712_1", {"1712_1"}, "Sho.ts\\1712_1_2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    TempDir dir;
+    const std::string folder = dir / std::string(c.given).substr(0, std::string(c.given).find('\\'));
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : c.taken) {
+      if (name.rfind("->", 0) == 0) {
+        ASSERT_EQ(symlink((dir / "nowhere").c_str(), (folder + "/" + name.substr(2)).c_str()), 0);
+      } else {
+        writeBytes(folder + "/" + name, "earlier");
+      }
+    }
+    const std::string given = windowsStyle(dir.Path()) + "\\" + c.given;
+    const std::string made = w32CreateUnderFreeName(given.c_str());
+    EXPECT_EQ(made, windowsStyle(dir.Path()) + "\\" + c.made);
+    struct stat info {};
+    ASSERT_EQ(lstat(w32MapPath(made.c_str()).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    for (const std::string& name : c.taken) {
+      if (name.rfind("->", 0) != 0) {
+        EXPECT_EQ(readBytes(folder + "/" + name), "earlier") << name;
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    writeBytes(folder + "/written", "a picture");
+    w32RemoveIfEmpty((folder + "/written").c_str());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/written"));
+    w32RemoveIfEmpty(made.c_str());
+    EXPECT_FALSE(std::filesystem::exists(w32MapPath(made.c_str())));
+  }
+  errno = 0;
+  EXPECT_EQ(w32CreateUnderFreeName("/no-such-folder-at-all/shot.bmp"), "");
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// The name a picture takes is one the picture can then be written under,
+// also under a file mask that takes the owner's write bit: the empty file
+// it reserves is never taken for a file the player made read-only.
+TEST(Win32FreeName, TheReservedNameTakesThePictureUnderAnyFileMask) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Shots");
+  const mode_t mask = umask(0277);
+  const std::string made = w32CreateUnderFreeName((windowsStyle(dir.Path()) + "\\Shots\\1712_1.bmp").c_str());
+  std::string newPath;
+  FILE* picture = made.empty() ? nullptr : w32CreateReplacementFile(made.c_str(), newPath);
+  umask(mask);
+  ASSERT_FALSE(made.empty());
+  ASSERT_NE(picture, nullptr) << std::strerror(errno);
+  EXPECT_EQ(std::fputs("a picture", picture), 1);
+  const char* failed = nullptr;
+  EXPECT_TRUE(w32ReplaceWithFile(picture, newPath, made.c_str(), &failed)) << (failed ? failed : "");
+  EXPECT_EQ(readBytes(w32MapPath(made.c_str())), "a picture");
 }
 
 // Reading modes open regular files only, and never block: a named pipe

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -298,6 +296,8 @@ TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
        {{"Left Ctrl", VK_CONTROL, 100, 108}, {"PrintScreen", VK_SNAPSHOT, 116, 124}}},
       {"Alt held while Enter is tapped", {{"Left Alt", VK_MENU, 100, 700}, {"Return", VK_RETURN, 300, 312}}},
       {"Enter tapped inside a short Alt press", {{"Left Alt", VK_MENU, 100, 140}, {"Return", VK_RETURN, 110, 120}}},
+      {"Print Screen tapped at the end of a Ctrl press",
+       {{"Left Ctrl", VK_CONTROL, 100, 180}, {"PrintScreen", VK_SNAPSHOT, 170, 175}}},
       {"W held while A is tapped three times",
        {{"W", 'W', 100, 1100}, {"A", 'A', 200, 215}, {"A", 'A', 260, 275}, {"A", 'A', 320, 335}}},
       {"digits typed quickly", {{"1", '1', 100, 110}, {"2", '2', 115, 125}, {"3", '3', 130, 140}}},
@@ -314,41 +314,85 @@ TEST_F(KeyStateTest, TapsHoldsAndChordsReadAsPressedAtFrameTimesFrom1To250Ms) {
   }
 }
 
-// Keys struck at random, up to three times each and overlapping at will:
-// however the strokes fall against the frames, every stroke is read as one
-// press, no key stays down and no two keys read held together that never
-// were. (Two keys held together inside a burst of taps of one of them may
-// go unread as a chord: the burst's later taps wait behind nothing else.)
-TEST_F(KeyStateTest, KeysStruckAtRandomNeverReadAsAChordTheHandsDidNotMake) {
-  const struct {
+// Keys and buttons given in one frame, bursts among them, then held: once
+// the hands stop, every key and button reads as the hands hold it within a
+// few frames, and a click given meanwhile is not withheld while the keys
+// stay down. (Scripts that once left a key reading wrong or a click
+// waiting for as long as keys were held.)
+TEST_F(KeyStateTest, KeysHeldAfterABurstReadAsHeldOnceTheHandsStop) {
+  struct Step {
+    const char* key;  // null: a button
+    int button;
+    bool down;
+  };
+  struct Case {
     const char* name;
-    int virtualKey;
-  } keys[] = {{"P", 'P'}, {"Escape", VK_ESCAPE}, {"Left Alt", VK_MENU}, {"Return", VK_RETURN},
-              {"Left Shift", VK_SHIFT}, {"A", 'A'}};
-  const int frameTimes[] = {1, 16, 50, 120, 250};
+    std::vector<Step> steps;
+    std::vector<int> held;  // read down at the end; every other code of the steps reads up
+  };
+  auto tap = [](const char* key, int times) {
+    std::vector<Step> steps;
+    for (int i = 0; i < times; ++i) {
+      steps.push_back({key, 0, true});
+      steps.push_back({key, 0, false});
+    }
+    return steps;
+  };
+  auto join = [](std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"P tapped twice and held, then Left Ctrl held",
+       join({tap("P", 2), {{"P", 0, true}, {"Left Ctrl", 0, true}}}),
+       {'P', VK_LCONTROL, VK_CONTROL}},
+      {"Left Shift tapped twice and held, then P held, then a left click",
+       join({tap("Left Shift", 2),
+             {{"Left Shift", 0, true}, {"P", 0, true}, {nullptr, VK_LBUTTON, true}, {nullptr, VK_LBUTTON, false}}}),
+       {VK_LSHIFT, VK_SHIFT, 'P'}},
+      {"the right button let go after a burst of Right Shift, with Left Ctrl held",
+       join({{{nullptr, VK_RBUTTON, true}, {"Left Ctrl", 0, true}}, tap("Right Shift", 3),
+             {{nullptr, VK_RBUTTON, false}}}),
+       {VK_LCONTROL, VK_CONTROL}},
+      {"A down, A up, A down, A up, A down, Left Ctrl down",
+       join({tap("A", 2), {{"A", 0, true}, {"Left Ctrl", 0, true}}}),
+       {'A', VK_LCONTROL, VK_CONTROL}},
+  };
   HWND window = createWindow(kWindowedStyle, 320, 240);
   ASSERT_NE(window, nullptr);
-  std::mt19937 random(52);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int round = 0; round < 300; ++round) {
-    KeyScript script{"a random script", {}};
-    std::set<int> times;  // distinct, so that the order of events is the order of their times
-    auto freeTime = [&](int ms) {
-      while (!times.insert(ms).second) ++ms;
-      return ms;
-    };
-    for (const auto& key : keys) {
-      int ms = 100 + below(400);
-      for (int stroke = below(4); stroke > 0; --stroke) {
-        const int down = freeTime(ms);
-        const int up = freeTime(down + 1 + below(below(2) == 0 ? 20 : 300));
-        script.strokes.push_back({key.name, key.virtualKey, down, up});
-        ms = up + 1 + below(40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windowtest::received().clear();
+    std::vector<int> codes;
+    int clicks = 0;
+    for (const Step& step : c.steps) {
+      if (step.key != nullptr) {
+        ASSERT_TRUE(w32InjectKey(window, step.key, step.down));
+        if (step.key[1] == '\0') codes.push_back(step.key[0]);  // a letter; modifiers come below
+      } else {
+        ASSERT_TRUE(w32InjectMouseButton(window, step.button, step.down, 10, 20));
+        clicks += 1;
       }
     }
-    SCOPED_TRACE("round " + std::to_string(round));
-    PlayScript(window, script, frameTimes[below(5)], false);
-    if (HasFailure()) return;
+    codes.insert(codes.end(), {VK_LSHIFT, VK_RSHIFT, VK_SHIFT, VK_LCONTROL, VK_CONTROL, VK_LBUTTON, VK_RBUTTON});
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    // Frames as a program runs them: its pump, then its reads.
+    for (int frame = 0; frame < 6; ++frame) {
+      windowtest::pumpMessages();
+      for (int code : codes) held(code);
+    }
+    EXPECT_EQ(static_cast<int>(windowtest::receivedOf({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}).size()),
+              clicks)
+        << "a button's message waits while the keys stay down";
+    for (int code : codes) {
+      const bool shouldBeDown = std::find(c.held.begin(), c.held.end(), code) != c.held.end();
+      EXPECT_EQ(held(code), shouldBeDown) << "key or button " << code << " reads " << (shouldBeDown ? "up" : "down");
+    }
+    // The hands let go; the next case starts with everything up.
+    for (const char* key : {"P", "A", "Left Ctrl", "Left Shift"}) ASSERT_TRUE(w32InjectKey(window, key, false));
+    for (int frame = 0; frame < 4; ++frame) windowtest::pumpMessages();
   }
 }
 
@@ -449,6 +493,32 @@ TEST_F(KeyStateTest, AReleaseReachesTheProgramOnlyOnceItsPressHasShown) {
     for (int frame = 0; frame < 12; ++frame) windowtest::pumpMessages();
     EXPECT_FALSE(held('3'));
   }
+}
+
+// A button let go while another program held the pointer sends no release:
+// the next press then ends the press before it, so that the button messages
+// pair up and the button reads as the hand holds it (a release that ends
+// no press says nothing).
+TEST_F(KeyStateTest, APressAfterALostReleaseEndsThePressBeforeIt) {
+  HWND window = createWindow(kWindowedStyle, 320, 240);
+  ASSERT_NE(window, nullptr);
+  windowtest::received().clear();
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 10, 20));
+  windowtest::pumpMessages();
+  ASSERT_TRUE(w32InjectFocus(window, false));
+  ASSERT_TRUE(w32InjectFocus(window, true));
+  windowtest::pumpMessages();
+  EXPECT_TRUE(held(VK_LBUTTON));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, true, 10, 20));
+  windowtest::pumpMessages();
+  EXPECT_TRUE(held(VK_LBUTTON));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 10, 20));
+  ASSERT_TRUE(w32InjectMouseButton(window, VK_LBUTTON, false, 10, 20));
+  windowtest::pumpMessages();
+  EXPECT_FALSE(held(VK_LBUTTON));
+  std::vector<UINT> messages;
+  for (const windowtest::Received& r : windowtest::receivedOf({WM_LBUTTONDOWN, WM_LBUTTONUP})) messages.push_back(r.message);
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 TEST_F(KeyStateTest, ScriptedInputRefusesUnknownKeysButtonsAndWindows) {

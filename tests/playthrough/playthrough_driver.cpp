@@ -22,6 +22,7 @@
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_messages.h"
 
 namespace playthrough {
 
@@ -229,6 +230,16 @@ int ConfigInt(const char* section, const char* key, int fallback) {
 }
 
 }  // namespace
+
+void Driver::QuitByClosingTheWindow() {
+  const HWND window = Window();
+  Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
+  for (int i = 0; i < 20; ++i) {
+    if (!Frame()) return;
+  }
+  Fail("the run did not end after the window closed");
+}
+
 
 void Driver::Key(const char* key, bool down) { Require(w32InjectKey(Window(), key, down), std::string("key ") + key); }
 

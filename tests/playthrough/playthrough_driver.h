@@ -88,6 +88,9 @@ public:
   void Require(bool condition, const std::string& message) {
     if (!condition) Fail(message);
   }
+  // Closes the game's window as the player's window manager does and lets
+  // frames run until the host ends the run; fails when it does not.
+  void QuitByClosingTheWindow();
 
   // ---- Input ---------------------------------------------------------------------------
   // A key down for one frame, then up for one frame.

@@ -12,13 +12,23 @@
 // /etc/passwd through enough ".." to reach the root. Before the mods, the
 // player's media folder has its Saves linked elsewhere, and the automatic
 // save lands there.
+//
+// A third mod, "mirror", links its Saves, Config, Screenshots and Maps into
+// the player's own media folder: it may read the player's files there, but
+// what the game writes while it is loaded (saves, pictures, the settings
+// at the end of the run) never lands on them. A fourth, "stray", links its
+// Config to a folder of the player's that holds no main.cfg: none is made
+// there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +37,7 @@
 #include "engine/MvEngine.h"
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
+#include "engine/ui/MvUIButtons.h"
 #include "engine/ui/MvUIListBox.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
@@ -180,13 +191,13 @@ int SavesListed(Driver& d) {
   return list->GetNumItems();
 }
 
-// The mods menu, the mod chosen in its list and loaded.
-void LoadMod(Driver& d, const char* name) {
+// The mods menu, the mod chosen in its list (of that many mods) and loaded.
+void LoadMod(Driver& d, const char* name, int mods = 2) {
   Engine().App()->ChangeToState(Str("MvKRNGameStateModsMenu"));
   d.WaitFor(
-      [] {
+      [mods] {
         MvUIControl* list = Driver::FindControl("ModsMenuListBox");
-        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == 2;
+        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == mods;
       },
       10, "the mods listed");
   MvUIControlListBox* list = static_cast<MvUIControlListBox*>(Driver::FindControl("ModsMenuListBox"));
@@ -245,12 +256,7 @@ void Script(Driver& d, const Tree& t) {
   EXPECT_EQ(Refusals("Mods\\leaky\\Maps\\"), 1);
 
   d.Step("quit");
-  HWND window = Engine().OSGUI() ? Engine().OSGUI()->GetHandle() : nullptr;
-  d.Require(window && PostMessageA(window, WM_CLOSE, 0, 0), "the window cannot be closed");
-  for (int i = 0; i < 20; ++i) {
-    if (!d.Frame()) return;
-  }
-  d.Fail("the run did not end after the window closed");
+  d.QuitByClosingTheWindow();
 }
 
 TEST(PlayThroughMods, WhatAModShipsLeadsNoReadOrWriteOutOfItsFolder) {
@@ -283,6 +289,146 @@ TEST(PlayThroughMods, WhatAModShipsLeadsNoReadOrWriteOutOfItsFolder) {
   EXPECT_EQ(Names(t.outside / "config"), std::vector<std::string>{"main.cfg"});
   EXPECT_EQ(ReadText(t.outside / "config" / "main.cfg"), kOutsideConfig);
   EXPECT_EQ(ReadText(t.outside / "secret.cfg"), kSecretConfig);
+}
+
+// ---- A mod linked into the player's media folder ----------------------------------
+
+// Every file and folder below root, by its path relative to root: its
+// inode, size and a digest of its bytes, one line each. A file written
+// over, replaced, made or removed changes the text.
+std::string Inventory(const fs::path& root) {
+  std::map<std::string, std::string> lines;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0) continue;
+    uint64_t digest = 0xcbf29ce484222325ull;
+    if (S_ISREG(info.st_mode)) {
+      for (const char byte : ReadText(entry.path())) {
+        digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull;
+      }
+    }
+    std::ostringstream line;
+    line << info.st_ino << " " << info.st_size << " " << digest;
+    lines[fs::relative(entry.path(), root).string()] = line.str();
+  }
+  std::string text;
+  for (const auto& line : lines) text += line.first + " " + line.second + "\n";
+  return text;
+}
+
+// The lines of after that are not in before, and the other way round.
+std::vector<std::string> Changes(const std::string& before, const std::string& after) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> was = lines(before), is = lines(after);
+  std::vector<std::string> changes;
+  for (const std::string& line : is) {
+    if (std::find(was.begin(), was.end(), line) == was.end()) changes.push_back("now: " + line);
+  }
+  for (const std::string& line : was) {
+    if (std::find(is.begin(), is.end(), line) == is.end()) changes.push_back("was: " + line);
+  }
+  return changes;
+}
+
+// A save under a typed name, as the save panel's "Save" makes it.
+void NamedSave(Driver& d, const char* typed) {
+  MvUIControl* control = Driver::FindControl("InterludeMenuSaveBox");
+  d.Require(control != nullptr, "no save name box");
+  static_cast<MvUIControlTextBox*>(control)->SetText(Str((std::string(typed) + "\n").c_str()));
+  Game()->GetHUD()->ControlLeftClicked(Str("InterludeMenuSaveSave"));
+}
+
+// The staged tree copied to root, straight to the main menu, with the mods
+// "mirror" and "stray" whose folders are links into the player's media
+// folder.
+bool MakeMirrorTree(const fs::path& root) {
+  std::error_code error;
+  fs::copy(MV_STAGE_DIR, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  if (error) return false;
+  fs::remove(root / "bin" / "log.txt", error);
+  const fs::path media = root / "Media";
+  WriteText(media / "Config" / "main.cfg", WithValue(ReadText(media / "Config" / "main.cfg"), "ShowIntro", "0"));
+  const fs::path mirror = root / "bin" / "Mods" / "mirror";
+  fs::remove_all(root / "bin" / "Mods", error);
+  fs::create_directories(mirror);
+  for (const char* folder : {"Saves", "Config", "Screenshots", "Maps", "Textures", "Fonts", "Sounds"}) {
+    fs::create_directories(media / folder);
+    fs::create_directory_symlink(media / folder, mirror / folder);
+  }
+  fs::create_directories(root / "bin" / "Mods" / "stray");
+  fs::create_directory_symlink(media / "Fonts", root / "bin" / "Mods" / "stray" / "Config");
+  return true;
+}
+
+void MirrorScript(Driver& d, const fs::path& root) {
+  const fs::path media = root / "Media";
+  d.Step("the player's own saves");
+  NewGame(d);
+  AutoSave();
+  NamedSave(d, "MINE");
+  d.Require(Names(media / "Saves") == (std::vector<std::string>{"MINE.gin", "autosave.gin"}),
+            "the player's saves were not made");
+  Engine().App()->ChangeToState(Str("MvKRNGameStateMainMenu"));
+  d.Frames(2);
+  // What the player's media folder holds from here on: nothing may change it.
+  WriteText(root / "before.txt", Inventory(media));
+
+  d.Step("the mod");
+  LoadMod(d, "mirror", 2);
+  // A setting changed while the mod is loaded (as the options make it): the
+  // run's end writes the settings back.
+  MvConfigCache* config = Engine().GetConfig();
+  int hints = 1;
+  config->GetInteger("App", "Hints", hints);
+  config->SetInteger("App", "Hints", hints == 0 ? 1 : 0);
+  NewGame(d);
+  AutoSave();
+  NamedSave(d, "MINE");
+  EXPECT_EQ(Refusals("Mods\\mirror\\Saves\\autosave.gin"), 1);
+  EXPECT_EQ(Refusals("Mods\\mirror\\Saves\\MINE.gin"), 1);
+  EXPECT_EQ(LogLines({"ERROR: The game could not be saved as Saves\\MINE.gin"}), 1);
+  d.Tap("PrintScreen");
+  d.WaitFor([&] { return Refusals("\\Mods\\mirror\\Screenshots\\") == 1 || !Names(media / "Screenshots").empty(); },
+            20, "the screenshot taken or refused");
+  Driver::Map()->ExportTestMap();
+  EXPECT_EQ(Refusals("Mods\\mirror\\Maps\\"), 1);
+
+  d.Step("a mod whose Config leads to a folder of the player's without main.cfg");
+  LoadMod(d, "stray", 2);
+
+  d.Step("quit");
+  d.QuitByClosingTheWindow();
+}
+
+TEST(PlayThroughMods, AModLinkedIntoThePlayersMediaFolderWritesNoneOfThePlayersFiles) {
+  mvtest::TempFolder temp("mv_mods_mirror");
+  ASSERT_TRUE(temp.Made());
+  const fs::path root = temp.Path();
+  ASSERT_TRUE(MakeMirrorTree(root));
+
+  EXPECT_EQ(0, testsupport::RunBodyInChild(
+                   [&] {
+                     ASSERT_EQ(chdir((root / "bin").c_str()), 0);
+                     Driver driver([&](Driver& d) { MirrorScript(d, root); });
+                     MvHostOptions options;
+                     MvHostRun(options, &driver);
+                     driver.HostEnded();
+                     EXPECT_TRUE(driver.Completed());
+                     // The settings' write-back at the end was refused, with a line.
+                     EXPECT_GE(Refusals("Mods\\mirror\\config\\main.cfg"), 1);
+                   },
+                   900))
+      << ReadText(root / "bin" / "log.txt");
+
+  // The player's saves, settings and pictures are as they were before the
+  // mod, also after the run ended and wrote its settings back.
+  ASSERT_TRUE(fs::exists(root / "before.txt"));
+  EXPECT_EQ(Changes(ReadText(root / "before.txt"), Inventory(root / "Media")), std::vector<std::string>{});
 }
 
 }  // namespace

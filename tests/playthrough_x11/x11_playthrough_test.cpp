@@ -226,11 +226,15 @@ const Area kView{0.21, 0.08, 0.79, 0.70};
 // The status bar across the bottom (rank, experience and the four
 // figures): its frame's rows are searched for below the inventory.
 const Area kStatusBarSearch{0.22, 0.9, 0.78, 1.0};
-// Between actions the game's cursor is kept out of the picture: a pointer
-// movement of this many units to the right takes it past the right edge
-// from anywhere, and it waits there at this height of the picture.
-const int kPastTheEdge = 4000;
+// Between actions the game's cursor is kept out of the picture: it is
+// pushed past the right edge by a pointer movement that takes it across
+// this many widths of the picture, and it waits there at this height of
+// the picture. A push into the top-left corner crosses as many widths and
+// heights. A cursor already past the edge stays there when pushed on by
+// kPastTheEdge units.
+const double kPicturesPastTheEdge = 1.25;
 const double kRestY = 0.484;
+const int kPastTheEdge = 4000;
 
 // ---- Screen tests -------------------------------------------------------------------
 
@@ -790,11 +794,12 @@ public:
 
   // Moves the game's cursor to (x, y) of the picture; the picture that
   // shows it there (the last one looked at when the cursor did not show).
-  // The game's pointer follows relative motion only: it is pushed past the
-  // top-left corner, where it stops, and from there moved by the motion
-  // that makes up the place. Each movement is waited for until the game's
-  // cursor shows it, so that no two of them reach the game in one frame
-  // (where the push past the corner would swallow the way back).
+  // The pointer is moved by steps, as a mouse moves it: the cursor is
+  // pushed past the top-left corner, where it stops, and from there moved
+  // by the motion that makes up the place (each in parts, see Parts). Each
+  // movement is waited for until the game's cursor shows it, so that no
+  // two of them reach the game in one frame (where the push past the
+  // corner would swallow the way back).
   std::optional<ScreenImage> MoveTo(int x, int y) {
     std::optional<ScreenImage> before = WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, "a picture after the last action");
     if (!before) return before;
@@ -811,27 +816,108 @@ public:
       if (!before) return before;
     }
     log_.Note("move to (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    Act({"mousemove_relative", "--", std::to_string(-kPastTheEdge), std::to_string(-kPastTheEdge)});
+    MoveBy(-PastTheEdgeX(*before), -PastTheEdgeY(*before), *before);
     WaitForCursor(*before, 0, 0, "the cursor in the corner");
     std::optional<ScreenImage> inCorner = Look();
     if (!inCorner) return inCorner;
-    Act({"mousemove_relative", "--", std::to_string(std::lround(x / TravelX())),
-         std::to_string(std::lround(y / TravelY(*inCorner)))});
+    MoveBy(std::lround(x / TravelX()), std::lround(y / TravelY(*inCorner)), *inCorner);
     if (std::optional<ScreenImage> there = WaitForCursor(*inCorner, x, y, "the cursor there")) return there;
     return Look();
+  }
+
+  // Moves the game's cursor to (x, y) of the picture with the pointer put
+  // at places on the screen only (xdotool mousemove), as a remote desktop,
+  // a virtual machine's pointer or a drawing tablet moves it: the game
+  // reads each place as the pointer's offset from the window's centre,
+  // where it puts the pointer back every frame. A place beside the centre
+  // first moves the cursor by a movement the picture shows, from where a
+  // run starts it and from where HideCursor leaves it; places at
+  // the window's top-left corner then take it into the picture's corner,
+  // and places beside the centre from there to (x, y), each sent once a
+  // frame has read the one before. The picture that shows the cursor
+  // there; nothing when the cursor did not show a move on the way.
+  std::optional<ScreenImage> MoveToByPlaces(int x, int y) {
+    std::optional<ScreenImage> before =
+        WaitFor([](const ScreenImage&) { return true; }, kScreenLimitMs, "a picture after the last action");
+    if (!before || GameWindow() == 0) return std::nullopt;
+    const std::string geometry = Tool({"getwindowgeometry", "--shell", window_}).output;
+    const int left = ShellValue(geometry, "X");
+    const int top = ShellValue(geometry, "Y");
+    const int centreX = left + before->Width() / 2;
+    const int centreY = top + before->Height() / 2;
+    log_.Note("move by places to (" + std::to_string(x) + ", " + std::to_string(y) + "), the window's centre at (" +
+              std::to_string(centreX) + ", " + std::to_string(centreY) + ") on the screen");
+    auto place = [this](int placeX, int placeY) {
+      Act({"mousemove", "--", std::to_string(placeX), std::to_string(placeY)});
+    };
+    place(centreX - 40, centreY + 40);
+    if (!WaitFor([&before](const ScreenImage& s) { return ChangedPixels(s, *before) >= 50; }, kCursorLimitMs,
+                 "the cursor moved")) {
+      return std::nullopt;
+    }
+    const std::optional<ScreenImage> moved = Look();
+    if (!moved) return moved;
+    for (int push = 0; push < 2; ++push) {
+      if (push > 0) NextFrame("a frame that read the place");
+      place(left, top);
+    }
+    if (!WaitForCursor(*moved, 0, 0, "the cursor in the corner")) return std::nullopt;
+    const std::optional<ScreenImage> inCorner = Look();
+    if (!inCorner) return inCorner;
+    const std::vector<std::pair<int, int>> parts =
+        Parts(std::lround(x / TravelX()), std::lround(y / TravelY(*inCorner)), *inCorner);
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      if (part > 0) NextFrame("a frame that read the place");
+      place(centreX + parts[part].first, centreY + parts[part].second);
+    }
+    return WaitForCursor(*inCorner, x, y, "the cursor there");
+  }
+
+  // A movement of (dx, dy) units in parts the game reads whole: the pointer
+  // stops at the window's edge, and the game reads its offset from the
+  // window's centre, where it puts it back every frame (as under Windows),
+  // so no part is longer than half the window's width or height.
+  static std::vector<std::pair<int, int>> Parts(long dx, long dy, const ScreenImage& shown) {
+    const long limitX = std::max(1, shown.Width() / 2 - 1);
+    const long limitY = std::max(1, shown.Height() / 2 - 1);
+    const long count = std::max({1L, (std::abs(dx) + limitX - 1) / limitX, (std::abs(dy) + limitY - 1) / limitY});
+    std::vector<std::pair<int, int>> parts;
+    for (long part = 0; part < count; ++part) {
+      // The parts add up to the whole movement.
+      parts.emplace_back(static_cast<int>(dx * (part + 1) / count - dx * part / count),
+                         static_cast<int>(dy * (part + 1) / count - dy * part / count));
+    }
+    return parts;
+  }
+
+  // Moves the pointer by (dx, dy) units in parts (see Parts), each sent
+  // once a frame has read the one before.
+  void MoveBy(long dx, long dy, const ScreenImage& shown) {
+    const std::vector<std::pair<int, int>> parts = Parts(dx, dy, shown);
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      if (part > 0) NextFrame("a frame that read a part of the movement");
+      Act({"mousemove_relative", "--", std::to_string(parts[part].first), std::to_string(parts[part].second)});
+    }
+  }
+
+  // A movement that takes the cursor across the picture from anywhere, in
+  // units.
+  long PastTheEdgeX(const ScreenImage& shown) const {
+    return std::lround(kPicturesPastTheEdge * shown.Width() / TravelX());
+  }
+  long PastTheEdgeY(const ScreenImage& shown) const {
+    return std::lround(kPicturesPastTheEdge * LayoutRows(shown) / TravelY(shown));
   }
 
   // Takes the game's cursor out of the picture between actions: the
   // pointer is pushed past the right edge, where the game pins the cursor
   // with all of its picture beyond the edge (pointing at nothing), and from
-  // y to the rest height, from where a push into the top-left corner
-  // reaches the corner in one movement. No check can then take the cursor
-  // for what it looks for (a dialog's line, a lit patch) or miss what it
-  // hides, and the push needs no knowledge of where the cursor was.
+  // y to the rest height. No check can then take the cursor for what it
+  // looks for (a dialog's line, a lit patch) or miss what it hides, and the
+  // push needs no knowledge of where the cursor was.
   void HideCursor(const ScreenImage& shown, int y) {
     const int restY = static_cast<int>(kRestY * shown.Height());
-    Act({"mousemove_relative", "--", std::to_string(kPastTheEdge),
-         std::to_string(std::lround((restY - y) / TravelY(shown)))});
+    MoveBy(PastTheEdgeX(shown), std::lround((restY - y) / TravelY(shown)), shown);
   }
 
   // A click at (x, y) of the picture: the cursor is moved there, the
@@ -840,6 +926,12 @@ public:
   void Click(int x, int y) {
     log_.Note("click at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
     if (!MoveTo(x, y)) return;
+    ClickThere(x, y);
+  }
+
+  // A click with the game's cursor shown at (x, y), which then leaves the
+  // picture.
+  void ClickThere(int x, int y) {
     // What lies under the cursor changes a frame after the cursor came (a
     // button lights up, the cursor takes the shape for what it points
     // at): the click is judged against a later frame, where nothing but
@@ -911,6 +1003,15 @@ private:
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(Clock::now() - start).count());
     return text;
+  }
+
+  // A value of xdotool's --shell output ("X=12"); -1 when it has none.
+  static int ShellValue(const std::string& output, const std::string& name) {
+    std::istringstream values(output);
+    for (std::string line; std::getline(values, line);) {
+      if (line.rfind(name + "=", 0) == 0) return std::atoi(line.c_str() + name.size() + 1);
+    }
+    return -1;
   }
 
   // The box the cursor covers when its point is at (x, y).
@@ -1701,6 +1802,31 @@ TEST_F(X11Playthrough, APlayerGoesFromTheIntroThroughPlayToTheExit) {
   EXPECT_TRUE(HasLine(written, "[KRN]"));
   EXPECT_TRUE(HasLine(written, "WindowWidth=800"));
   EXPECT_TRUE(HasLine(written, "WindowHeight=600"));
+}
+
+// A pointer that is put at places on the screen (a remote desktop, a
+// virtual machine's pointer, a drawing tablet) works the game as a mouse
+// does: on the main menu, places alone take the game's cursor into the
+// picture, into its corner and onto LOAD, and a click there opens the
+// load menu.
+TEST_F(X11Playthrough, APointerPutAtPlacesWorksTheMainMenu) {
+  SetConfig({{"ShowIntro", "0"}});
+  ASSERT_TRUE(StartGame());
+  const std::optional<ScreenImage> menu = player->WaitFor(MainMenuShown, kStartLimitMs, "the main menu");
+  ASSERT_TRUE(menu) << Evidence();
+  gLayoutShare = MainMenuLayoutRows(*menu) / menu->Height();
+  const PixelRect load = MainMenuButton(*menu, kMainMenuRows[kLoadRow]);
+  std::optional<ScreenImage> list;
+  for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+    log.Step("the cursor put onto LOAD by places");
+    player->Moment();
+    ASSERT_TRUE(player->MoveToByPlaces(load.CentreX(), load.CentreY()))
+        << "the game's cursor did not follow the pointer put at places " << Evidence();
+    log.Step("LOAD clicked");
+    player->ClickThere(load.CentreX(), load.CentreY());
+    list = player->WaitFor(LoadMenuShown, kScreenLimitMs, "the load menu");
+  }
+  EXPECT_TRUE(list) << "a click on LOAD reached by places did not open the load menu " << Evidence();
 }
 
 // Full screen on a display without a window manager: Alt+Enter on the

@@ -181,8 +181,8 @@ struct Unplayable {
 // Every way into a new game from the real main menu, through the real host,
 // meets the same check: a game whose dungeon cannot be made (the content
 // library names nothing, is missing, is a folder or holds no library) or
-// whose saves would all be refused (an object configuration file missing)
-// does not start.
+// whose saves would all be refused (an object configuration file missing,
+// or one the reader refuses) does not start.
 TEST(RealGameNewGame, EveryWayIntoANewGameIsRefusedWhenItCouldNotBePlayedOrSaved) {
   const char* const noLibrary = "the map class MvRogueMap is not known; the game library that holds it did not load";
   const Unplayable cases[] = {
@@ -203,6 +203,14 @@ TEST(RealGameNewGame, EveryWayIntoANewGameIsRefusedWhenItCouldNotBePlayedOrSaved
        "the object configuration file Config\\weapons.cfg is missing"},
       {"dungeons.cfg taken away", [](const Tree& t) { return fs::remove(t.Config("dungeons.cfg")); },
        "the object configuration file Config\\dungeons.cfg is missing"},
+      {"weapons.cfg grown past what the reader takes (1 MiB)",
+       [](const Tree& t) {
+         std::ofstream out(t.Config("weapons.cfg"), std::ios::app);
+         for (int i = 0; i < 20000; ++i) out << "# a comment line that only makes the file larger than it may be\n";
+         out.close();
+         return fs::file_size(t.Config("weapons.cfg")) > 1024u * 1024u;
+       },
+       "the object configuration file Config\\weapons.cfg cannot be read"},
   };
   for (const Unplayable& c : cases) {
     SCOPED_TRACE(c.what);

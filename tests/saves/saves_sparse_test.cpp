@@ -143,17 +143,22 @@ TEST_F(SparseFiles, LyingCountsAreRefusedWithoutTheMemoryTheyClaim) {
 
 // An object configuration file of a gigabyte, its sections followed by a
 // hole: walking its sections, each lookup a rescan of the whole file, would
-// hold the new game up for minutes. It is refused with a line, and the
-// level is made from the other files.
+// hold the new game up for minutes. It is refused with a line, unread, and
+// so is the new game, as for a missing file: a game without the file's
+// objects would make saves that are refused.
 TEST_F(SparseFiles, AnObjectConfigurationFileOfAGigabyteIsRefused) {
   const fs::path file = fs::path(temp.Path()) / "Media" / "Config" / "enemies.cfg";
   ASSERT_GT(fs::file_size(file), 0u);
   fs::resize_file(file, uintmax_t{1} << 30);
   EXPECT_EQ(0, testsupport::RunBodyInChild([this] {
-    ASSERT_NE(mvtest::StartRealGame(temp.Path()), nullptr);
+    MvKRNGame* game = mvtest::StartRealGame(temp.Path());
+    ASSERT_NE(game, nullptr);
     ASSERT_TRUE(mvtest::FixLevelSeed(7));
-    EXPECT_TRUE(mvtest::PlayNewGame(1));
+    EXPECT_FALSE(mvtest::PlayNewGame(1));
+    EXPECT_EQ(game->Map(), nullptr);
     EXPECT_GE(LogCount("Config\\enemies.cfg holds more than 1048576 bytes"), 1);
+    EXPECT_EQ(1, LogCount("ERROR: Cannot start a new game: the object configuration file Config\\enemies.cfg "
+                          "cannot be read"));
   }, kChildTimeLimitSeconds));
 }
 
