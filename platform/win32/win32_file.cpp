@@ -273,10 +273,17 @@ W32EntryKind w32EntryKind(const char* path) {
   return S_ISREG(info.st_mode) ? W32_ENTRY_FILE : W32_ENTRY_OTHER;
 }
 
+namespace {
+
+// A regular file without any write bit: the player made it read-only.
+bool writeProtected(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+}  // namespace
+
 bool w32IsWriteProtected(const char* path) {
   struct stat info {};
   if (!path || !*path || stat(w32MapPath(path).c_str(), &info) != 0) return false;
-  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+  return writeProtected(info);
 }
 
 namespace {
@@ -368,7 +375,7 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // it is never replaced, by whoever runs the game (root too, whom the bits
 // do not stop). errno EACCES when so.
 bool refusedAsWriteProtected(const struct stat& info) {
-  if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) != 0) return false;
+  if (!writeProtected(info)) return false;
   errno = EACCES;
   return true;
 }
@@ -407,6 +414,11 @@ void removeLeftReplacements(const char* path) {
   closedir(dir);
 }
 
+// Locks a new file: true when it is locked, or when the file system has no
+// such locks (no clean-up can lock, and so remove, anything there either);
+// false when another process holds it.
+bool lockNewFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
 // A new file at hostPath, open for reading and writing and locked (flock)
 // before any other process can see it under that name, so that no
 // clean-up of left-overs can ever take it for one: it is made without a
@@ -418,11 +430,6 @@ void removeLeftReplacements(const char* path) {
 // that the caller tries another name). Where the file system has no such
 // locks the file stays unlocked, as no clean-up can take it there. -1 with
 // errno set otherwise.
-// Locks a new file: true when it is locked, or when the file system has no
-// such locks (no clean-up can lock, and so remove, anything there either);
-// false when another process holds it.
-bool lockNewFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
-
 int createLockedFile(const std::string& hostPath, mode_t mode) {
   const int unnamed = open(folderOf(hostPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
