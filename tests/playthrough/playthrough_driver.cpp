@@ -18,6 +18,7 @@
 #include "engine/ui/MvGUI.h"
 #include "engine/ui/MvHUD.h"
 #include "engine/ui/MvUIControl.h"
+#include "engine/ui/MvUIListBox.h"
 #include "game/frontend/MvKRNCursor.h"
 #include "game/world/MvKRNMap.h"
 #include "game/world/MvKRNPlayer.h"
@@ -48,6 +49,25 @@ void Bounds(const Picture& picture, float x0, float y0, float x1, float y1, int&
 }
 
 }  // namespace
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    out += line.rfind(key + "=", 0) == 0 ? key + "=" + value : line;
+    out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
 
 bool ReadBmp(const std::string& path, Picture& picture) {
   std::ifstream in(path, std::ios::binary);
@@ -303,6 +323,27 @@ void Driver::ClickControl(const char* id) {
   const float fy = control->GetPosY() + control->GetHeight() / 2.0f;
   ClickAt(static_cast<int>(fx * static_cast<float>(render->GetWidth())),
           static_cast<int>(fy * static_cast<float>(render->GetHeight())));
+}
+
+void Driver::LoadModFromMenu(const char* name, int modsListed) {
+  Engine().App()->ChangeToState(MvStringT<char>("MvKRNGameStateModsMenu"));
+  WaitFor(
+      [modsListed] {
+        MvUIControl* list = FindControl("ModsMenuListBox");
+        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == modsListed;
+      },
+      10, "the mods listed");
+  MvUIControlListBox* list = static_cast<MvUIControlListBox*>(FindControl("ModsMenuListBox"));
+  const MvStringT<char> wanted(name);
+  for (float y = list->GetPosY(); y <= list->GetPosY() + list->GetHeight(); y += 0.002f) {
+    list->LeftClick(list->GetPosX() + 0.01f, y);
+    if (list->GetCurrentItemText() == wanted) break;
+  }
+  Require(list->GetCurrentItemText() == wanted, std::string("the mod ") + name + " cannot be chosen");
+  ClickControl("ModsLoadBtn");
+  WaitFor([] { return State() == "MvKRNGameStateMainMenu"; }, 10, "main menu after the mod");
+  const std::string media = std::string("Mods\\") + name;
+  Require(Engine().getMediaDir() == MvStringT<char>(media.c_str()), "the mod is not the media");
 }
 
 void Driver::WheelNotches(int notches) {

@@ -58,6 +58,11 @@ struct Picture {
 // Reads an uncompressed 24- or 32-bit BMP; false for anything else.
 bool ReadBmp(const std::string& path, Picture& picture);
 
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+// A copy of a configuration text with its line "key=..." replaced.
+std::string WithValue(const std::string& text, const std::string& key, const std::string& value);
+
 class Driver : public MvHostObserver {
 public:
   explicit Driver(std::function<void(Driver&)> script);
@@ -107,6 +112,9 @@ public:
   void ClickControl(const char* id);
   // The control (see ClickControl); null when there is none.
   static MvUIControl* FindControl(const char* id);
+  // The mods menu, the mod of that name chosen in its list (of that many
+  // mods) by clicks and loaded; fails unless it becomes the media folder.
+  void LoadModFromMenu(const char* name, int modsListed);
   void WheelNotches(int notches);
   // Print Screen: the new screenshot file, read back.
   Picture Screenshot();

@@ -10,15 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "engine/MvApplication.h"
-#include "engine/MvEngine.h"
-#include "engine/ui/MvUIListBox.h"
 #include "host/MvHost.h"
-#include "platform/win32/win32_messages.h"
 #include "playthrough/playthrough_driver.h"
 #include "support/ChildProcess.h"
 #include "support/CutLibrary.h"
@@ -28,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using playthrough::Driver;
-typedef MvStringT<char> Str;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using playthrough::ReadText;
+using playthrough::WithValue;
 
 // The lines of a log that contain text.
 int CountLines(const fs::path& log, const std::string& text) {
@@ -43,46 +34,11 @@ int CountLines(const fs::path& log, const std::string& text) {
   return count;
 }
 
-// A copy of a configuration text with its line "key=..." replaced.
-std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    out += line.rfind(key + "=", 0) == 0 ? key + "=" + value : line;
-    out += "\n";
-    start = end + 1;
-  }
-  return out;
-}
-
-// The mods menu, its one mod chosen and loaded.
-void LoadTheMod(Driver& d) {
-  Engine().App()->ChangeToState(Str("MvKRNGameStateModsMenu"));
-  d.WaitFor(
-      [] {
-        MvUIControl* list = Driver::FindControl("ModsMenuListBox");
-        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == 1;
-      },
-      10, "the mod listed");
-  MvUIControlListBox* list = static_cast<MvUIControlListBox*>(Driver::FindControl("ModsMenuListBox"));
-  for (float y = list->GetPosY(); y <= list->GetPosY() + list->GetHeight(); y += 0.002f) {
-    list->LeftClick(list->GetPosX() + 0.01f, y);
-    if (list->GetCurrentItemText() == Str("cutlibs")) break;
-  }
-  d.Require(list->GetCurrentItemText() == Str("cutlibs"), "the mod cannot be chosen");
-  d.ClickControl("ModsLoadBtn");
-  d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 10, "main menu after the mod");
-  d.Require(Engine().getMediaDir() == Str("Mods\\cutlibs"), "the mod is not the media");
-}
-
 void Script(Driver& d) {
   d.Step("the main menu");
   d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 100, "main menu");
   d.Step("the mod with cut libraries");
-  LoadTheMod(d);
+  d.LoadModFromMenu("cutlibs", 1);
   d.Frames(2);
   d.Step("quit");
   d.QuitByClosingTheWindow();

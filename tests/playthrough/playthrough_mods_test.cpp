@@ -51,16 +51,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using playthrough::Driver;
+using playthrough::ReadText;
+using playthrough::WithValue;
 typedef MvStringT<char> Str;
 
 const char* const kObjectFiles[] = {"armour", "core", "dungeons", "enemies", "magic", "pickups", "weapons", "widgets"};
 const char kSecretConfig[] = "[SecretThing]\nType=Enemy\nRarity=1\nLevels=1,99\n";
 const char kOutsideConfig[] = "[App]\nTitle=Outside\n";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -92,21 +89,6 @@ int LogLines(const std::vector<std::string>& parts) {
 
 int Refusals(const std::string& part) {
   return LogLines({"ERROR: Refused ", part, "it leads outside the mod's folder"});
-}
-
-// A copy of main.cfg with its line "key=..." replaced.
-std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    out += line.rfind(key + "=", 0) == 0 ? key + "=" + value : line;
-    out += "\n";
-    start = end + 1;
-  }
-  return out;
 }
 
 struct Tree {
@@ -191,26 +173,6 @@ int SavesListed(Driver& d) {
   return list->GetNumItems();
 }
 
-// The mods menu, the mod chosen in its list (of that many mods) and loaded.
-void LoadMod(Driver& d, const char* name, int mods = 2) {
-  Engine().App()->ChangeToState(Str("MvKRNGameStateModsMenu"));
-  d.WaitFor(
-      [mods] {
-        MvUIControl* list = Driver::FindControl("ModsMenuListBox");
-        return list && static_cast<MvUIControlListBox*>(list)->GetNumItems() == mods;
-      },
-      10, "the mods listed");
-  MvUIControlListBox* list = static_cast<MvUIControlListBox*>(Driver::FindControl("ModsMenuListBox"));
-  for (float y = list->GetPosY(); y <= list->GetPosY() + list->GetHeight(); y += 0.002f) {
-    list->LeftClick(list->GetPosX() + 0.01f, y);
-    if (list->GetCurrentItemText() == Str(name)) break;
-  }
-  d.Require(list->GetCurrentItemText() == Str(name), std::string("the mod ") + name + " cannot be chosen");
-  d.ClickControl("ModsLoadBtn");
-  d.WaitFor([] { return Driver::State() == "MvKRNGameStateMainMenu"; }, 10, "main menu after the mod");
-  d.Require(Engine().getMediaDir() == Str((std::string("Mods\\") + name).c_str()), "the mod is not the media");
-}
-
 void Script(Driver& d, const Tree& t) {
   d.Step("the player's Saves linked elsewhere");
   NewGame(d);
@@ -222,7 +184,7 @@ void Script(Driver& d, const Tree& t) {
   d.Frames(2);
 
   d.Step("a mod whose Config links out");
-  LoadMod(d, "linkedconfig");
+  d.LoadModFromMenu("linkedconfig", 2);
   Str title;
   Engine().GetConfig()->GetString("App", "Title", title);
   EXPECT_FALSE(title == Str("Outside"));
@@ -230,7 +192,7 @@ void Script(Driver& d, const Tree& t) {
   EXPECT_EQ(Refusals("Mods\\linkedconfig\\Config\\main.cfg"), 1);  // its game libraries' list
 
   d.Step("a mod whose folders and Configs lead out");
-  LoadMod(d, "leaky");
+  d.LoadModFromMenu("leaky", 2);
   EXPECT_EQ(LogLines({"Engine: Loaded lib brannock"}), 1);  // the start's only
   EXPECT_EQ(Refusals("Mods\\leaky\\Libs\\brannock.dll"), 1);
   d.Tap("PrintScreen");
@@ -379,7 +341,7 @@ void MirrorScript(Driver& d, const fs::path& root) {
   WriteText(root / "before.txt", Inventory(media));
 
   d.Step("the mod");
-  LoadMod(d, "mirror", 2);
+  d.LoadModFromMenu("mirror", 2);
   // A setting changed while the mod is loaded (as the options make it): the
   // run's end writes the settings back.
   MvConfigCache* config = Engine().GetConfig();
@@ -399,7 +361,7 @@ void MirrorScript(Driver& d, const fs::path& root) {
   EXPECT_EQ(Refusals("Mods\\mirror\\Maps\\"), 1);
 
   d.Step("a mod whose Config leads to a folder of the player's without main.cfg");
-  LoadMod(d, "stray", 2);
+  d.LoadModFromMenu("stray", 2);
 
   d.Step("quit");
   d.QuitByClosingTheWindow();

@@ -22,6 +22,7 @@
 #include "platform/win32/win32_present.h"
 #include "platform/win32/win32_window.h"
 #include "playthrough_x11/X11Session.h"
+#include "window_x11/X11TestWindows.h"
 
 namespace {
 
@@ -33,34 +34,15 @@ bool WithoutSharedMemory() {
   return value != nullptr && std::string(value) == "1";
 }
 
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
+using mvtest::PumpMessages;
 
 class WindowX11Frames : public ::testing::Test {
  protected:
   // One server for the whole program: SDL's video starts once, on it.
   static void SetUpTestSuite() {
-    const std::string xvfb = mvtest::FindOnPath("Xvfb");
-    if (xvfb.empty()) {
-      skipReason_ = "Xvfb is not on PATH (Debian package xvfb)";
-      return;
-    }
-    server_ = std::make_unique<mvtest::VirtualDisplay>();
     std::vector<std::string> extra;
     if (WithoutSharedMemory()) extra = {"-extension", "MIT-SHM"};
-    if (!server_->Start(xvfb, "1024x768x24", std::string(), 15000, extra)) {
-      skipReason_ = "Xvfb did not start: " + server_->Error();
-      return;
-    }
-    setenv("DISPLAY", server_->Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = kClassName;
-    if (RegisterClassExA(&windowClass) == 0) skipReason_ = "the window class could not be registered";
+    skipReason_ = mvtest::StartDisplayForWindows(server_, extra, kClassName, DefWindowProcA);
   }
 
   // Every window is gone (each test's TearDown): the server is stopped.

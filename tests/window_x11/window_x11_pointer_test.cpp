@@ -18,6 +18,7 @@
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_window.h"
 #include "playthrough_x11/X11Session.h"
+#include "window_x11/X11TestWindows.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ LRESULT CALLBACK NoteFocus(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
+using mvtest::PumpMessages;
 
 struct Place {
   int x = 0;
@@ -50,24 +48,12 @@ class WindowX11Pointer : public ::testing::Test {
  protected:
   // One server for the whole program: SDL's video starts once, on it.
   static void SetUpTestSuite() {
-    const std::string xvfb = mvtest::FindOnPath("Xvfb");
     xdotool_ = mvtest::FindOnPath("xdotool");
-    if (xvfb.empty() || xdotool_.empty()) {
-      skipReason_ = "Xvfb and xdotool are needed on PATH (Debian packages xvfb and xdotool)";
+    if (xdotool_.empty()) {
+      skipReason_ = "xdotool is not on PATH (Debian package xdotool)";
       return;
     }
-    server_ = std::make_unique<mvtest::VirtualDisplay>();
-    if (!server_->Start(xvfb, "1024x768x24", std::string(), 15000)) {
-      skipReason_ = "Xvfb did not start: " + server_->Error();
-      return;
-    }
-    setenv("DISPLAY", server_->Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = NoteFocus;
-    windowClass.lpszClassName = kClassName;
-    if (RegisterClassExA(&windowClass) == 0) skipReason_ = "the window class could not be registered";
+    skipReason_ = mvtest::StartDisplayForWindows(server_, {}, kClassName, NoteFocus);
   }
 
   // Every window is gone (each test's TearDown): the server is stopped.
